@@ -1,0 +1,116 @@
+#pragma once
+
+#include "Alert.h"
+#include "conversion/OrientationCompensation.h"
+#include "conversion/ScreenProfile.h"
+#include "devicelink/DeviceInfo.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <cstdint>
+#include <exception>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QFrame;
+class QTimer;
+class QWidget;
+
+namespace zt3 {
+
+class MainWindow;
+class PreviewImageView;
+class VavedizPopUpButton;
+
+// The one controller of the window application: owns every piece of state, starts
+// every long task, and is the only code that touches the window's changing controls.
+// Everything here runs on the main thread; background jobs get copies and a QPointer.
+class AppDelegate : public QObject {
+    Q_OBJECT
+public:
+    AppDelegate();
+    ~AppDelegate() override;
+
+    // Lifecycle.
+    void applicationDidFinishLaunching();
+    bool windowShouldClose();          // false, after the busy alert, while busy
+    bool applicationShouldTerminate(); // the same rule for Ctrl+Q
+    void applicationWillTerminate();
+    void buildWindow();
+
+    void updateControlStates();
+    void fail(const std::exception& error);
+    void fail(const QString& description);
+
+    // Lookups, afresh on every use.
+    std::optional<std::string> pythonPath() const;
+    std::optional<std::string> ffmpegPath() const;
+    std::filesystem::path resourceDirectory() const;
+    std::filesystem::path workspaceDirectory() const;
+
+    // Device scan and presence watch. A sender makes the scan interactive.
+    void scanDevice(QObject* sender);
+    void refreshDevicePresence();
+    void showDisconnected(const QString& detail, const std::optional<QString>& phase, bool logIfChanged);
+    void refreshDevicePresentation();
+
+    // Material flow.
+    void chooseGIF(QObject* sender);
+    void orientationChanged(QObject* sender);
+    void applyPreviewOrientation();
+
+    // Burn flow.
+    void burnGIF(QObject* sender);
+    void startProgramming(const DeviceInfo& info, const std::filesystem::path& payloadURL,
+        OrientationCompensation orientation, const ScreenProfile& profile,
+        std::optional<std::int64_t> frameIntervalMs);
+    void updateProgress(const std::string& text); // any thread
+    void showAutoClosingSuccess(const QString& title, const QString& message);
+
+    // Window fields, filled by buildWindow().
+    QPointer<MainWindow> window;
+    QPointer<QLabel> statusLabel;
+    QPointer<QLabel> deviceDetailLabel;
+    QPointer<QLabel> gifDetailLabel;
+    QPointer<PreviewImageView> previewView;
+    QPointer<QPushButton> scanButton;
+    QPointer<QPushButton> chooseButton;
+    QPointer<QPushButton> burnButton;
+    QPointer<VavedizPopUpButton> orientationPopup;
+    QPointer<QFrame> previewBox;
+    QPointer<QProgressBar> progress;
+    QPointer<QLabel> phaseLabel;
+
+    // State.
+    std::optional<DeviceInfo> device;
+    std::optional<std::filesystem::path> preparedURL;
+    std::optional<std::int64_t> preparedFrameIntervalMs;
+    std::optional<std::filesystem::path> previewURL;
+    std::map<int, std::filesystem::path> orientedPreviewURLs;
+    bool busy = false;
+    bool deviceScanInProgress = false;
+    QPointer<QTimer> deviceRefreshTimer;
+
+    // Seams for tests: where the outside programs are looked for, how alerts and the
+    // open panel are answered. The defaults are the real ones.
+    std::vector<std::string> pythonCandidateList;
+    std::vector<std::string> ffmpegCandidateList;
+    AlertPresenter presentAlert;
+    std::function<std::optional<std::filesystem::path>(QWidget* parent)> chooseSourceFile;
+
+private:
+    int showAlert(const Alert& alert);
+};
+
+// "[ZT-3] " + text to the system log and to standard error.
+void logLine(const QString& text);
+
+} // namespace zt3

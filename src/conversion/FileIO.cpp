@@ -1,0 +1,97 @@
+#include "FileIO.h"
+
+#include "PlatformError.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+
+
+namespace zt3 {
+
+namespace {
+    // Read from /proc rather than with umask(2), which would briefly change the mask
+    // for every thread of the process.
+    mode_t processUmask()
+    {
+        static const mode_t mask = [] {
+            std::ifstream status("/proc/self/status");
+            std::string line;
+            while (std::getline(status, line))
+                if (line.rfind("Umask:", 0) == 0)
+                    return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
+            return static_cast<mode_t>(022);
+        }();
+        return mask;
+    }
+}
+
+std::string readWholeFile(const std::filesystem::path& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throwPlatformError(errno, path.string());
+    std::string data;
+    char chunk[1 << 16];
+    for (;;) {
+        const ssize_t count = ::read(fd, chunk, sizeof chunk);
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            const int error = errno;
+            ::close(fd);
+            throwPlatformError(error, path.string());
+        }
+        if (count == 0)
+            break;
+        data.append(chunk, static_cast<std::size_t>(count));
+    }
+    ::close(fd);
+    return data;
+}
+
+void atomicWriteFile(const std::filesystem::path& target, std::string_view data)
+{
+    const auto folder = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+    std::string temporary = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0)
+        throwPlatformError(errno, target.string());
+
+    const auto failWith = [&](int error) {
+        ::close(fd);
+        ::unlink(temporary.c_str());
+        throwPlatformError(error, target.string());
+    };
+    // mkostemp creates the file 0600; give it the permissions a new file would get.
+    if (::fchmod(fd, 0666 & ~processUmask()) != 0)
+        failWith(errno);
+    std::size_t written = 0;
+    while (written < data.size()) {
+        const ssize_t count = ::write(fd, data.data() + written, data.size() - written);
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            failWith(errno);
+        }
+        written += static_cast<std::size_t>(count);
+    }
+    if (::fsync(fd) != 0)
+        failWith(errno);
+    if (::close(fd) != 0) {
+        const int error = errno;
+        ::unlink(temporary.c_str());
+        throwPlatformError(error, target.string());
+    }
+    if (::rename(temporary.c_str(), target.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(temporary.c_str());
+        throwPlatformError(error, target.string());
+    }
+}
+
+} // namespace zt3

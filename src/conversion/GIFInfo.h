@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdint>
+
+namespace zt3 {
+
+struct PixelSize {
+    double width = 0;
+    double height = 0;
+};
+
+// What inspection learns about a source picture; preparation returns it with
+// `duration` set to the sampling period.
+struct GIFInfo {
+    PixelSize size;
+    std::int64_t frameCount = 0;
+    double duration = 0;
+    bool isAnimated = false;
+};
+
+} // namespace zt3

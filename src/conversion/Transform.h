@@ -1,0 +1,21 @@
+#pragma once
+
+#include "OrientationCompensation.h"
+#include "ScreenProfile.h"
+
+#include <filesystem>
+#include <string>
+
+namespace zt3 {
+
+// Applies `orientation` to every frame of a raw animation image held in memory.
+// `image` must be exactly profile.byteCount() bytes; the result has the same size.
+void transformRGB565InMemory(const std::string& input, std::string& output, OrientationCompensation orientation,
+    const ScreenProfile& profile);
+
+// Reads a raw animation image, applies `orientation` and writes the result atomically.
+// Input and output may be the same path.
+void transformRGB565(const std::filesystem::path& inputURL, const std::filesystem::path& outputURL,
+    OrientationCompensation orientation, const ScreenProfile& profile);
+
+} // namespace zt3

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QFont>
+#include <QString>
+
+#include <functional>
+
+class QColor;
+class QFrame;
+class QLabel;
+class QObject;
+class QPushButton;
+class QWidget;
+
+namespace zt3 {
+
+// A read-only plain-text label that wraps by words (Chinese between characters) and
+// is never elided.
+QLabel* label(const QString& text, qreal size, QFont::Weight weight, const QColor& color);
+
+// A VavedizButton exactly 40 high and at least 190 wide when the title contains
+// "选择", else at least 136. `action` runs in `target`'s context with the button as
+// sender.
+QPushButton* button(const QString& title, QObject* target, std::function<void(QObject* sender)> action);
+
+// A paper section box with a 2-point ink frame, its bold 12-point heading and then
+// `content`, 14 points in from every edge, 12 points between heading and content.
+QFrame* makeBox(const QString& title, QWidget* content);
+
+} // namespace zt3

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QWidget>
+
+class QMovie;
+
+namespace zt3 {
+
+// The black 2:1 preview of the gadget's screen. Without an image it shows the caption
+// "160 × 80"; with one, the image scaled to fit, aspect kept, centred, enlarged without
+// smoothing; an animated GIF plays and loops by itself.
+class PreviewImageView : public QWidget {
+    Q_OBJECT
+public:
+    explicit PreviewImageView(QWidget* parent = nullptr);
+
+    // Shows the picture in `path`; leaves the view without an image when it cannot be read.
+    void setImageFile(const QString& path);
+    void clearImage();
+    bool hasImage() const;
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return width / 2; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QMovie* movie_ = nullptr;
+};
+
+} // namespace zt3

@@ -1,0 +1,106 @@
+#include "Vavediz.h"
+
+#include <QFontDatabase>
+
+namespace zt3 {
+
+namespace Vavediz {
+
+namespace {
+    QColor srgb(double red, double green, double blue)
+    {
+        return QColor::fromRgbF(static_cast<float>(red), static_cast<float>(green), static_cast<float>(blue), 1.0f);
+    }
+}
+
+// Function-local statics: made once on first use (thread-safe), the same object after.
+const QColor& paper()
+{
+    static const QColor colour = srgb(0.96, 0.94, 0.89);
+    return colour;
+}
+const QColor& ink()
+{
+    static const QColor colour = srgb(0.09, 0.10, 0.10);
+    return colour;
+}
+const QColor& red()
+{
+    static const QColor colour = srgb(0.78, 0.15, 0.10);
+    return colour;
+}
+const QColor& blue()
+{
+    static const QColor colour = srgb(0.08, 0.23, 0.67);
+    return colour;
+}
+const QColor& yellow()
+{
+    static const QColor colour = srgb(0.96, 0.76, 0.12);
+    return colour;
+}
+const QColor& secondaryLabel()
+{
+    static const QColor colour(0, 0, 0, 128);
+    return colour;
+}
+const QColor& white()
+{
+    static const QColor colour(255, 255, 255);
+    return colour;
+}
+const QColor& black()
+{
+    static const QColor colour(0, 0, 0);
+    return colour;
+}
+const QColor& darkGray()
+{
+    static const QColor colour(0x55, 0x55, 0x55);
+    return colour;
+}
+const QColor& lightGray()
+{
+    static const QColor colour(0xAA, 0xAA, 0xAA);
+    return colour;
+}
+const QColor& disabledFill()
+{
+    static const QColor colour(0xD9, 0xD9, 0xD9);
+    return colour;
+}
+const QColor& systemRed()
+{
+    static const QColor colour(0xFF, 0x3B, 0x30);
+    return colour;
+}
+const QColor& systemGreen()
+{
+    static const QColor colour(0x34, 0xC7, 0x59);
+    return colour;
+}
+const QColor& systemOrange()
+{
+    static const QColor colour(0xFF, 0x95, 0x00);
+    return colour;
+}
+
+} // namespace Vavediz
+
+QFont systemFont(qreal pointSize, QFont::Weight weight)
+{
+    QFont font(QStringLiteral("Noto Sans CJK SC"));
+    font.setPointSizeF(pointSize);
+    font.setWeight(weight);
+    return font;
+}
+
+QFont monospacedSystemFont(qreal pointSize, QFont::Weight weight)
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPointSizeF(pointSize);
+    font.setWeight(weight);
+    return font;
+}
+
+} // namespace zt3

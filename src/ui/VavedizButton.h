@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QColor>
+#include <QPushButton>
+
+namespace zt3 {
+
+// A flat push button that draws every pixel itself: fill, 2-point ink frame (4 while
+// pressed), bold centred title, and an inner focus frame while it has the focus.
+class VavedizButton : public QPushButton {
+    Q_OBJECT
+public:
+    explicit VavedizButton(const QString& title = {}, QWidget* parent = nullptr);
+
+    // Plain stored values: whoever changes them on a visible button calls update().
+    QColor fillColor;
+    QColor titleColor;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+} // namespace zt3
