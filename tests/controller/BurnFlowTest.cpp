@@ -1,0 +1,382 @@
+#include "FlowsHarness.h"
+
+#include "controller/ProgressValue.h"
+#include "conversion/OrientationCompensation.h"
+#include "devicelink/DeviceInfo.h"
+#include "ui/MainWindow.h"
+#include "ui/VavedizPopUpButton.h"
+
+#include <QLabel>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+
+namespace zt3::testing {
+namespace {
+
+    using ::testing::HasSubstr;
+    using ::testing::StartsWith;
+
+    const std::string uid = "0123456789ABCDEFGHIJ";
+
+    std::string readAll(const std::filesystem::path& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
+    }
+
+    // The image as the gadget must hold it: each pixel (x, y) of every frame taken from
+    // (sx, sy) of the same frame, worked out here pixel by pixel.
+    std::string compensated(const std::string& image, OrientationCompensation orientation)
+    {
+        std::string out = image;
+        for (int frame = 0; frame < 36; ++frame)
+            for (int y = 0; y < 80; ++y)
+                for (int x = 0; x < 160; ++x) {
+                    int sx = x, sy = y;
+                    if (orientation == OrientationCompensation::rotate180
+                        || orientation == OrientationCompensation::mirrorHorizontal)
+                        sx = 159 - x;
+                    if (orientation == OrientationCompensation::rotate180
+                        || orientation == OrientationCompensation::mirrorVertical)
+                        sy = 79 - y;
+                    const auto to = static_cast<std::size_t>(frame * 25600 + y * 320 + x * 2);
+                    const auto from = static_cast<std::size_t>(frame * 25600 + sy * 320 + sx * 2);
+                    out[to] = image[from];
+                    out[to + 1] = image[from + 1];
+                }
+        return out;
+    }
+
+    QString confirmationFor(const QString& orientationLabel)
+    {
+        return QStringLiteral("程序将直接覆盖当前动画，不备份原素材。\n\n设备：ZT-3 · 0.96寸160×80 ST7735\n方向补偿：")
+            + orientationLabel
+            + QStringLiteral("\n\n极速写入会逐页等待主板确认并跳过写后回读。修改 Flash 第 0–3599 "
+                             "页并维护0xFFE00动画布局，不修改屏幕驱动或MCU固件。过程中请勿拔线、休眠或关闭程序。\n\n确认继续吗？");
+    }
+
+    std::vector<QMessageBox*> visibleNotices(AppDelegate& controller)
+    {
+        std::vector<QMessageBox*> notices;
+        for (auto* box : controller.window->findChildren<QMessageBox*>())
+            if (box->isVisible())
+                notices.push_back(box);
+        return notices;
+    }
+
+    QAbstractButton* onlyButton(QMessageBox* box)
+    {
+        const auto buttons = box->buttons();
+        return buttons.size() == 1 ? buttons.front() : nullptr;
+    }
+
+    // A workbench with a plugged gadget and a converted quarters GIF.
+    struct Prepared {
+        explicit Prepared(const std::vector<std::string>& plugOptions = {})
+        {
+            std::vector<std::string> options { "--uid", uid };
+            options.insert(options.end(), plugOptions.begin(), plugOptions.end());
+            bench.plug(options);
+            bench.launch();
+            bench.convert(bench.makeQuarterGIF());
+        }
+        Workbench bench;
+        AppDelegate& controller() { return bench.controller(); }
+    };
+
+    class BurnEachOrientation : public ::testing::TestWithParam<OrientationCompensation> { };
+
+    TEST_P(BurnEachOrientation, WritesTheCompensatedImageAndKeepsABackup)
+    {
+        const auto orientation = GetParam();
+        Prepared prepared;
+        auto& controller = prepared.controller();
+        auto& bench = prepared.bench;
+        ASSERT_TRUE(controller.device);
+        ASSERT_TRUE(controller.burnButton->isEnabled());
+        const auto image = readAll(*controller.preparedURL);
+        const auto generatedBefore = bench.filesIn(bench.workspace() / "generated");
+
+        controller.orientationPopup->setCurrentIndex(number(orientation));
+        controller.burnGIF(controller.burnButton);
+        ASSERT_EQ(bench.alerts.size(), 1u);
+        const auto& confirmation = bench.alerts[0];
+        EXPECT_EQ(confirmation.style, AlertStyle::warning);
+        EXPECT_EQ(confirmation.message, QStringLiteral("确认烧写离线动画"));
+        EXPECT_EQ(confirmation.informativeText, confirmationFor(QString::fromUtf8(label(orientation).data())));
+        EXPECT_EQ(confirmation.buttons, QStringList({ QStringLiteral("继续"), QStringLiteral("取消") }));
+        EXPECT_TRUE(controller.busy);
+        EXPECT_EQ(controller.phaseLabel->text(), QStringLiteral("准备烧写…"));
+        EXPECT_EQ(progressValue(controller.progress), 0);
+        EXPECT_FALSE(controller.burnButton->isEnabled());
+        ASSERT_TRUE(bench.waitUntilIdle());
+
+        ASSERT_EQ(bench.alerts.size(), 1u) << bench.alerts.back().informativeText.toStdString();
+        EXPECT_EQ(progressValue(controller.progress), 100);
+        EXPECT_EQ(controller.phaseLabel->text(), QStringLiteral("完成"));
+        EXPECT_TRUE(controller.burnButton->isEnabled());
+
+        const auto expected = compensated(image, orientation);
+        EXPECT_TRUE(bench.flashAnimation() == expected) << "the flash does not hold the compensated image";
+
+        const auto generated = bench.filesIn(bench.workspace() / "generated");
+        if (orientation == OrientationCompensation::normal) {
+            EXPECT_EQ(generated, generatedBefore);
+        } else {
+            ASSERT_EQ(generated.size(), generatedBefore.size() + 1);
+            std::vector<std::filesystem::path> burns;
+            for (const auto& file : generated)
+                if (file.string().starts_with("burn-"))
+                    burns.push_back(file);
+            ASSERT_EQ(burns.size(), 1u);
+            EXPECT_TRUE(std::regex_match(burns[0].string(),
+                std::regex("burn-" + std::to_string(number(orientation)) + R"(-\d{4}-\d\d-\d\dT\d{6}Z\.bin)")));
+            EXPECT_TRUE(readAll(bench.workspace() / "generated" / burns[0]) == expected);
+        }
+        const auto backups = bench.filesIn(bench.workspace() / "backups");
+        ASSERT_EQ(backups.size(), 1u);
+        EXPECT_TRUE(std::regex_match(backups[0].string(),
+            std::regex(R"(animation-layout-0123456789AB-\d{4}-\d\d-\d\dT\d{6}Z\.bin)")))
+            << backups[0];
+
+        const auto report = DeviceInfo::decode(bench.deviceReport());
+        EXPECT_EQ(report.animation_frames, 36);
+        EXPECT_EQ(report.animation_interval_ms, 100);
+
+        const auto notices = visibleNotices(controller);
+        ASSERT_EQ(notices.size(), 1u);
+        EXPECT_EQ(notices[0]->icon(), QMessageBox::Information);
+        EXPECT_EQ(notices[0]->windowModality(), Qt::WindowModal);
+        EXPECT_EQ(notices[0]->text(), QStringLiteral("完成"));
+        EXPECT_EQ(notices[0]->informativeText(),
+            QStringLiteral("每一页均已收到主板确认，并已重新连接设备；未执行写后回读校验。\n\n"
+                           "现在可拔掉 USB 数据线；只供电时检查动画是否正常循环。\n\n此窗口将在 5 秒后自动关闭。"));
+        ASSERT_NE(onlyButton(notices[0]), nullptr);
+        EXPECT_EQ(onlyButton(notices[0])->text(), QStringLiteral("确定"));
+    }
+
+    INSTANTIATE_TEST_SUITE_P(BurnFlow, BurnEachOrientation,
+        ::testing::Values(OrientationCompensation::normal, OrientationCompensation::rotate180,
+            OrientationCompensation::mirrorHorizontal, OrientationCompensation::mirrorVertical));
+
+    TEST(BurnFlow, AGadgetThatFailsAtFortyPercentLeavesTheBarAtFortyThree)
+    {
+        Prepared prepared({ "--fail-at-percent", "40" });
+        auto& controller = prepared.controller();
+        controller.burnGIF(nullptr);
+        ASSERT_TRUE(prepared.bench.waitUntilIdle());
+
+        ASSERT_EQ(prepared.bench.alerts.size(), 2u);
+        const auto& failure = prepared.bench.alerts[1];
+        EXPECT_EQ(failure.style, AlertStyle::critical);
+        EXPECT_EQ(failure.message, QStringLiteral("操作失败"));
+        EXPECT_THAT(failure.informativeText.toStdString(), StartsWith("烧写失败：\n"));
+        EXPECT_THAT(failure.informativeText.toStdString(), HasSubstr("Programming animation: 40%"));
+        EXPECT_EQ(progressValue(controller.progress), 43);
+        EXPECT_EQ(controller.phaseLabel->text(), QStringLiteral("失败"));
+        EXPECT_FALSE(controller.busy);
+        EXPECT_TRUE(controller.burnButton->isEnabled());
+    }
+
+    TEST(BurnFlow, UnpluggingDuringABurnFailsWithTheToolsWords)
+    {
+        Prepared prepared({ "--page-delay-ms", "3" });
+        auto& controller = prepared.controller();
+        controller.burnGIF(nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return progressValue(controller.progress) > 5; }, 60000));
+        EXPECT_EQ(controller.phaseLabel->text(), QStringLiteral("正在极速写入动画"));
+        prepared.bench.unplug();
+        ASSERT_TRUE(prepared.bench.waitUntilIdle());
+
+        ASSERT_EQ(prepared.bench.alerts.size(), 2u);
+        EXPECT_EQ(prepared.bench.alerts[1].style, AlertStyle::critical);
+        EXPECT_THAT(prepared.bench.alerts[1].informativeText.toStdString(), StartsWith("烧写失败：\n"));
+        const double kept = progressValue(controller.progress);
+        EXPECT_GT(kept, 5);
+        EXPECT_LT(kept, 100);
+        // The presence watch notices the missing port at its next tick.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !controller.device; }, 5000));
+        EXPECT_EQ(controller.statusLabel->text(), QStringLiteral("● 设备未连接"));
+        EXPECT_EQ(controller.phaseLabel->text(), QStringLiteral("设备已断开"));
+        EXPECT_EQ(progressValue(controller.progress), kept);
+    }
+
+    TEST(BurnFlow, CancelInTheConfirmationWritesNothing)
+    {
+        Prepared prepared;
+        auto& controller = prepared.controller();
+        auto& bench = prepared.bench;
+        const auto flash = bench.flashAnimation();
+        const auto generated = bench.filesIn(bench.workspace() / "generated");
+        const auto phase = controller.phaseLabel->text();
+        const double bar = progressValue(controller.progress);
+        bench.answer = [](const Alert&) { return 1; };
+
+        controller.orientationPopup->setCurrentIndex(1);
+        controller.burnGIF(nullptr);
+        ASSERT_EQ(bench.alerts.size(), 1u);
+        EXPECT_FALSE(controller.busy);
+        QTest::qWait(300);
+        EXPECT_EQ(bench.filesIn(bench.workspace() / "generated"), generated);
+        EXPECT_FALSE(std::filesystem::exists(bench.workspace() / "backups"));
+        EXPECT_TRUE(bench.flashAnimation() == flash);
+        EXPECT_EQ(controller.phaseLabel->text(), phase);
+        EXPECT_EQ(progressValue(controller.progress), bar);
+        EXPECT_TRUE(visibleNotices(controller).empty());
+    }
+
+    TEST(BurnFlow, WithoutAnInterpreterNothingStarts)
+    {
+        Prepared prepared;
+        auto& controller = prepared.controller();
+        auto& bench = prepared.bench;
+        controller.pythonCandidateList = { (bench.folder() / "no-python-here").string() };
+        controller.burnGIF(nullptr);
+        ASSERT_EQ(bench.alerts.size(), 2u);
+        EXPECT_EQ(bench.alerts[1].style, AlertStyle::critical);
+        EXPECT_EQ(bench.alerts[1].message, QStringLiteral("操作失败"));
+        EXPECT_EQ(bench.alerts[1].informativeText, QStringLiteral("找不到 python3；底层通信工具无法启动。"));
+        EXPECT_FALSE(controller.busy);
+        EXPECT_EQ(controller.phaseLabel->text(), QStringLiteral("失败"));
+        EXPECT_FALSE(std::filesystem::exists(bench.workspace() / "backups"));
+    }
+
+    struct GuardCase {
+        const char* name;
+        std::optional<DeviceInfo> device;
+        bool material;
+        QString reason;
+    };
+
+    DeviceInfo gadget(std::int64_t width, std::int64_t height, const std::string& controller)
+    {
+        DeviceInfo info;
+        info.port = "/nonexistent/port";
+        info.firmware = "1.0";
+        info.width = width;
+        info.height = height;
+        info.controller = controller;
+        info.uid = uid;
+        info.driver_sha256 = std::string(64, 'a');
+        return info;
+    }
+
+    TEST(BurnFlow, GuardsRefuseInTheirOrderAndChangeNothing)
+    {
+        const std::vector<GuardCase> cases {
+            { "no device, material", std::nullopt, true, QStringLiteral("请先检测设备。") },
+            { "no device, no material", std::nullopt, false, QStringLiteral("请先检测设备。") },
+            { "other screen, material", gadget(240, 135, "ILI9341"), true,
+                QStringLiteral("当前设备是 ILI9341 240×135，ZT-3需要0.96寸160×80 ST7735配置。") },
+            { "lower-case controller, no material", gadget(160, 80, "st7735s"), false,
+                QStringLiteral("当前设备是 st7735s 160×80，ZT-3需要0.96寸160×80 ST7735配置。") },
+            { "supported, no material", gadget(160, 80, "ST7735S"), false, QStringLiteral("请先选择并转换素材。") },
+            { "unlabelled controller, no material", gadget(160, 80, ""), false,
+                QStringLiteral("请先选择并转换素材。") },
+        };
+        for (const auto& guard : cases) {
+            SCOPED_TRACE(guard.name);
+            Workbench bench;
+            auto& controller = bench.controller();
+            controller.buildWindow();
+            controller.device = guard.device;
+            if (guard.material)
+                controller.preparedURL = bench.folder() / "material.bin";
+            const auto phase = controller.phaseLabel->text();
+
+            controller.burnGIF(nullptr);
+            ASSERT_EQ(bench.alerts.size(), 1u);
+            EXPECT_EQ(bench.alerts[0].style, AlertStyle::warning);
+            EXPECT_EQ(bench.alerts[0].message, QStringLiteral("还不能烧写"));
+            EXPECT_EQ(bench.alerts[0].informativeText, guard.reason);
+            EXPECT_EQ(bench.alerts[0].buttons.size(), 1);
+            EXPECT_FALSE(controller.busy);
+            EXPECT_EQ(controller.phaseLabel->text(), phase);
+            EXPECT_FALSE(std::filesystem::exists(bench.workspace()));
+        }
+    }
+
+    // Closing the window and Ctrl+Q are both refused with the busy alert while a conversion
+    // or a burn runs.
+    enum class Task { converting, burning };
+    class RefusedWhileBusy : public ::testing::TestWithParam<Task> { };
+
+    TEST_P(RefusedWhileBusy, CloseAndQuitShowTheBusyAlert)
+    {
+        Prepared prepared({ "--page-delay-ms", "2" });
+        auto& controller = prepared.controller();
+        auto& bench = prepared.bench;
+        if (GetParam() == Task::converting) {
+            bench.nextPick = bench.folder() / "quarters.gif";
+            controller.chooseGIF(nullptr);
+        } else {
+            controller.burnGIF(nullptr);
+        }
+        ASSERT_TRUE(controller.busy);
+        bench.alerts.clear();
+
+        EXPECT_FALSE(controller.window->close());
+        QTest::keyClick(controller.window, Qt::Key_Q, Qt::ControlModifier);
+        EXPECT_FALSE(controller.applicationShouldTerminate());
+        ASSERT_EQ(bench.alerts.size(), 3u);
+        for (const auto& alert : bench.alerts) {
+            EXPECT_EQ(alert.style, AlertStyle::warning);
+            EXPECT_EQ(alert.message, QStringLiteral("正在操作 Flash"));
+            EXPECT_EQ(alert.informativeText,
+                QStringLiteral("当前操作尚未结束。为避免留下不完整动画，请等待完成后再关闭。"));
+        }
+        EXPECT_TRUE(controller.window->isVisible());
+        ASSERT_TRUE(bench.waitUntilIdle());
+        EXPECT_EQ(bench.alerts.size(), 3u);
+    }
+
+    INSTANTIATE_TEST_SUITE_P(BurnFlow, RefusedWhileBusy, ::testing::Values(Task::converting, Task::burning));
+
+    TEST(SuccessNotice, ClosesItselfAfterFiveSeconds)
+    {
+        Workbench bench;
+        auto& controller = bench.controller();
+        controller.buildWindow();
+        controller.window->show();
+        controller.showAutoClosingSuccess(QStringLiteral("完成"), QStringLiteral("好了"));
+        auto notices = visibleNotices(controller);
+        ASSERT_EQ(notices.size(), 1u);
+        QPointer<QMessageBox> notice = notices[0];
+        EXPECT_EQ(notice->informativeText(), QStringLiteral("好了\n\n此窗口将在 5 秒后自动关闭。"));
+        QTest::qWait(4500);
+        EXPECT_TRUE(notice && notice->isVisible());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !notice || !notice->isVisible(); }, 1500));
+        EXPECT_TRUE(controller.window->isVisible());
+    }
+
+    TEST(SuccessNotice, ClosesAtOnceOnOKAndItsTimerThenLeavesALaterNoticeAlone)
+    {
+        Workbench bench;
+        auto& controller = bench.controller();
+        controller.buildWindow();
+        controller.window->show();
+        controller.showAutoClosingSuccess(QStringLiteral("完成"), QStringLiteral("第一次"));
+        QPointer<QMessageBox> first = visibleNotices(controller).at(0);
+        QTest::mouseClick(onlyButton(first), Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !first || !first->isVisible(); }, 200));
+
+        QTest::qWait(2500);
+        controller.showAutoClosingSuccess(QStringLiteral("完成"), QStringLiteral("第二次"));
+        QPointer<QMessageBox> second = visibleNotices(controller).at(0);
+        EXPECT_EQ(second->informativeText(), QStringLiteral("第二次\n\n此窗口将在 5 秒后自动关闭。"));
+        // The first notice's timer fires about now; the second notice must stay.
+        QTest::qWait(3000);
+        EXPECT_TRUE(second && second->isVisible());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !second || !second->isVisible(); }, 2500));
+    }
+
+} // namespace
+} // namespace zt3::testing
