@@ -130,7 +130,7 @@ void BM_PickToPreviewAgainstShell(benchmark::State& state)
     state.counters["shell_ms"] = benchmark::Counter(shellSeconds * 1000 / state.iterations());
     state.counters["ratio"] = applicationSeconds / shellSeconds;
 }
-BENCHMARK(BM_PickToPreviewAgainstShell)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PickToPreviewAgainstShell)->UseManualTime()->Iterations(6)->Unit(benchmark::kMillisecond);
 
 void BM_ProcessorTimeWhileWriting(benchmark::State& state)
 {

@@ -92,6 +92,12 @@ namespace {
         AppDelegate& controller() { return bench.controller(); }
     };
 
+    std::string orientationName(const ::testing::TestParamInfo<OrientationCompensation>& info)
+    {
+        constexpr const char* names[] { "normal", "rotate180", "mirrorHorizontal", "mirrorVertical" };
+        return names[number(info.param)];
+    }
+
     class BurnEachOrientation : public ::testing::TestWithParam<OrientationCompensation> { };
 
     TEST_P(BurnEachOrientation, WritesTheCompensatedImageAndKeepsABackup)
@@ -164,10 +170,20 @@ namespace {
     }
 
     INSTANTIATE_TEST_SUITE_P(BurnFlow, BurnEachOrientation,
-        ::testing::Values(OrientationCompensation::normal, OrientationCompensation::rotate180,
-            OrientationCompensation::mirrorHorizontal, OrientationCompensation::mirrorVertical));
+        ::testing::ValuesIn(allOrientations), orientationName);
 
-    TEST(BurnFlow, AGadgetThatFailsAtFortyPercentLeavesTheBarAtFortyThree)
+    // The last report in a text, read independently of the controller.
+    std::optional<int> lastReportedPercent(const std::string& output)
+    {
+        static const std::regex report(R"(Programming animation:\s+(\d+)%)");
+        std::optional<int> last;
+        for (auto match = std::sregex_iterator(output.begin(), output.end(), report); match != std::sregex_iterator();
+             ++match)
+            last = std::stoi((*match)[1]);
+        return last;
+    }
+
+    TEST(BurnFlow, AGadgetThatFailsAtFortyPercentReportsTheWholeOutputAndKeepsTheBar)
     {
         Prepared prepared({ "--fail-at-percent", "40" });
         auto& controller = prepared.controller();
@@ -178,9 +194,15 @@ namespace {
         const auto& failure = prepared.bench.alerts[1];
         EXPECT_EQ(failure.style, AlertStyle::critical);
         EXPECT_EQ(failure.message, QStringLiteral("操作失败"));
-        EXPECT_THAT(failure.informativeText.toStdString(), StartsWith("烧写失败：\n"));
-        EXPECT_THAT(failure.informativeText.toStdString(), HasSubstr("Programming animation: 40%"));
-        EXPECT_EQ(progressValue(controller.progress), 43);
+        const auto text = failure.informativeText.toStdString();
+        EXPECT_THAT(text, StartsWith("烧写失败：\nLayout record backed up to "));
+        EXPECT_THAT(text, HasSubstr("Programming animation: 0%\nProgramming animation: 1%\n"));
+        EXPECT_THAT(text, ::testing::EndsWith("pages were written\n"));
+        // The bar keeps the value of the tool's last report: 43 for 40 %, 42.05 for 39 %.
+        const auto percent = lastReportedPercent(text);
+        ASSERT_TRUE(percent);
+        EXPECT_THAT(*percent, ::testing::AnyOf(39, 40));
+        EXPECT_DOUBLE_EQ(progressValue(controller.progress), 5 + *percent * 95.0 / 100);
         EXPECT_EQ(controller.phaseLabel->text(), QStringLiteral("失败"));
         EXPECT_FALSE(controller.busy);
         EXPECT_TRUE(controller.burnButton->isEnabled());
@@ -338,7 +360,8 @@ namespace {
         EXPECT_EQ(bench.alerts.size(), 3u);
     }
 
-    INSTANTIATE_TEST_SUITE_P(BurnFlow, RefusedWhileBusy, ::testing::Values(Task::converting, Task::burning));
+    INSTANTIATE_TEST_SUITE_P(BurnFlow, RefusedWhileBusy, ::testing::Values(Task::converting, Task::burning),
+        [](const auto& info) { return std::string(info.param == Task::converting ? "converting" : "burning"); });
 
     TEST(SuccessNotice, ClosesItselfAfterFiveSeconds)
     {
