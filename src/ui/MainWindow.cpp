@@ -41,15 +41,34 @@ namespace {
         return layout;
     }
 
-    // A row of [widget, free space, button]: the button sits at the right end.
-    QWidget* rowWithButtonAtEnd(QWidget* leading, QPushButton* button)
+    // A row of [label, free space, button]: the button sits at the right end. The label
+    // itself takes the free space (its text stays flush left), so that a longer text set
+    // later, such as a status line, never wraps inside the width of the first one.
+    QWidget* rowWithButtonAtEnd(QLabel* leading, QPushButton* button)
     {
         auto* row = new QWidget;
         auto* layout = bareLayout<QHBoxLayout>(row, defaultSpacing);
-        layout->addWidget(leading, 0, Qt::AlignVCenter);
-        layout->addStretch(1);
+        layout->addWidget(leading, 1, Qt::AlignVCenter);
         layout->addWidget(button, 0, Qt::AlignVCenter);
         return row;
+    }
+
+    // The content of a box that may be stretched to its neighbour's height: the rows stay
+    // packed under the heading and the extra height is left empty below them.
+    QWidget* sectionContent(int spacing, QVBoxLayout*& layout)
+    {
+        auto* content = new QWidget;
+        content->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+        layout = bareLayout<QVBoxLayout>(content, spacing);
+        layout->setAlignment(Qt::AlignTop);
+        return content;
+    }
+
+    // A label that keeps the width of its text on one line, flush left.
+    QLabel* naturalWidth(QLabel* text)
+    {
+        text->setMinimumWidth(text->fontMetrics().horizontalAdvance(text->text()) + 1);
+        return text;
     }
 
     void recolour(QPushButton* control, const QColor& fill, const QColor& title)
@@ -116,8 +135,8 @@ namespace {
 
     QFrame* materialSection(QObject* target, const MainWindowActions& actions, MainWindowControls& controls)
     {
-        auto* content = new QWidget;
-        auto* layout = bareLayout<QVBoxLayout>(content, 12);
+        QVBoxLayout* layout = nullptr;
+        auto* content = sectionContent(12, layout);
         layout->addWidget(label(QStringLiteral("0.96寸 · 160×80 · ST7735 · 36帧"), 13, QFont::Medium,
             Vavediz::secondaryLabel()));
         controls.chooseButton = button(QStringLiteral("选择 GIF / 图片…"), target, actions.chooseGIF);
@@ -138,11 +157,15 @@ namespace {
 
     QFrame* previewSection(MainWindowControls& controls)
     {
+        // The window never changes size, so the smallest 2:1 area is also the only one:
+        // 410 × 205 rather than the section's 431, whose half is not a whole pixel.
+        // Box layouts measure height-for-width over the full column, not the aligned
+        // width, so the height is fixed here rather than left to the view's hint.
         controls.previewView = new PreviewImageView;
-        controls.previewView->setMinimumWidth(410);
+        controls.previewView->setFixedSize(410, 205);
 
-        auto* content = new QWidget;
-        auto* layout = bareLayout<QVBoxLayout>(content, 8);
+        QVBoxLayout* layout = nullptr;
+        auto* content = sectionContent(8, layout);
         layout->addWidget(controls.previewView, 0, Qt::AlignLeft);
         layout->addWidget(label(QStringLiteral("预览与最终烧写使用相同的居中裁切和方向补偿。"), 12, QFont::Normal,
             Vavediz::secondaryLabel()));
@@ -268,8 +291,9 @@ MainWindowControls buildMainWindow(QObject* target, const MainWindowActions& act
         label(QStringLiteral("36 帧  /  RGB565  /  USB"), 12, QFont::Bold, Vavediz::ink()), controls.burnButton));
 
     column->addWidget(progressRow(controls));
-    column->addWidget(label(QStringLiteral("ZT–3   /   v2.5.6                                      FORM FOLLOWS FUNCTION"),
-                          10, QFont::Medium, Vavediz::secondaryLabel()),
+    column->addWidget(naturalWidth(label(
+                          QStringLiteral("ZT–3   /   v2.5.6                                      FORM FOLLOWS FUNCTION"),
+                          10, QFont::Medium, Vavediz::secondaryLabel())),
         0, Qt::AlignLeft);
     return controls;
 }
@@ -278,6 +302,7 @@ void setTextColor(QLabel* label, const QColor& color)
 {
     auto palette = label->palette();
     palette.setColor(QPalette::WindowText, color);
+    palette.setColor(QPalette::Text, color);
     label->setPalette(palette);
 }
 

@@ -1,5 +1,7 @@
 #include "ControllerHarness.h"
 
+#include "devicelink/Discovery.h"
+
 #include <QApplication>
 #include <QProcess>
 #include <QTest>
@@ -21,9 +23,6 @@ namespace {
 
 void ControllerTest::SetUp()
 {
-    auto pattern = (std::filesystem::temp_directory_path() / "zt3-controller-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    folder = pattern;
     // The device tool inherits the environment, so this picks the gadget it talks to.
     ::setenv("ZT3_SIM_DIR", (folder / "sim").c_str(), 1);
 
@@ -52,15 +51,14 @@ void ControllerTest::TearDown()
     if (savedStandardError >= 0) {
         ::dup2(savedStandardError, STDERR_FILENO);
         ::close(savedStandardError);
-    }
-    std::error_code error;
-    std::filesystem::remove_all(folder, error);
-}
+    }}
 
 void ControllerTest::simulate(const QStringList& arguments)
 {
+    const auto python = pythonPath();
+    ASSERT_TRUE(python) << "no python3 for the device tool stand-in";
     QProcess tool;
-    tool.start(QStringLiteral("python3"),
+    tool.start(QString::fromStdString(*python),
         QStringList { QStringLiteral("-B"), QString::fromStdString(standInScript.string()), QStringLiteral("sim") }
             + arguments);
     ASSERT_TRUE(tool.waitForFinished(30000));

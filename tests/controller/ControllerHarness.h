@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controller/AppDelegate.h"
+#include "support/TemporaryFolder.h"
 #include "ui/MainWindow.h"
 #include "ui/VavedizPopUpButton.h"
 
@@ -37,7 +38,8 @@ protected:
     // The text of every "[ZT-3] " line written so far, without the prefix.
     QStringList logLines() const;
 
-    std::filesystem::path folder;
+    TemporaryFolder temporary;
+    const std::filesystem::path folder = temporary.path();
     std::unique_ptr<AppDelegate> controller;
     std::vector<Alert> alerts;
 

@@ -50,7 +50,7 @@ namespace {
         {
             QProcess tool;
             tool.setProcessChannelMode(QProcess::MergedChannels);
-            tool.start(QStringLiteral("/usr/bin/python3"),
+            tool.start(QString::fromStdString(controller->pythonPath().value_or("python3")),
                 { QStringLiteral("-B"), QString::fromStdString((controller->resourceDirectory() / "vexa.py").string()),
                     QStringLiteral("info-json") });
             EXPECT_TRUE(tool.waitForFinished(30000));

@@ -89,7 +89,8 @@ namespace {
             { QStringLiteral("就绪"), 12, QFont::Normal, Vavediz::ink() },
             { footer, 10, QFont::Medium, Vavediz::secondaryLabel() },
         };
-        int previousTop = -1;
+        // Reading order runs down each half of the window; sections 02 and 03 stand side by side.
+        int previousTop[2] = { -1, -1 };
         for (const auto& row : table) {
             SCOPED_TRACE(row.text.toStdString());
             auto* found = labelWithText(row.text);
@@ -102,9 +103,9 @@ namespace {
             EXPECT_EQ(found->font().pixelSize(), expected.pixelSize());
             EXPECT_EQ(found->palette().color(QPalette::WindowText), row.colour);
             EXPECT_TRUE(found->isVisible());
-            // Reading order: each text starts no higher than the one before it.
-            EXPECT_GE(place(found).top(), previousTop);
-            previousTop = place(found).top();
+            const int half = place(found).left() < 980 / 2 ? 0 : 1;
+            EXPECT_GT(place(found).top(), previousTop[half]);
+            previousTop[half] = place(found).top();
         }
         EXPECT_FALSE(controller->gifDetailLabel->isVisible());
         EXPECT_TRUE(controller->gifDetailLabel->text().isEmpty());
@@ -128,7 +129,7 @@ namespace {
         EXPECT_EQ(window->style()->name().toLower(), QStringLiteral("fusion"));
         EXPECT_TRUE(window->autoFillBackground());
         EXPECT_EQ(window->palette().color(QPalette::Window), Vavediz::paper());
-        EXPECT_EQ(window->grab().toImage().pixelColor(5, 735), Vavediz::paper());
+        EXPECT_EQ(window->grab().toImage().pixel(5, 735), Vavediz::paper().rgb());
     }
 
     TEST_F(WindowTest, RowsSitInAColumnOfFixedWidthAndSpacing)
@@ -276,6 +277,11 @@ namespace {
         bool prepared;
         bool scan, choose, burn, orientation;
     };
+
+    void PrintTo(const EnablingCase& row, std::ostream* out)
+    {
+        *out << row.name;
+    }
 
     class EnablingRules : public WindowTest, public ::testing::WithParamInterface<EnablingCase> { };
 

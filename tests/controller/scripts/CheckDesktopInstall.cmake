@@ -1,4 +1,5 @@
 # Installs the build into PREFIX and checks the desktop entry and its icon.
+cmake_minimum_required(VERSION 3.25)
 file(REMOVE_RECURSE ${PREFIX})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
   RESULT_VARIABLE status OUTPUT_QUIET)
@@ -14,9 +15,10 @@ foreach(path ${entry} ${icon} ${PREFIX}/bin/zt3tool ${PREFIX}/share/zt3tool/vexa
   endif()
 endforeach()
 
-file(STRINGS ${entry} lines)
+file(READ ${entry} text)
+string(PREPEND text "\n")
 foreach(expected "[Desktop Entry]" "Type=Application" "Exec=zt3tool" "Icon=zt3tool" "Name=ZT-3小工具")
-  list(FIND lines "${expected}" found)
+  string(FIND "${text}" "\n${expected}\n" found)
   if(found EQUAL -1)
     message(FATAL_ERROR "${entry} lacks the line: ${expected}")
   endif()
