@@ -61,6 +61,8 @@ namespace {
             // The tool finds its gadget through this variable; each test has its own.
             ASSERT_EQ(::setenv("ZT3_SIM_DIR", simulator.c_str(), 1), 0);
             script = deviceToolScriptPath().string();
+            // The application makes the backups folder before a burn; the tool writes only the file.
+            fs::create_directories(backup().parent_path());
         }
         void TearDown() override
         {
@@ -265,7 +267,6 @@ namespace {
             { "interval_zero", replaced("100", "0") },
             { "interval_negative", replaced("100", "-5") },
             { "interval_not_a_number", replaced("100", "fast") },
-            { "without_yes_and_no_answer", without("--yes") },
             { "unknown_option", replaced("--no-verify", "--no-verfy") },
             { "abbreviated_option", replaced("--layout-backup", "--layout-b") },
             { "without_port", [&] {
@@ -289,6 +290,30 @@ namespace {
         EXPECT_NE(result.status, 0) << "unplugged";
         EXPECT_TRUE(flash() == before) << "unplugged";
         EXPECT_FALSE(fs::exists(backup())) << "unplugged";
+    }
+
+    TEST_F(VexaTest, WithoutYesItAsksAndGoesOnOnlyOnYes)
+    {
+        sim({ "plug" });
+        const auto bytes = patternImage(7);
+        auto arguments = animationWriteArguments(script, port(), image("a.bin", bytes).string(), backup().string(), 100);
+        std::erase(arguments, "--yes");
+        arguments.insert(arguments.begin(), python);
+        const auto before = flash();
+        for (const std::string answer : { "", "no", "y es", "yess" }) {
+            // The answer is fed on standard input; "$0" is the answer, "$@" the tool's command line.
+            std::vector<std::string> shell { "-c", R"(printf '%s\n' "$0" | exec "$@")", answer };
+            shell.insert(shell.end(), arguments.begin(), arguments.end());
+            const auto result = runProcess("/bin/sh", shell);
+            EXPECT_NE(result.status, 0) << '"' << answer << '"';
+            EXPECT_TRUE(flash() == before) << '"' << answer << '"';
+            EXPECT_FALSE(fs::exists(backup())) << '"' << answer << '"';
+        }
+        std::vector<std::string> shell { "-c", R"(printf '%s\n' "$0" | exec "$@")", "yes" };
+        shell.insert(shell.end(), arguments.begin(), arguments.end());
+        const auto result = runProcess("/bin/sh", shell);
+        ASSERT_EQ(result.status, 0) << result.output;
+        EXPECT_TRUE(flash().compare(0, imageSize, bytes) == 0);
     }
 
     TEST_F(VexaTest, UnplugDuringASlowWriteStopsWhereItGot)
