@@ -12,12 +12,17 @@ namespace zt3 {
 class PreviewImageView : public QWidget {
     Q_OBJECT
 public:
+    static constexpr int minimumWidth = 410;
+
     explicit PreviewImageView(QWidget* parent = nullptr);
 
-    // Shows the picture in `path`; leaves the view without an image when it cannot be read.
+    // Shows the picture in `path` (a GIF animates); leaves the view without an image when
+    // it cannot be read.
     void setImageFile(const QString& path);
     void clearImage();
     bool hasImage() const;
+    // The frame on show, or a null image without one.
+    QImage currentImage() const;
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override { return width / 2; }
@@ -26,7 +31,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QMovie* movie_ = nullptr;

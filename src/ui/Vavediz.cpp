@@ -87,20 +87,27 @@ const QColor& systemOrange()
 
 } // namespace Vavediz
 
+namespace {
+    // The window is laid out in device-independent pixels, one per point, so a font's
+    // point size becomes its pixel size whatever the screen's logical DPI says.
+    QFont sized(QFont font, qreal pointSize, QFont::Weight weight)
+    {
+        font.setPixelSize(qMax(1, qRound(pointSize)));
+        font.setWeight(weight);
+        return font;
+    }
+}
+
 QFont systemFont(qreal pointSize, QFont::Weight weight)
 {
     QFont font(QStringLiteral("Noto Sans CJK SC"));
-    font.setPointSizeF(pointSize);
-    font.setWeight(weight);
-    return font;
+    font.setStyleHint(QFont::SansSerif);
+    return sized(font, pointSize, weight);
 }
 
 QFont monospacedSystemFont(qreal pointSize, QFont::Weight weight)
 {
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPointSizeF(pointSize);
-    font.setWeight(weight);
-    return font;
+    return sized(QFontDatabase::systemFont(QFontDatabase::FixedFont), pointSize, weight);
 }
 
 } // namespace zt3

@@ -26,7 +26,7 @@ const QColor& systemOrange(); // #FF9500
 } // namespace Vavediz
 
 // The system font (Noto Sans CJK SC for Chinese) and the fixed-pitch system font, by
-// size in points and weight.
+// size in points and weight; one point is one device-independent pixel.
 QFont systemFont(qreal pointSize, QFont::Weight weight);
 QFont monospacedSystemFont(qreal pointSize, QFont::Weight weight);
 

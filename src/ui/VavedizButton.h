@@ -16,6 +16,10 @@ public:
     QColor fillColor;
     QColor titleColor;
 
+    // Wide enough for the whole title, which is never elided.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 };

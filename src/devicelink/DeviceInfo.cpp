@@ -1,0 +1,136 @@
+#include "DeviceInfo.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+
+namespace zt3 {
+
+namespace {
+    using nlohmann::json;
+
+    // Integers come from JSON integers, or from a JSON number with a fraction or an exponent
+    // whose value is whole and fits (160.0, 1.6e2). Booleans are refused, although the library
+    // would turn them into 0 and 1.
+    std::int64_t integerValue(const json& value)
+    {
+        switch (value.type()) {
+        case json::value_t::number_integer:
+            return value.get<std::int64_t>();
+        case json::value_t::number_unsigned:
+            if (value.get<std::uint64_t>() <= static_cast<std::uint64_t>(INT64_MAX))
+                return static_cast<std::int64_t>(value.get<std::uint64_t>());
+            break;
+        case json::value_t::number_float: {
+            const double number = value.get<double>();
+            // 2^63 is exact as a double; every whole double below it converts exactly.
+            if (std::trunc(number) == number && number >= -9223372036854775808.0 && number < 9223372036854775808.0)
+                return static_cast<std::int64_t>(number);
+            break;
+        }
+        default:
+            throw json::type_error::create(302, std::string("type must be number, but is ") + value.type_name(), &value);
+        }
+        throw json::out_of_range::create(406, "number " + value.dump() + " is not a whole number that fits a signed 64-bit integer", &value);
+    }
+
+    std::string textValue(const json& value)
+    {
+        // get<std::string>() throws the library's type error for anything but a string.
+        return value.get<std::string>();
+    }
+
+    std::optional<std::int64_t> optionalInteger(const json& object, const char* key)
+    {
+        const auto found = object.find(key);
+        if (found == object.end() || found->is_null())
+            return std::nullopt;
+        return integerValue(*found);
+    }
+
+    std::optional<std::string> optionalText(const json& object, const char* key)
+    {
+        const auto found = object.find(key);
+        if (found == object.end() || found->is_null())
+            return std::nullopt;
+        return textValue(*found);
+    }
+
+    constexpr const char* separator = "  ·  ";
+} // namespace
+
+DeviceInfo DeviceInfo::decode(std::string_view text)
+{
+    // parse() reads the whole text: white space around the document is skipped and anything
+    // else after it is a parse error.
+    const json document = json::parse(text.begin(), text.end());
+    if (!document.is_object())
+        throw json::type_error::create(302, std::string("type must be object, but is ") + document.type_name(), &document);
+
+    DeviceInfo info;
+    info.port = textValue(document.at("port"));
+    info.firmware = textValue(document.at("firmware"));
+    info.width = integerValue(document.at("width"));
+    info.height = integerValue(document.at("height"));
+    info.controller = textValue(document.at("controller"));
+    info.uid = textValue(document.at("uid"));
+    info.driver_sha256 = textValue(document.at("driver_sha256"));
+    info.animation_width = optionalInteger(document, "animation_width");
+    info.animation_height = optionalInteger(document, "animation_height");
+    info.animation_frames = optionalInteger(document, "animation_frames");
+    info.animation_interval_ms = optionalInteger(document, "animation_interval_ms");
+    info.animation_layout_sha256 = optionalText(document, "animation_layout_sha256");
+    return info;
+}
+
+bool DeviceInfo::isSupportedScreen() const
+{
+    return width == 160 && height == 80 && (controller.empty() || controller.starts_with("ST7735"));
+}
+
+std::string DeviceInfo::controllerLabel() const
+{
+    return controller.empty() ? std::string("控制器未标注（旧版兼容识别）") : controller;
+}
+
+std::string DeviceInfo::detailLine() const
+{
+    std::string line = port;
+    line += separator + std::string("QRV") + firmware;
+    line += separator + std::to_string(width) + "×" + std::to_string(height);
+    line += separator + controllerLabel();
+    if (animation_width && animation_height && animation_frames) {
+        line += separator + std::string("动画 ") + std::to_string(*animation_width) + "×"
+            + std::to_string(*animation_height) + "/" + std::to_string(*animation_frames) + "帧";
+        if (animation_interval_ms)
+            line += "/" + std::to_string(*animation_interval_ms) + "ms";
+    }
+    line += separator + std::string("UID ") + firstCharacters(uid, 12) + "…";
+    return line;
+}
+
+std::string DeviceInfo::detectionLogText() const
+{
+    return "检测到 " + controllerLabel() + " " + std::to_string(width) + "×" + std::to_string(height)
+        + "，驱动页 SHA-256 " + firstCharacters(driver_sha256, 16) + "…";
+}
+
+std::string DeviceInfo::mismatchMessage() const
+{
+    return "当前设备是 " + controllerLabel() + " " + std::to_string(width) + "×" + std::to_string(height)
+        + "，ZT-3需要0.96寸160×80 ST7735配置。";
+}
+
+std::string firstCharacters(std::string_view text, std::size_t count)
+{
+    // A character begins at every byte that is not a UTF-8 continuation byte (10xxxxxx);
+    // cutting just before the (count + 1)-th beginning keeps whole characters only.
+    std::size_t started = 0;
+    for (std::size_t index = 0; index < text.size(); ++index) {
+        if ((static_cast<unsigned char>(text[index]) & 0xC0) != 0x80 && started++ == count)
+            return std::string(text.substr(0, index));
+    }
+    return std::string(text);
+}
+
+} // namespace zt3

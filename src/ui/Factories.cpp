@@ -1,0 +1,72 @@
+#include "Factories.h"
+
+#include "Drawing.h"
+#include "Vavediz.h"
+#include "VavedizButton.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace zt3 {
+
+namespace {
+    // A section: paper with a sharp 2-point ink frame. It shows no title of its own; the
+    // heading is an ordinary label made when the box is built.
+    class SectionBox : public QFrame {
+    public:
+        using QFrame::QFrame;
+
+    protected:
+        void paintEvent(QPaintEvent*) override
+        {
+            QPainter painter(this);
+            painter.fillRect(rect(), Vavediz::paper());
+            strokeInsetFrame(painter, rect(), 1, 2, Vavediz::ink());
+        }
+    };
+
+    constexpr int boxInset = 14;
+    constexpr int headingSpacing = 12;
+}
+
+QLabel* label(const QString& text, qreal size, QFont::Weight weight, const QColor& color)
+{
+    auto* result = new QLabel;
+    // File names and the gadget's texts pass through labels: never read them as markup.
+    result->setTextFormat(Qt::PlainText);
+    result->setText(text);
+    result->setWordWrap(true);
+    result->setTextInteractionFlags(Qt::NoTextInteraction);
+    result->setFont(systemFont(size, weight));
+    QPalette palette = result->palette();
+    palette.setColor(QPalette::WindowText, color);
+    palette.setColor(QPalette::Text, color);
+    result->setPalette(palette);
+    return result;
+}
+
+QPushButton* button(const QString& title, QObject* target, std::function<void(QObject* sender)> action)
+{
+    auto* result = new VavedizButton(title);
+    result->setFixedHeight(40);
+    result->setMinimumWidth(title.contains(QStringLiteral("选择")) ? 190 : 136);
+    QObject::connect(result, &QPushButton::clicked, target, [result, action = std::move(action)] { action(result); });
+    return result;
+}
+
+QFrame* makeBox(const QString& title, QWidget* content)
+{
+    auto* box = new SectionBox;
+    // Kept for assistive tools only; what the box shows is the heading label below.
+    box->setAccessibleName(title);
+    auto* stack = new QVBoxLayout(box);
+    stack->setContentsMargins(boxInset, boxInset, boxInset, boxInset);
+    stack->setSpacing(headingSpacing);
+    stack->addWidget(label(title, 12, QFont::Bold, Vavediz::ink()));
+    stack->addWidget(content);
+    return box;
+}
+
+} // namespace zt3

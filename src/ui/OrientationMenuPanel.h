@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include <vector>
+
+namespace zt3 {
+
+class VavedizButton;
+class VavedizPopUpButton;
+
+// The choice list of a VavedizPopUpButton: a frameless pop-up window of 38-point
+// themed rows, one per item, the highlighted row yellow. It takes the keyboard while
+// shown and hides when it loses it or when the user clicks elsewhere.
+class OrientationMenuPanel : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int rowHeight = 38;
+    static constexpr int gap = 4;
+
+    // Builds the rows from `selector`'s items and highlights its current item; placed
+    // and shown by open().
+    explicit OrientationMenuPanel(VavedizPopUpButton* selector);
+
+    // Places the panel 4 points below the pop-up (above it when the panel would reach
+    // below the screen's available area), as wide as it, and shows it with the keyboard.
+    void open();
+
+    // Selects row `index` in the pop-up, hides the panel, gives the focus back to the
+    // pop-up and sends its activation, also when the item was already selected.
+    void choose(int index);
+    // Hides the panel and gives the keyboard focus back to the pop-up.
+    void dismiss();
+
+    int highlighted() const { return highlighted_; }
+    void setHighlighted(int index);
+    const std::vector<VavedizButton*>& rows() const { return rows_; }
+    VavedizPopUpButton* selector() const { return selector_; }
+
+protected:
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QPointer<VavedizPopUpButton> selector_;
+    std::vector<VavedizButton*> rows_;
+    int highlighted_ = 0;
+};
+
+} // namespace zt3

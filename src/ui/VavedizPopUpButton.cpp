@@ -1,0 +1,199 @@
+#include "VavedizPopUpButton.h"
+
+#include "Drawing.h"
+#include "OrientationMenuPanel.h"
+#include "Vavediz.h"
+
+#include <QAccessibleWidget>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPolygonF>
+#include <QWheelEvent>
+
+#include <cmath>
+
+namespace zt3 {
+
+namespace {
+    constexpr int stripWidth = 36;
+    constexpr int titleLeft = 12;
+    constexpr int preferredHeight = 38;
+
+    QFont titleFont() { return systemFont(13, QFont::DemiBold); }
+
+    bool opensChoices(int key)
+    {
+        return key == Qt::Key_Return || key == Qt::Key_Space || key == Qt::Key_Down || key == Qt::Key_Up;
+    }
+
+    // What assistive tools see: a combo box whose press (and show-menu) action opens the
+    // choice panel, offered only while the pop-up is enabled.
+    class PopUpAccessible : public QAccessibleWidget {
+    public:
+        explicit PopUpAccessible(VavedizPopUpButton* popUp)
+            : QAccessibleWidget(popUp, QAccessible::ComboBox)
+        {
+        }
+
+        QString text(QAccessible::Text kind) const override
+        {
+            if (kind == QAccessible::Value)
+                return popUp()->currentText();
+            return QAccessibleWidget::text(kind);
+        }
+
+        QStringList actionNames() const override
+        {
+            QStringList names = QAccessibleWidget::actionNames();
+            if (popUp()->isEnabled())
+                names << pressAction() << showMenuAction();
+            return names;
+        }
+
+        void doAction(const QString& name) override
+        {
+            if (name == pressAction() || name == showMenuAction())
+                popUp()->accessibilityPerformPress();
+            else
+                QAccessibleWidget::doAction(name);
+        }
+
+    private:
+        VavedizPopUpButton* popUp() const { return static_cast<VavedizPopUpButton*>(widget()); }
+    };
+
+    QAccessibleInterface* popUpAccessibleFactory(const QString& className, QObject* object)
+    {
+        if (className == QLatin1String(VavedizPopUpButton::staticMetaObject.className()))
+            if (auto* popUp = qobject_cast<VavedizPopUpButton*>(object))
+                return new PopUpAccessible(popUp);
+        return nullptr;
+    }
+}
+
+void VavedizPopUpButton::DeleteLater::operator()(OrientationMenuPanel* panel) const
+{
+    panel->hide();
+    panel->deleteLater();
+}
+
+VavedizPopUpButton::VavedizPopUpButton(QWidget* parent)
+    : QComboBox(parent)
+{
+    static const bool accessibleInstalled = (QAccessible::installFactory(popUpAccessibleFactory), true);
+    Q_UNUSED(accessibleInstalled);
+    setFont(titleFont());
+    setEditable(false);
+}
+
+VavedizPopUpButton::~VavedizPopUpButton() = default;
+
+void VavedizPopUpButton::showChoices()
+{
+    if (!isEnabled() || !isVisible() || count() == 0)
+        return;
+    if (choices && choices->isVisible()) {
+        choices->dismiss();
+        return;
+    }
+    choices.reset(new OrientationMenuPanel(this));
+    choices->open();
+}
+
+void VavedizPopUpButton::showPopup() { showChoices(); }
+
+void VavedizPopUpButton::hidePopup()
+{
+    if (choices && choices->isVisible())
+        choices->dismiss();
+}
+
+bool VavedizPopUpButton::accessibilityPerformPress()
+{
+    if (!isEnabled())
+        return false;
+    showChoices();
+    return true;
+}
+
+QSize VavedizPopUpButton::sizeHint() const
+{
+    qreal widest = 0;
+    for (int i = 0; i < count(); ++i)
+        widest = std::max(widest, textBoxSize(itemText(i), titleFont()).width());
+    return { static_cast<int>(std::ceil(widest)) + 2 * titleLeft + stripWidth, preferredHeight };
+}
+
+QSize VavedizPopUpButton::minimumSizeHint() const { return { titleLeft + stripWidth, preferredHeight }; }
+
+bool VavedizPopUpButton::event(QEvent* event)
+{
+    // The pop-up handles its opening keys itself, before any window-wide shortcut
+    // (the default button's Return) can take them.
+    if (event->type() == QEvent::ShortcutOverride && isEnabled()
+        && opensChoices(static_cast<QKeyEvent*>(event)->key())) {
+        event->accept();
+        return true;
+    }
+    return QComboBox::event(event);
+}
+
+void VavedizPopUpButton::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const QRect bounds = rect();
+    const qreal width = bounds.width();
+    const qreal height = bounds.height();
+    const qreal stripLeft = width - stripWidth;
+
+    painter.fillRect(bounds, Vavediz::paper());
+    painter.fillRect(QRectF(stripLeft, 0, stripWidth, height), isEnabled() ? Vavediz::yellow() : Vavediz::lightGray());
+    const qreal frame = hasFocus() ? 3 : 2;
+    strokeInsetFrame(painter, bounds, frame / 2, frame, Vavediz::ink());
+    // The divider is a 2-point line centred on the strip's left edge.
+    painter.fillRect(QRectF(stripLeft - 1, 0, 2, height), Vavediz::ink());
+
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    const QString title = currentIndex() >= 0 ? itemText(currentIndex()) : QString();
+    const QFont font = titleFont();
+    const QSizeF titleSize = textBoxSize(title, font);
+    drawTextBox(painter, QPointF(titleLeft, (height - titleSize.height()) * 0.5), title, font,
+        isEnabled() ? Vavediz::ink() : Vavediz::darkGray());
+
+    const qreal midY = height / 2;
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Vavediz::ink());
+    painter.drawPolygon(QPolygonF({ QPointF(width - 24, midY - 3), QPointF(width - 12, midY - 3), QPointF(width - 18, midY + 4) }));
+}
+
+void VavedizPopUpButton::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    showChoices();
+}
+
+void VavedizPopUpButton::mouseReleaseEvent(QMouseEvent* event) { event->accept(); }
+
+void VavedizPopUpButton::keyPressEvent(QKeyEvent* event)
+{
+    if (opensChoices(event->key())) {
+        event->accept();
+        showChoices();
+        return;
+    }
+    // Not QComboBox's handling: arrows, Home/End, Page keys and typed letters would change
+    // the selection without the panel.
+    QWidget::keyPressEvent(event);
+}
+
+void VavedizPopUpButton::wheelEvent(QWheelEvent* event) { event->ignore(); }
+
+void VavedizPopUpButton::inputMethodEvent(QInputMethodEvent* event) { event->ignore(); }
+
+} // namespace zt3
