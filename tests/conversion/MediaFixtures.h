@@ -3,6 +3,8 @@
 // Fixture files for the media tests, made by the tests themselves: GIFs written byte by
 // byte, pictures converted by ffmpeg, HEIC files encoded with libheif.
 
+#include "support/TemporaryFolder.h"
+
 #include <libheif/heif.h>
 
 #include <array>
@@ -18,20 +20,10 @@ namespace zt3::test {
 
 using RGB = std::array<unsigned char, 3>;
 
-// A folder of its own for one test, removed with everything in it at the end.
-class TempFolder {
-public:
-    TempFolder();
-    ~TempFolder();
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    const std::filesystem::path& path() const { return m_path; }
-    std::filesystem::path operator/(std::string_view name) const { return m_path / std::filesystem::path(name); }
-    std::vector<std::string> fileNames() const;
+using TempFolder = zt3::testing::TemporaryFolder;
 
-private:
-    std::filesystem::path m_path;
-};
+// The names of the entries of a folder, sorted.
+std::vector<std::string> fileNamesIn(const std::filesystem::path& folder);
 
 void writeFile(const std::filesystem::path& path, std::string_view bytes);
 
