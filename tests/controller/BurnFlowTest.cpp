@@ -24,9 +24,7 @@ namespace {
     using ::testing::HasSubstr;
     using ::testing::StartsWith;
 
-    const std::string uid = "0123456789ABCDEFGHIJ";
-
-    std::string readAll(const std::filesystem::path& path)
+        std::string readAll(const std::filesystem::path& path)
     {
         std::ifstream in(path, std::ios::binary);
         return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
@@ -63,10 +61,10 @@ namespace {
                              "页并维护0xFFE00动画布局，不修改屏幕驱动或MCU固件。过程中请勿拔线、休眠或关闭程序。\n\n确认继续吗？");
     }
 
-    std::vector<QMessageBox*> visibleNotices(AppDelegate& controller)
+    std::vector<QMessageBox*> visibleNotices(AppDelegate& delegate)
     {
         std::vector<QMessageBox*> notices;
-        for (auto* box : controller.window->findChildren<QMessageBox*>())
+        for (auto* box : delegate.window->findChildren<QMessageBox*>())
             if (box->isVisible())
                 notices.push_back(box);
         return notices;
@@ -78,19 +76,8 @@ namespace {
         return buttons.size() == 1 ? buttons.front() : nullptr;
     }
 
-    // A workbench with a plugged gadget and a converted quarters GIF.
-    struct Prepared {
-        explicit Prepared(const std::vector<std::string>& plugOptions = {})
-        {
-            std::vector<std::string> options { "--uid", uid };
-            options.insert(options.end(), plugOptions.begin(), plugOptions.end());
-            bench.plug(options);
-            bench.launch();
-            bench.convert(bench.makeQuarterGIF());
-        }
-        Workbench bench;
-        AppDelegate& controller() { return bench.controller(); }
-    };
+    using BurnFlow = FlowTest;
+    using SuccessNotice = FlowTest;
 
     std::string orientationName(const ::testing::TestParamInfo<OrientationCompensation>& info)
     {
@@ -98,42 +85,42 @@ namespace {
         return names[number(info.param)];
     }
 
-    class BurnEachOrientation : public ::testing::TestWithParam<OrientationCompensation> { };
+    class BurnEachOrientation : public FlowTest, public ::testing::WithParamInterface<OrientationCompensation> { };
 
     TEST_P(BurnEachOrientation, WritesTheCompensatedImageAndKeepsABackup)
     {
         const auto orientation = GetParam();
-        Prepared prepared;
-        auto& controller = prepared.controller();
-        auto& bench = prepared.bench;
-        ASSERT_TRUE(controller.device);
-        ASSERT_TRUE(controller.burnButton->isEnabled());
-        const auto image = readAll(*controller.preparedURL);
-        const auto generatedBefore = bench.filesIn(bench.workspace() / "generated");
+        prepare();
+        auto& delegate = *controller;
+                ASSERT_TRUE(delegate.device);
+        ASSERT_TRUE(delegate.burnButton->isEnabled());
+        const auto image = readAll(*delegate.preparedURL);
+        const auto generatedBefore = filesIn(workspace() / "generated");
 
-        controller.orientationPopup->setCurrentIndex(number(orientation));
-        controller.burnGIF(controller.burnButton);
-        ASSERT_EQ(bench.alerts.size(), 1u);
-        const auto& confirmation = bench.alerts[0];
+        delegate.orientationPopup->setCurrentIndex(number(orientation));
+        delegate.burnGIF(delegate.burnButton);
+        ASSERT_EQ(alerts.size(), 1u);
+        const auto& confirmation = alerts[0];
         EXPECT_EQ(confirmation.style, AlertStyle::warning);
         EXPECT_EQ(confirmation.message, QStringLiteral("确认烧写离线动画"));
         EXPECT_EQ(confirmation.informativeText, confirmationFor(QString::fromUtf8(label(orientation).data())));
         EXPECT_EQ(confirmation.buttons, QStringList({ QStringLiteral("继续"), QStringLiteral("取消") }));
-        EXPECT_TRUE(controller.busy);
-        EXPECT_EQ(controller.phaseLabel->text(), QStringLiteral("准备烧写…"));
-        EXPECT_EQ(progressValue(controller.progress), 0);
-        EXPECT_FALSE(controller.burnButton->isEnabled());
-        ASSERT_TRUE(bench.waitUntilIdle());
+        EXPECT_TRUE(delegate.busy);
+        EXPECT_EQ(delegate.phaseLabel->text(), QStringLiteral("准备烧写…"));
+        EXPECT_EQ(progressValue(delegate.progress), 0);
+        EXPECT_FALSE(delegate.burnButton->isEnabled());
+        ASSERT_TRUE(waitUntilIdle());
 
-        ASSERT_EQ(bench.alerts.size(), 1u) << bench.alerts.back().informativeText.toStdString();
-        EXPECT_EQ(progressValue(controller.progress), 100);
-        EXPECT_EQ(controller.phaseLabel->text(), QStringLiteral("完成"));
-        EXPECT_TRUE(controller.burnButton->isEnabled());
+        ASSERT_EQ(alerts.size(), 1u) << alerts.back().informativeText.toStdString();
+        EXPECT_EQ(progressValue(delegate.progress), 100);
+        EXPECT_EQ(delegate.phaseLabel->text(), QStringLiteral("完成"));
+        EXPECT_TRUE(delegate.burnButton->isEnabled());
+        EXPECT_TRUE(logLines().contains(QStringLiteral("逐页确认写入完成；极速模式已跳过写后回读。")));
 
         const auto expected = compensated(image, orientation);
-        EXPECT_TRUE(bench.flashAnimation() == expected) << "the flash does not hold the compensated image";
+        EXPECT_TRUE(flashAnimation() == expected) << "the flash does not hold the compensated image";
 
-        const auto generated = bench.filesIn(bench.workspace() / "generated");
+        const auto generated = filesIn(workspace() / "generated");
         if (orientation == OrientationCompensation::normal) {
             EXPECT_EQ(generated, generatedBefore);
         } else {
@@ -145,19 +132,19 @@ namespace {
             ASSERT_EQ(burns.size(), 1u);
             EXPECT_TRUE(std::regex_match(burns[0].string(),
                 std::regex("burn-" + std::to_string(number(orientation)) + R"(-\d{4}-\d\d-\d\dT\d{6}Z\.bin)")));
-            EXPECT_TRUE(readAll(bench.workspace() / "generated" / burns[0]) == expected);
+            EXPECT_TRUE(readAll(workspace() / "generated" / burns[0]) == expected);
         }
-        const auto backups = bench.filesIn(bench.workspace() / "backups");
+        const auto backups = filesIn(workspace() / "backups");
         ASSERT_EQ(backups.size(), 1u);
         EXPECT_TRUE(std::regex_match(backups[0].string(),
             std::regex(R"(animation-layout-0123456789AB-\d{4}-\d\d-\d\dT\d{6}Z\.bin)")))
             << backups[0];
 
-        const auto report = DeviceInfo::decode(bench.deviceReport());
+        const auto report = DeviceInfo::decode(deviceReport());
         EXPECT_EQ(report.animation_frames, 36);
         EXPECT_EQ(report.animation_interval_ms, 100);
 
-        const auto notices = visibleNotices(controller);
+        const auto notices = visibleNotices(*controller);
         ASSERT_EQ(notices.size(), 1u);
         EXPECT_EQ(notices[0]->icon(), QMessageBox::Information);
         EXPECT_EQ(notices[0]->windowModality(), Qt::WindowModal);
@@ -172,7 +159,7 @@ namespace {
     INSTANTIATE_TEST_SUITE_P(BurnFlow, BurnEachOrientation,
         ::testing::ValuesIn(allOrientations), orientationName);
 
-    // The last report in a text, read independently of the controller.
+    // The last report in a text, read independently of the delegate.
     std::optional<int> lastReportedPercent(const std::string& output)
     {
         static const std::regex report(R"(Programming animation:\s+(\d+)%)");
@@ -183,15 +170,15 @@ namespace {
         return last;
     }
 
-    TEST(BurnFlow, AGadgetThatFailsAtFortyPercentReportsTheWholeOutputAndKeepsTheBar)
+    TEST_F(BurnFlow, AGadgetThatFailsAtFortyPercentReportsTheWholeOutputAndKeepsTheBar)
     {
-        Prepared prepared({ "--fail-at-percent", "40" });
-        auto& controller = prepared.controller();
-        controller.burnGIF(nullptr);
-        ASSERT_TRUE(prepared.bench.waitUntilIdle());
+        prepare({ QStringLiteral("--fail-at-percent"), QStringLiteral("40") });
+        auto& delegate = *controller;
+        delegate.burnGIF(nullptr);
+        ASSERT_TRUE(waitUntilIdle());
 
-        ASSERT_EQ(prepared.bench.alerts.size(), 2u);
-        const auto& failure = prepared.bench.alerts[1];
+        ASSERT_EQ(alerts.size(), 2u);
+        const auto& failure = alerts[1];
         EXPECT_EQ(failure.style, AlertStyle::critical);
         EXPECT_EQ(failure.message, QStringLiteral("操作失败"));
         const auto text = failure.informativeText.toStdString();
@@ -202,73 +189,71 @@ namespace {
         const auto percent = lastReportedPercent(text);
         ASSERT_TRUE(percent);
         EXPECT_THAT(*percent, ::testing::AnyOf(39, 40));
-        EXPECT_DOUBLE_EQ(progressValue(controller.progress), 5 + *percent * 95.0 / 100);
-        EXPECT_EQ(controller.phaseLabel->text(), QStringLiteral("失败"));
-        EXPECT_FALSE(controller.busy);
-        EXPECT_TRUE(controller.burnButton->isEnabled());
+        EXPECT_DOUBLE_EQ(progressValue(delegate.progress), 5 + *percent * 95.0 / 100);
+        EXPECT_EQ(delegate.phaseLabel->text(), QStringLiteral("失败"));
+        EXPECT_FALSE(delegate.busy);
+        EXPECT_TRUE(delegate.burnButton->isEnabled());
     }
 
-    TEST(BurnFlow, UnpluggingDuringABurnFailsWithTheToolsWords)
+    TEST_F(BurnFlow, UnpluggingDuringABurnFailsWithTheToolsWords)
     {
-        Prepared prepared({ "--page-delay-ms", "3" });
-        auto& controller = prepared.controller();
-        controller.burnGIF(nullptr);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return progressValue(controller.progress) > 5; }, 60000));
-        EXPECT_EQ(controller.phaseLabel->text(), QStringLiteral("正在极速写入动画"));
-        prepared.bench.unplug();
-        ASSERT_TRUE(prepared.bench.waitUntilIdle());
+        prepare({ QStringLiteral("--page-delay-ms"), QStringLiteral("3") });
+        auto& delegate = *controller;
+        delegate.burnGIF(nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return progressValue(delegate.progress) > 5; }, 60000));
+        EXPECT_EQ(delegate.phaseLabel->text(), QStringLiteral("正在极速写入动画"));
+        unplug();
+        ASSERT_TRUE(waitUntilIdle());
 
-        ASSERT_EQ(prepared.bench.alerts.size(), 2u);
-        EXPECT_EQ(prepared.bench.alerts[1].style, AlertStyle::critical);
-        EXPECT_THAT(prepared.bench.alerts[1].informativeText.toStdString(), StartsWith("烧写失败：\n"));
-        const double kept = progressValue(controller.progress);
+        ASSERT_EQ(alerts.size(), 2u);
+        EXPECT_EQ(alerts[1].style, AlertStyle::critical);
+        EXPECT_THAT(alerts[1].informativeText.toStdString(), StartsWith("烧写失败：\n"));
+        const double kept = progressValue(delegate.progress);
         EXPECT_GT(kept, 5);
         EXPECT_LT(kept, 100);
         // The presence watch notices the missing port at its next tick.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !controller.device; }, 5000));
-        EXPECT_EQ(controller.statusLabel->text(), QStringLiteral("● 设备未连接"));
-        EXPECT_EQ(controller.phaseLabel->text(), QStringLiteral("设备已断开"));
-        EXPECT_EQ(progressValue(controller.progress), kept);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !delegate.device; }, 5000));
+        EXPECT_EQ(delegate.statusLabel->text(), QStringLiteral("● 设备未连接"));
+        EXPECT_EQ(delegate.phaseLabel->text(), QStringLiteral("设备已断开"));
+        EXPECT_EQ(progressValue(delegate.progress), kept);
     }
 
-    TEST(BurnFlow, CancelInTheConfirmationWritesNothing)
+    TEST_F(BurnFlow, CancelInTheConfirmationWritesNothing)
     {
-        Prepared prepared;
-        auto& controller = prepared.controller();
-        auto& bench = prepared.bench;
-        const auto flash = bench.flashAnimation();
-        const auto generated = bench.filesIn(bench.workspace() / "generated");
-        const auto phase = controller.phaseLabel->text();
-        const double bar = progressValue(controller.progress);
-        bench.answer = [](const Alert&) { return 1; };
+        prepare();
+        auto& delegate = *controller;
+                const auto flash = flashAnimation();
+        const auto generated = filesIn(workspace() / "generated");
+        const auto phase = delegate.phaseLabel->text();
+        const double bar = progressValue(delegate.progress);
+        answer = [](const Alert&) { return 1; };
 
-        controller.orientationPopup->setCurrentIndex(1);
-        controller.burnGIF(nullptr);
-        ASSERT_EQ(bench.alerts.size(), 1u);
-        EXPECT_FALSE(controller.busy);
+        delegate.orientationPopup->setCurrentIndex(1);
+        delegate.burnGIF(nullptr);
+        ASSERT_EQ(alerts.size(), 1u);
+        EXPECT_FALSE(delegate.busy);
         QTest::qWait(300);
-        EXPECT_EQ(bench.filesIn(bench.workspace() / "generated"), generated);
-        EXPECT_FALSE(std::filesystem::exists(bench.workspace() / "backups"));
-        EXPECT_TRUE(bench.flashAnimation() == flash);
-        EXPECT_EQ(controller.phaseLabel->text(), phase);
-        EXPECT_EQ(progressValue(controller.progress), bar);
-        EXPECT_TRUE(visibleNotices(controller).empty());
+        EXPECT_EQ(filesIn(workspace() / "generated"), generated);
+        EXPECT_FALSE(std::filesystem::exists(workspace() / "backups"));
+        EXPECT_TRUE(flashAnimation() == flash);
+        EXPECT_EQ(delegate.phaseLabel->text(), phase);
+        EXPECT_EQ(progressValue(delegate.progress), bar);
+        EXPECT_TRUE(visibleNotices(*controller).empty());
     }
 
-    TEST(BurnFlow, WithoutAnInterpreterNothingStarts)
+    TEST_F(BurnFlow, WithoutAnInterpreterNothingStarts)
     {
-        Prepared prepared;
-        auto& controller = prepared.controller();
-        auto& bench = prepared.bench;
-        controller.pythonCandidateList = { (bench.folder() / "no-python-here").string() };
-        controller.burnGIF(nullptr);
-        ASSERT_EQ(bench.alerts.size(), 2u);
-        EXPECT_EQ(bench.alerts[1].style, AlertStyle::critical);
-        EXPECT_EQ(bench.alerts[1].message, QStringLiteral("操作失败"));
-        EXPECT_EQ(bench.alerts[1].informativeText, QStringLiteral("找不到 python3；底层通信工具无法启动。"));
-        EXPECT_FALSE(controller.busy);
-        EXPECT_EQ(controller.phaseLabel->text(), QStringLiteral("失败"));
-        EXPECT_FALSE(std::filesystem::exists(bench.workspace() / "backups"));
+        prepare();
+        auto& delegate = *controller;
+                delegate.pythonCandidateList = { (folder / "no-python-here").string() };
+        delegate.burnGIF(nullptr);
+        ASSERT_EQ(alerts.size(), 2u);
+        EXPECT_EQ(alerts[1].style, AlertStyle::critical);
+        EXPECT_EQ(alerts[1].message, QStringLiteral("操作失败"));
+        EXPECT_EQ(alerts[1].informativeText, QStringLiteral("找不到 python3；底层通信工具无法启动。"));
+        EXPECT_FALSE(delegate.busy);
+        EXPECT_EQ(delegate.phaseLabel->text(), QStringLiteral("失败"));
+        EXPECT_FALSE(std::filesystem::exists(workspace() / "backups"));
     }
 
     struct GuardCase {
@@ -286,12 +271,12 @@ namespace {
         info.width = width;
         info.height = height;
         info.controller = controller;
-        info.uid = uid;
+        info.uid = "0123456789ABCDEF";
         info.driver_sha256 = std::string(64, 'a');
         return info;
     }
 
-    TEST(BurnFlow, GuardsRefuseInTheirOrderAndChangeNothing)
+    TEST_F(BurnFlow, GuardsRefuseInTheirOrderAndChangeNothing)
     {
         const std::vector<GuardCase> cases {
             { "no device, material", std::nullopt, true, QStringLiteral("请先检测设备。") },
@@ -304,96 +289,94 @@ namespace {
             { "unlabelled controller, no material", gadget(160, 80, ""), false,
                 QStringLiteral("请先选择并转换素材。") },
         };
+        auto& delegate = *controller;
+        delegate.buildWindow();
         for (const auto& guard : cases) {
             SCOPED_TRACE(guard.name);
-            Workbench bench;
-            auto& controller = bench.controller();
-            controller.buildWindow();
-            controller.device = guard.device;
+            alerts.clear();
+            delegate.device = guard.device;
+            delegate.preparedURL.reset();
             if (guard.material)
-                controller.preparedURL = bench.folder() / "material.bin";
-            const auto phase = controller.phaseLabel->text();
+                delegate.preparedURL = folder / "material.bin";
+            const auto phase = delegate.phaseLabel->text();
 
-            controller.burnGIF(nullptr);
-            ASSERT_EQ(bench.alerts.size(), 1u);
-            EXPECT_EQ(bench.alerts[0].style, AlertStyle::warning);
-            EXPECT_EQ(bench.alerts[0].message, QStringLiteral("还不能烧写"));
-            EXPECT_EQ(bench.alerts[0].informativeText, guard.reason);
-            EXPECT_EQ(bench.alerts[0].buttons.size(), 1);
-            EXPECT_FALSE(controller.busy);
-            EXPECT_EQ(controller.phaseLabel->text(), phase);
-            EXPECT_FALSE(std::filesystem::exists(bench.workspace()));
+            delegate.burnGIF(nullptr);
+            ASSERT_EQ(alerts.size(), 1u);
+            EXPECT_EQ(alerts[0].style, AlertStyle::warning);
+            EXPECT_EQ(alerts[0].message, QStringLiteral("还不能烧写"));
+            EXPECT_EQ(alerts[0].informativeText, guard.reason);
+            EXPECT_EQ(alerts[0].buttons.size(), 1);
+            EXPECT_FALSE(delegate.busy);
+            EXPECT_EQ(delegate.phaseLabel->text(), phase);
+            EXPECT_FALSE(std::filesystem::exists(workspace()));
         }
     }
 
     // Closing the window and Ctrl+Q are both refused with the busy alert while a conversion
     // or a burn runs.
     enum class Task { converting, burning };
-    class RefusedWhileBusy : public ::testing::TestWithParam<Task> { };
+    class RefusedWhileBusy : public FlowTest, public ::testing::WithParamInterface<Task> { };
 
     TEST_P(RefusedWhileBusy, CloseAndQuitShowTheBusyAlert)
     {
-        Prepared prepared({ "--page-delay-ms", "2" });
-        auto& controller = prepared.controller();
-        auto& bench = prepared.bench;
-        if (GetParam() == Task::converting) {
-            bench.nextPick = bench.folder() / "quarters.gif";
-            controller.chooseGIF(nullptr);
+        prepare({ QStringLiteral("--page-delay-ms"), QStringLiteral("2") });
+        auto& delegate = *controller;
+                if (GetParam() == Task::converting) {
+            nextPick = folder / "quarters.gif";
+            delegate.chooseGIF(nullptr);
         } else {
-            controller.burnGIF(nullptr);
+            delegate.burnGIF(nullptr);
         }
-        ASSERT_TRUE(controller.busy);
-        bench.alerts.clear();
+        ASSERT_TRUE(delegate.busy);
+        alerts.clear();
 
-        EXPECT_FALSE(controller.window->close());
-        QTest::keyClick(controller.window, Qt::Key_Q, Qt::ControlModifier);
-        EXPECT_FALSE(controller.applicationShouldTerminate());
-        ASSERT_EQ(bench.alerts.size(), 3u);
-        for (const auto& alert : bench.alerts) {
+        EXPECT_FALSE(delegate.window->close());
+        QTest::keyClick(delegate.window, Qt::Key_Q, Qt::ControlModifier);
+        EXPECT_FALSE(delegate.applicationShouldTerminate());
+        ASSERT_EQ(alerts.size(), 3u);
+        for (const auto& alert : alerts) {
             EXPECT_EQ(alert.style, AlertStyle::warning);
             EXPECT_EQ(alert.message, QStringLiteral("正在操作 Flash"));
             EXPECT_EQ(alert.informativeText,
                 QStringLiteral("当前操作尚未结束。为避免留下不完整动画，请等待完成后再关闭。"));
         }
-        EXPECT_TRUE(controller.window->isVisible());
-        ASSERT_TRUE(bench.waitUntilIdle());
-        EXPECT_EQ(bench.alerts.size(), 3u);
+        EXPECT_TRUE(delegate.window->isVisible());
+        ASSERT_TRUE(waitUntilIdle());
+        EXPECT_EQ(alerts.size(), 3u);
     }
 
     INSTANTIATE_TEST_SUITE_P(BurnFlow, RefusedWhileBusy, ::testing::Values(Task::converting, Task::burning),
         [](const auto& info) { return std::string(info.param == Task::converting ? "converting" : "burning"); });
 
-    TEST(SuccessNotice, ClosesItselfAfterFiveSeconds)
+    TEST_F(SuccessNotice, ClosesItselfAfterFiveSeconds)
     {
-        Workbench bench;
-        auto& controller = bench.controller();
-        controller.buildWindow();
-        controller.window->show();
-        controller.showAutoClosingSuccess(QStringLiteral("完成"), QStringLiteral("好了"));
-        auto notices = visibleNotices(controller);
+        auto& delegate = *controller;
+        delegate.buildWindow();
+        delegate.window->show();
+        delegate.showAutoClosingSuccess(QStringLiteral("完成"), QStringLiteral("好了"));
+        auto notices = visibleNotices(*controller);
         ASSERT_EQ(notices.size(), 1u);
         QPointer<QMessageBox> notice = notices[0];
         EXPECT_EQ(notice->informativeText(), QStringLiteral("好了\n\n此窗口将在 5 秒后自动关闭。"));
         QTest::qWait(4500);
         EXPECT_TRUE(notice && notice->isVisible());
         EXPECT_TRUE(QTest::qWaitFor([&] { return !notice || !notice->isVisible(); }, 1500));
-        EXPECT_TRUE(controller.window->isVisible());
+        EXPECT_TRUE(delegate.window->isVisible());
     }
 
-    TEST(SuccessNotice, ClosesAtOnceOnOKAndItsTimerThenLeavesALaterNoticeAlone)
+    TEST_F(SuccessNotice, ClosesAtOnceOnOKAndItsTimerThenLeavesALaterNoticeAlone)
     {
-        Workbench bench;
-        auto& controller = bench.controller();
-        controller.buildWindow();
-        controller.window->show();
-        controller.showAutoClosingSuccess(QStringLiteral("完成"), QStringLiteral("第一次"));
-        QPointer<QMessageBox> first = visibleNotices(controller).at(0);
+        auto& delegate = *controller;
+        delegate.buildWindow();
+        delegate.window->show();
+        delegate.showAutoClosingSuccess(QStringLiteral("完成"), QStringLiteral("第一次"));
+        QPointer<QMessageBox> first = visibleNotices(*controller).at(0);
         QTest::mouseClick(onlyButton(first), Qt::LeftButton);
         EXPECT_TRUE(QTest::qWaitFor([&] { return !first || !first->isVisible(); }, 200));
 
         QTest::qWait(2500);
-        controller.showAutoClosingSuccess(QStringLiteral("完成"), QStringLiteral("第二次"));
-        QPointer<QMessageBox> second = visibleNotices(controller).at(0);
+        delegate.showAutoClosingSuccess(QStringLiteral("完成"), QStringLiteral("第二次"));
+        QPointer<QMessageBox> second = visibleNotices(*controller).at(0);
         EXPECT_EQ(second->informativeText(), QStringLiteral("第二次\n\n此窗口将在 5 秒后自动关闭。"));
         // The first notice's timer fires about now; the second notice must stay.
         QTest::qWait(3000);

@@ -1,13 +1,10 @@
 #include "FlowsHarness.h"
 
 #include "devicelink/ProcessRunner.h"
-#include "ui/MainWindow.h"
 
 #include <QImage>
 #include <QTest>
 #include <QWidget>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -18,114 +15,93 @@ namespace zt3::testing {
 
 namespace {
     const std::string ffmpeg = "/usr/bin/ffmpeg";
-
-    std::string readAll(const std::filesystem::path& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
-    }
+    const std::string python = "/usr/bin/python3";
 }
 
-Workbench::Workbench()
+void FlowTest::SetUp()
 {
-    const auto base = std::filesystem::temp_directory_path() / "zt3-flows-XXXXXX";
-    std::string pattern = base.string();
-    if (!::mkdtemp(pattern.data()))
-        throw std::runtime_error("mkdtemp failed");
-    folder_ = pattern;
-    // The workspace is the real lookup (the first generic data folder + "ZT3Tool") pointed
-    // at this test's folder; the simulated gadget is the stand-in's own variable.
-    ::setenv("XDG_DATA_HOME", (folder_ / "data").c_str(), 1);
-    ::setenv("ZT3_SIM_DIR", (folder_ / "gadget").c_str(), 1);
-
-    controller_ = std::make_unique<AppDelegate>();
-    controller_->chooseSourceFile = [this](QWidget*) {
+    ControllerTest::SetUp();
+    ::setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
+    controller->chooseSourceFile = [this](QWidget*) {
         ++picks;
         return nextPick;
     };
-    controller_->presentAlert = [this](QWidget*, const Alert& alert) {
+    controller->presentAlert = [this](QWidget*, const Alert& alert) {
         alerts.push_back(alert);
         return answer ? answer(alert) : 0;
     };
 }
 
-Workbench::~Workbench()
+void FlowTest::TearDown()
 {
-    // A job still running would queue its outcome to a controller that is gone, which the
-    // flows must ignore; wait anyway so that no child outlives the folder.
-    waitUntilIdle(120000);
-    if (controller_->window)
-        controller_->window->shouldClose = nullptr;
-    controller_.reset();
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
+    // No child may outlive the folder.
+    EXPECT_TRUE(waitUntilIdle());
+    ControllerTest::TearDown();
 }
 
-std::string Workbench::python() const
+std::string FlowTest::runTool(const std::vector<std::string>& arguments)
 {
-    return "/usr/bin/python3";
-}
-
-std::string Workbench::script() const
-{
-    return (std::filesystem::path(ZT3_BINARY_DIR) / "share" / "zt3tool" / "vexa.py").string();
-}
-
-std::string Workbench::runTool(const std::vector<std::string>& arguments)
-{
-    std::vector<std::string> all { "-B", script() };
+    std::vector<std::string> all { "-B", (std::filesystem::path(ZT3_BINARY_DIR) / "share/zt3tool/vexa.py").string() };
     all.insert(all.end(), arguments.begin(), arguments.end());
-    const auto result = runProcess(python(), all);
+    const auto result = runProcess(python, all);
     if (result.status != 0)
         throw std::runtime_error("vexa.py failed: " + result.output);
     return result.output;
 }
 
-void Workbench::plug(const std::vector<std::string>& options)
+void FlowTest::plug(const QStringList& options)
 {
-    std::vector<std::string> arguments { "sim", "plug" };
-    arguments.insert(arguments.end(), options.begin(), options.end());
-    runTool(arguments);
-    plugged_ = true;
+    simulate(QStringList { QStringLiteral("plug") } + options);
+    plugged = true;
 }
 
-void Workbench::unplug()
+void FlowTest::unplug()
 {
-    runTool({ "sim", "unplug" });
-    plugged_ = false;
+    simulate({ QStringLiteral("unplug") });
+    plugged = false;
 }
 
-std::string Workbench::deviceReport()
+std::string FlowTest::deviceReport()
 {
     return runTool({ "info-json" });
 }
 
-std::string Workbench::flashAnimation()
+std::string FlowTest::flashAnimation()
 {
-    return readAll(folder_ / "gadget" / "flash.bin").substr(0, 921'600);
+    std::ifstream flash(folder / "sim" / "flash.bin", std::ios::binary);
+    std::string bytes(921'600, '\0');
+    flash.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return bytes;
 }
 
-void Workbench::launch()
+void FlowTest::launch()
 {
-    controller_->applicationDidFinishLaunching();
-    if (plugged_) {
-        ASSERT_TRUE(QTest::qWaitFor([this] { return controller_->device.has_value(); }, 20000));
+    controller->applicationDidFinishLaunching();
+    if (plugged) {
+        ASSERT_TRUE(waitFor([this] { return controller->device.has_value(); }, 20000));
     }
 }
 
-bool Workbench::waitUntilIdle(int milliseconds)
+void FlowTest::prepare(const QStringList& options)
 {
-    return QTest::qWaitFor([this] { return !controller_->busy; }, milliseconds);
+    plug(QStringList { QStringLiteral("--uid"), QString::fromStdString(uid) } + options);
+    launch();
+    convert(makeQuarterGIF());
 }
 
-void Workbench::convert(const std::filesystem::path& source)
+bool FlowTest::waitUntilIdle(int milliseconds)
+{
+    return waitFor([this] { return !controller->busy; }, milliseconds);
+}
+
+void FlowTest::convert(const std::filesystem::path& source)
 {
     nextPick = source;
-    controller_->chooseGIF(nullptr);
+    controller->chooseGIF(nullptr);
     ASSERT_TRUE(waitUntilIdle());
 }
 
-std::vector<std::filesystem::path> Workbench::filesIn(const std::filesystem::path& folder) const
+std::vector<std::filesystem::path> FlowTest::filesIn(const std::filesystem::path& folder) const
 {
     std::vector<std::filesystem::path> files;
     std::error_code missing;
@@ -135,11 +111,11 @@ std::vector<std::filesystem::path> Workbench::filesIn(const std::filesystem::pat
     return files;
 }
 
-std::filesystem::path Workbench::makeQuarterPicture(const std::string& name, bool animated)
+std::filesystem::path FlowTest::makeQuarterPicture(const std::string& name, bool animated)
 {
     constexpr int width = 480;
     constexpr int height = 270;
-    const auto ppm = folder_ / "quarters.ppm";
+    const auto ppm = folder / "quarters.ppm";
     {
         std::ofstream out(ppm, std::ios::binary);
         out << "P6\n" << width << ' ' << height << "\n255\n";
@@ -147,14 +123,12 @@ std::filesystem::path Workbench::makeQuarterPicture(const std::string& name, boo
             for (int x = 0; x < width; ++x) {
                 const bool right = x >= width / 2;
                 const bool bottom = y >= height / 2;
-                const unsigned char red = right == bottom ? 255 : 0;
-                const unsigned char green = right ? 255 : 0;
-                const unsigned char blue = bottom ? 255 : 0;
-                const unsigned char pixel[3] { red, green, blue };
+                const unsigned char pixel[3] { static_cast<unsigned char>(right == bottom ? 255 : 0),
+                    static_cast<unsigned char>(right ? 255 : 0), static_cast<unsigned char>(bottom ? 255 : 0) };
                 out.write(reinterpret_cast<const char*>(pixel), 3);
             }
     }
-    const auto target = folder_ / name;
+    const auto target = folder / name;
     std::vector<std::string> arguments { "-hide_banner", "-loglevel", "error", "-y", "-loop", "1", "-framerate",
         "10", "-i", ppm.string() };
     if (animated) {
@@ -171,19 +145,19 @@ std::filesystem::path Workbench::makeQuarterPicture(const std::string& name, boo
     return target;
 }
 
-std::filesystem::path Workbench::makeQuarterGIF(const std::string& name)
+std::filesystem::path FlowTest::makeQuarterGIF(const std::string& name)
 {
     return makeQuarterPicture(name, true);
 }
 
-std::filesystem::path Workbench::makeQuarterPNG(const std::string& name)
+std::filesystem::path FlowTest::makeQuarterPNG(const std::string& name)
 {
     return makeQuarterPicture(name, false);
 }
 
-std::filesystem::path Workbench::makeTextFile(const std::string& name, const std::string& content)
+std::filesystem::path FlowTest::makeTextFile(const std::string& name, const std::string& content)
 {
-    const auto path = folder_ / name;
+    const auto path = folder / name;
     std::ofstream(path, std::ios::binary) << content;
     return path;
 }

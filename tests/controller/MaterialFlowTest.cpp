@@ -33,31 +33,32 @@ namespace {
         return colours[orientation];
     }
 
-    Colour previewTopLeft(AppDelegate& controller)
+    using MaterialFlow = FlowTest;
+
+    Colour previewTopLeft(AppDelegate& delegate)
     {
-        return colourOf(pixelAt(controller.previewView, 0.25, 0.25));
+        return colourOf(pixelAt(delegate.previewView, 0.25, 0.25));
     }
 
-    TEST(MaterialFlow, ConvertsAPickedGIFIntoFiveFilesOfOneStampAndDescribesIt)
+    TEST_F(MaterialFlow, ConvertsAPickedGIFIntoFiveFilesOfOneStampAndDescribesIt)
     {
-        Workbench bench;
-        bench.plug();
-        bench.launch();
-        auto& controller = bench.controller();
-        const auto gif = bench.makeQuarterGIF();
+        plug();
+        launch();
+        auto& delegate = *controller;
+        const auto gif = makeQuarterGIF();
 
-        bench.nextPick = gif;
-        controller.chooseGIF(nullptr);
-        EXPECT_TRUE(controller.busy);
-        EXPECT_EQ(controller.phaseLabel->text(), QStringLiteral("正在转换素材…"));
-        EXPECT_EQ(progressValue(controller.progress), 3);
-        EXPECT_FALSE(controller.chooseButton->isEnabled());
-        EXPECT_FALSE(controller.burnButton->isEnabled());
-        EXPECT_FALSE(controller.orientationPopup->isEnabled());
-        ASSERT_TRUE(bench.waitUntilIdle());
+        nextPick = gif;
+        delegate.chooseGIF(nullptr);
+        EXPECT_TRUE(delegate.busy);
+        EXPECT_EQ(delegate.phaseLabel->text(), QStringLiteral("正在转换素材…"));
+        EXPECT_EQ(progressValue(delegate.progress), 3);
+        EXPECT_FALSE(delegate.chooseButton->isEnabled());
+        EXPECT_FALSE(delegate.burnButton->isEnabled());
+        EXPECT_FALSE(delegate.orientationPopup->isEnabled());
+        ASSERT_TRUE(waitUntilIdle());
 
-        EXPECT_THAT(bench.alerts, ::testing::IsEmpty());
-        const auto files = bench.filesIn(bench.workspace() / "generated");
+        EXPECT_THAT(alerts, ::testing::IsEmpty());
+        const auto files = filesIn(workspace() / "generated");
         ASSERT_EQ(files.size(), 5u);
         std::smatch stamp;
         const auto first = files.front().string();
@@ -69,162 +70,157 @@ namespace {
                 "preview-st7735-096-" + s + "-orientation-2.gif", "preview-st7735-096-" + s + "-orientation-3.gif",
                 "preview-st7735-096-" + s + ".gif"));
 
-        const auto generated = std::filesystem::absolute(bench.workspace() / "generated");
-        EXPECT_EQ(controller.preparedURL, generated / files[0]);
-        EXPECT_EQ(std::filesystem::file_size(*controller.preparedURL), 921'600u);
-        EXPECT_EQ(controller.preparedFrameIntervalMs, 100);
-        EXPECT_EQ(controller.previewURL, generated / files[4]);
+        const auto generated = std::filesystem::absolute(workspace() / "generated");
+        EXPECT_EQ(delegate.preparedURL, generated / files[0]);
+        EXPECT_EQ(std::filesystem::file_size(*delegate.preparedURL), 921'600u);
+        EXPECT_EQ(delegate.preparedFrameIntervalMs, 100);
+        EXPECT_EQ(delegate.previewURL, generated / files[4]);
         const std::map<int, std::filesystem::path> previews { { 0, generated / files[4] },
             { 1, generated / files[1] }, { 2, generated / files[2] }, { 3, generated / files[3] } };
-        EXPECT_EQ(controller.orientedPreviewURLs, previews);
+        EXPECT_EQ(delegate.orientedPreviewURLs, previews);
 
-        EXPECT_TRUE(controller.gifDetailLabel->isVisible());
-        EXPECT_EQ(controller.gifDetailLabel->text(), quarterDetail);
-        EXPECT_EQ(progressValue(controller.progress), 0);
-        EXPECT_EQ(controller.phaseLabel->text(), QStringLiteral("素材转换完成，尚未写入"));
-        EXPECT_TRUE(controller.previewView->hasImage());
-        EXPECT_EQ(previewTopLeft(controller), Colour::red);
-        EXPECT_TRUE(controller.chooseButton->isEnabled());
-        EXPECT_TRUE(controller.burnButton->isEnabled());
-        EXPECT_TRUE(controller.orientationPopup->isEnabled());
+        EXPECT_TRUE(delegate.gifDetailLabel->isVisible());
+        EXPECT_EQ(delegate.gifDetailLabel->text(), quarterDetail);
+        EXPECT_EQ(progressValue(delegate.progress), 0);
+        EXPECT_EQ(delegate.phaseLabel->text(), QStringLiteral("素材转换完成，尚未写入"));
+        EXPECT_TRUE(delegate.previewView->hasImage());
+        EXPECT_EQ(previewTopLeft(delegate), Colour::red);
+        EXPECT_TRUE(delegate.chooseButton->isEnabled());
+        EXPECT_TRUE(delegate.burnButton->isEnabled());
+        EXPECT_TRUE(delegate.orientationPopup->isEnabled());
+        const auto log = logLines();
+        EXPECT_TRUE(log.contains(QStringLiteral("开始解析 quarters.gif")));
+        EXPECT_TRUE(log.contains(QStringLiteral("素材已转换为 36 帧、160×80，每帧 100 ms；最近邻居中铺满裁切，不留黑边。")));
     }
 
-    TEST(MaterialFlow, DescribesAStillPictureAsCopiedFrames)
+    TEST_F(MaterialFlow, DescribesAStillPictureAsCopiedFrames)
     {
-        Workbench bench;
-        bench.launch();
-        bench.convert(bench.makeQuarterPNG());
-        EXPECT_EQ(bench.controller().gifDetailLabel->text(),
+        launch();
+        convert(makeQuarterPNG());
+        EXPECT_EQ(controller->gifDetailLabel->text(),
             QStringLiteral("quarters.png\n源尺寸 480×270  ·  静态图片 · 复制为 36 帧\n"
                            "输出 36 帧  ·  160×80  ·  每帧 100 ms  ·  921600 字节"));
         // No gadget is known, so the material alone does not enable the burn.
-        EXPECT_FALSE(bench.controller().burnButton->isEnabled());
+        EXPECT_FALSE(controller->burnButton->isEnabled());
     }
 
-    TEST(MaterialFlow, ShowsThePreviewOfTheSelectedOrientationAndOnlySwitchesItLater)
+    TEST_F(MaterialFlow, ShowsThePreviewOfTheSelectedOrientationAndOnlySwitchesItLater)
     {
-        Workbench bench;
-        bench.launch();
-        auto& controller = bench.controller();
+        launch();
+        auto& delegate = *controller;
         // "上下镜像" chosen before the pick: the completion shows that preview at once.
-        controller.orientationPopup->setCurrentIndex(3);
-        bench.convert(bench.makeQuarterGIF());
-        EXPECT_EQ(previewTopLeft(controller), topLeftFor(3));
+        delegate.orientationPopup->setCurrentIndex(3);
+        convert(makeQuarterGIF());
+        EXPECT_EQ(previewTopLeft(delegate), topLeftFor(3));
 
-        const auto before = bench.filesIn(bench.workspace() / "generated");
-        const auto prepared = controller.preparedURL;
+        const auto before = filesIn(workspace() / "generated");
+        const auto prepared = delegate.preparedURL;
         for (const int orientation : { 0, 1, 2, 3, 1 }) {
             SCOPED_TRACE(orientation);
-            controller.orientationPopup->setCurrentIndex(orientation);
-            controller.orientationChanged(controller.orientationPopup);
-            EXPECT_EQ(previewTopLeft(controller), topLeftFor(orientation));
+            delegate.orientationPopup->setCurrentIndex(orientation);
+            delegate.orientationChanged(delegate.orientationPopup);
+            EXPECT_EQ(previewTopLeft(delegate), topLeftFor(orientation));
         }
-        EXPECT_EQ(bench.filesIn(bench.workspace() / "generated"), before);
-        EXPECT_EQ(controller.preparedURL, prepared);
-        EXPECT_FALSE(controller.busy);
-        EXPECT_EQ(controller.gifDetailLabel->text(), quarterDetail);
+        EXPECT_EQ(filesIn(workspace() / "generated"), before);
+        EXPECT_EQ(delegate.preparedURL, prepared);
+        EXPECT_FALSE(delegate.busy);
+        EXPECT_EQ(delegate.gifDetailLabel->text(), quarterDetail);
     }
 
-    TEST(MaterialFlow, OrientationWithoutMaterialLeavesTheEmptyPreview)
+    TEST_F(MaterialFlow, OrientationWithoutMaterialLeavesTheEmptyPreview)
     {
-        Workbench bench;
-        bench.launch();
-        auto& controller = bench.controller();
-        controller.orientationPopup->setCurrentIndex(2);
-        controller.orientationChanged(controller.orientationPopup);
-        EXPECT_FALSE(controller.previewView->hasImage());
+        launch();
+        auto& delegate = *controller;
+        delegate.orientationPopup->setCurrentIndex(2);
+        delegate.orientationChanged(delegate.orientationPopup);
+        EXPECT_FALSE(delegate.previewView->hasImage());
     }
 
-    TEST(MaterialFlow, CancelledPickChangesNothing)
+    TEST_F(MaterialFlow, CancelledPickChangesNothing)
     {
-        Workbench bench;
-        bench.launch();
-        auto& controller = bench.controller();
-        bench.convert(bench.makeQuarterGIF());
-        const auto prepared = controller.preparedURL;
-        const auto phase = controller.phaseLabel->text();
+        launch();
+        auto& delegate = *controller;
+        convert(makeQuarterGIF());
+        const auto prepared = delegate.preparedURL;
+        const auto phase = delegate.phaseLabel->text();
 
-        bench.nextPick = std::nullopt;
-        controller.chooseGIF(nullptr);
-        EXPECT_EQ(bench.picks, 2);
-        EXPECT_FALSE(controller.busy);
-        EXPECT_EQ(controller.preparedURL, prepared);
-        EXPECT_EQ(controller.orientedPreviewURLs.size(), 4u);
-        EXPECT_TRUE(controller.previewView->hasImage());
-        EXPECT_EQ(controller.phaseLabel->text(), phase);
-        EXPECT_EQ(controller.gifDetailLabel->text(), quarterDetail);
+        nextPick = std::nullopt;
+        delegate.chooseGIF(nullptr);
+        EXPECT_EQ(picks, 2);
+        EXPECT_FALSE(delegate.busy);
+        EXPECT_EQ(delegate.preparedURL, prepared);
+        EXPECT_EQ(delegate.orientedPreviewURLs.size(), 4u);
+        EXPECT_TRUE(delegate.previewView->hasImage());
+        EXPECT_EQ(delegate.phaseLabel->text(), phase);
+        EXPECT_EQ(delegate.gifDetailLabel->text(), quarterDetail);
     }
 
-    TEST(MaterialFlow, MissingFFmpegIsReportedAfterThePickAndKeepsTheMaterial)
+    TEST_F(MaterialFlow, MissingFFmpegIsReportedAfterThePickAndKeepsTheMaterial)
     {
-        Workbench bench;
-        bench.launch();
-        auto& controller = bench.controller();
-        bench.convert(bench.makeQuarterGIF());
-        const auto prepared = controller.preparedURL;
+        launch();
+        auto& delegate = *controller;
+        convert(makeQuarterGIF());
+        const auto prepared = delegate.preparedURL;
 
-        controller.ffmpegCandidateList = { (bench.folder() / "no-ffmpeg-here").string() };
-        bench.nextPick = bench.folder() / "quarters.gif";
-        controller.chooseGIF(nullptr);
-        EXPECT_EQ(bench.picks, 2);
-        ASSERT_EQ(bench.alerts.size(), 1u);
-        EXPECT_EQ(bench.alerts[0].style, AlertStyle::critical);
-        EXPECT_EQ(bench.alerts[0].message, QStringLiteral("缺少 FFmpeg"));
-        EXPECT_EQ(bench.alerts[0].informativeText,
+        delegate.ffmpegCandidateList = { (folder / "no-ffmpeg-here").string() };
+        nextPick = folder / "quarters.gif";
+        delegate.chooseGIF(nullptr);
+        EXPECT_EQ(picks, 2);
+        ASSERT_EQ(alerts.size(), 1u);
+        EXPECT_EQ(alerts[0].style, AlertStyle::critical);
+        EXPECT_EQ(alerts[0].message, QStringLiteral("缺少 FFmpeg"));
+        EXPECT_EQ(alerts[0].informativeText,
             QStringLiteral("GIF 和图片转换需要 FFmpeg。你的系统当前未找到它；可先执行：\n\nsudo apt install ffmpeg"));
-        EXPECT_FALSE(controller.busy);
-        EXPECT_EQ(controller.preparedURL, prepared);
-        EXPECT_TRUE(controller.previewView->hasImage());
+        EXPECT_FALSE(delegate.busy);
+        EXPECT_EQ(delegate.preparedURL, prepared);
+        EXPECT_TRUE(delegate.previewView->hasImage());
     }
 
-    TEST(MaterialFlow, ChooseDoesNothingWhileAConversionRuns)
+    TEST_F(MaterialFlow, ChooseDoesNothingWhileAConversionRuns)
     {
-        Workbench bench;
-        bench.launch();
-        auto& controller = bench.controller();
-        bench.nextPick = bench.makeQuarterGIF();
-        controller.chooseGIF(nullptr);
-        ASSERT_TRUE(controller.busy);
-        controller.chooseGIF(nullptr);
-        EXPECT_EQ(bench.picks, 1);
-        ASSERT_TRUE(bench.waitUntilIdle());
-        EXPECT_EQ(bench.filesIn(bench.workspace() / "generated").size(), 5u);
+        launch();
+        auto& delegate = *controller;
+        nextPick = makeQuarterGIF();
+        delegate.chooseGIF(nullptr);
+        ASSERT_TRUE(delegate.busy);
+        delegate.chooseGIF(nullptr);
+        EXPECT_EQ(picks, 1);
+        ASSERT_TRUE(waitUntilIdle());
+        EXPECT_EQ(filesIn(workspace() / "generated").size(), 5u);
     }
 
-    TEST(MaterialFlow, AFailedConversionAfterASuccessDropsTheMaterialButKeepsTheOldText)
+    TEST_F(MaterialFlow, AFailedConversionAfterASuccessDropsTheMaterialButKeepsTheOldText)
     {
-        Workbench bench;
-        bench.plug();
-        bench.launch();
-        auto& controller = bench.controller();
-        bench.convert(bench.makeQuarterGIF());
-        ASSERT_TRUE(controller.burnButton->isEnabled());
+        plug();
+        launch();
+        auto& delegate = *controller;
+        convert(makeQuarterGIF());
+        ASSERT_TRUE(delegate.burnButton->isEnabled());
 
-        bench.convert(bench.makeTextFile("broken.gif", "this is not a picture\n"));
-        ASSERT_EQ(bench.alerts.size(), 1u);
-        EXPECT_EQ(bench.alerts[0].style, AlertStyle::critical);
-        EXPECT_EQ(bench.alerts[0].message, QStringLiteral("操作失败"));
-        EXPECT_FALSE(bench.alerts[0].informativeText.isEmpty());
-        EXPECT_EQ(controller.phaseLabel->text(), QStringLiteral("失败"));
-        EXPECT_EQ(progressValue(controller.progress), 3);
-        EXPECT_FALSE(controller.preparedURL);
-        EXPECT_FALSE(controller.preparedFrameIntervalMs);
-        EXPECT_TRUE(controller.orientedPreviewURLs.empty());
-        EXPECT_TRUE(controller.previewURL); // still names the last good preview
-        EXPECT_FALSE(controller.previewView->hasImage());
-        EXPECT_FALSE(controller.burnButton->isEnabled());
-        EXPECT_TRUE(controller.chooseButton->isEnabled());
-        EXPECT_EQ(controller.gifDetailLabel->text(), quarterDetail);
+        convert(makeTextFile("broken.gif", "this is not a picture\n"));
+        ASSERT_EQ(alerts.size(), 1u);
+        EXPECT_EQ(alerts[0].style, AlertStyle::critical);
+        EXPECT_EQ(alerts[0].message, QStringLiteral("操作失败"));
+        EXPECT_FALSE(alerts[0].informativeText.isEmpty());
+        EXPECT_EQ(delegate.phaseLabel->text(), QStringLiteral("失败"));
+        EXPECT_EQ(progressValue(delegate.progress), 3);
+        EXPECT_FALSE(delegate.preparedURL);
+        EXPECT_FALSE(delegate.preparedFrameIntervalMs);
+        EXPECT_TRUE(delegate.orientedPreviewURLs.empty());
+        EXPECT_TRUE(delegate.previewURL); // still names the last good preview
+        EXPECT_FALSE(delegate.previewView->hasImage());
+        EXPECT_FALSE(delegate.burnButton->isEnabled());
+        EXPECT_TRUE(delegate.chooseButton->isEnabled());
+        EXPECT_EQ(delegate.gifDetailLabel->text(), quarterDetail);
     }
 
     // ffmpeg that converts but cannot write the orientation previews: the job stops at the
     // first of them and reports ffmpeg's own words.
-    TEST(MaterialFlow, AFailingOrientationPreviewStopsTheJob)
+    TEST_F(MaterialFlow, AFailingOrientationPreviewStopsTheJob)
     {
-        Workbench bench;
-        bench.launch();
-        auto& controller = bench.controller();
-        const auto wrapper = bench.folder() / "ffmpeg";
+        launch();
+        auto& delegate = *controller;
+        const auto wrapper = folder / "ffmpeg";
         {
             std::ofstream script(wrapper);
             script << "#!/bin/sh\n"
@@ -232,16 +228,16 @@ namespace {
                       "exec /usr/bin/ffmpeg \"$@\"\n";
         }
         std::filesystem::permissions(wrapper, std::filesystem::perms::owner_all);
-        controller.ffmpegCandidateList = { wrapper.string() };
-        bench.convert(bench.makeQuarterGIF());
+        delegate.ffmpegCandidateList = { wrapper.string() };
+        convert(makeQuarterGIF());
 
-        ASSERT_EQ(bench.alerts.size(), 1u);
-        EXPECT_EQ(bench.alerts[0].informativeText, QStringLiteral("方向预览生成失败：\nflip refused: hflip,vflip\n"));
-        const auto files = bench.filesIn(bench.workspace() / "generated");
+        ASSERT_EQ(alerts.size(), 1u);
+        EXPECT_EQ(alerts[0].informativeText, QStringLiteral("方向预览生成失败：\nflip refused: hflip,vflip\n"));
+        const auto files = filesIn(workspace() / "generated");
         ASSERT_EQ(files.size(), 2u); // the image and the plain preview; no orientation preview
         EXPECT_THAT(files[0].string(), StartsWith("animation-st7735-096-"));
-        EXPECT_FALSE(controller.preparedURL);
-        EXPECT_FALSE(controller.previewView->hasImage());
+        EXPECT_FALSE(delegate.preparedURL);
+        EXPECT_FALSE(delegate.previewView->hasImage());
     }
 
 } // namespace
