@@ -10,7 +10,6 @@
 #include <fstream>
 #include <string>
 
-
 namespace zt3 {
 
 namespace {
@@ -57,7 +56,10 @@ std::string readWholeFile(const std::filesystem::path& path)
 void atomicWriteFile(const std::filesystem::path& target, std::string_view data)
 {
     const auto folder = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
-    std::string temporary = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    // Built by appending: GCC 12 warns falsely (-Wrestrict) about "." + std::string.
+    std::string hiddenName(".");
+    hiddenName.append(target.filename().string()).append(".XXXXXX");
+    std::string temporary = (folder / hiddenName).string();
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0)
         throwPlatformError(errno, target.string());

@@ -9,7 +9,8 @@
 namespace zt3 {
 
 // Applies `orientation` to every frame of a raw animation image held in memory.
-// `image` must be exactly profile.byteCount() bytes; the result has the same size.
+// Throws the AppError naming the expected and actual length unless `input` is exactly
+// profile.byteCount() bytes; `output` receives an image of the same size.
 void transformRGB565InMemory(const std::string& input, std::string& output, OrientationCompensation orientation,
     const ScreenProfile& profile);
 

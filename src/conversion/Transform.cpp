@@ -1,0 +1,72 @@
+#include "Transform.h"
+
+#include "AppError.h"
+#include "FileIO.h"
+
+#include <cstring>
+#include <string>
+
+namespace zt3 {
+
+namespace {
+    constexpr std::size_t bytesPerPixel = 2;
+
+    // Copies one row with its pixels in reverse order. A pixel moves as its two bytes,
+    // never decoded; the fixed-size copies let the compiler turn the loop into shuffles.
+    void copyRowReversed(const char* source, char* destination, std::size_t width)
+    {
+        const char* last = source + (width - 1) * bytesPerPixel;
+        for (std::size_t x = 0; x < width; ++x)
+            std::memcpy(destination + x * bytesPerPixel, last - x * bytesPerPixel, bytesPerPixel);
+    }
+}
+
+void transformRGB565InMemory(const std::string& input, std::string& output, OrientationCompensation orientation,
+    const ScreenProfile& profile)
+{
+    const auto byteCount = static_cast<std::size_t>(profile.byteCount());
+    if (input.size() != byteCount)
+        throw AppError("动画镜像必须正好是 " + std::to_string(byteCount) + " 字节；实际为 " + std::to_string(input.size())
+            + "。");
+    if (&input == &output) {
+        // Pixels are always read from the unchanged input.
+        const std::string copy = input;
+        transformRGB565InMemory(copy, output, orientation, profile);
+        return;
+    }
+    if (orientation == OrientationCompensation::normal) {
+        output = input;
+        return;
+    }
+
+    output.resize(byteCount);
+    const auto width = static_cast<std::size_t>(profile.width);
+    const auto height = static_cast<std::size_t>(profile.height);
+    const std::size_t rowBytes = width * bytesPerPixel;
+    const bool flipRows = orientation != OrientationCompensation::mirrorHorizontal;
+    const bool reverseRows = orientation != OrientationCompensation::mirrorVertical;
+    for (int frame = 0; frame < profile.frameCount; ++frame) {
+        const char* source = input.data() + profile.pixelOffset(frame, 0, 0);
+        char* destination = output.data() + profile.pixelOffset(frame, 0, 0);
+        for (std::size_t y = 0; y < height; ++y) {
+            const char* sourceRow = source + (flipRows ? height - 1 - y : y) * rowBytes;
+            char* destinationRow = destination + y * rowBytes;
+            if (reverseRows)
+                copyRowReversed(sourceRow, destinationRow, width);
+            else
+                std::memcpy(destinationRow, sourceRow, rowBytes);
+        }
+    }
+}
+
+void transformRGB565(const std::filesystem::path& inputURL, const std::filesystem::path& outputURL,
+    OrientationCompensation orientation, const ScreenProfile& profile)
+{
+    // The input is read whole before anything is written, so input and output may be one file.
+    const std::string input = readWholeFile(inputURL);
+    std::string output;
+    transformRGB565InMemory(input, output, orientation, profile);
+    atomicWriteFile(outputURL, output);
+}
+
+} // namespace zt3
