@@ -128,6 +128,7 @@ TEST(ButtonFactory, SizesFollowTheChooseRule)
         EXPECT_EQ(made->minimumHeight(), 40);
         EXPECT_EQ(made->maximumHeight(), 40);
         EXPECT_GE(made->width(), entry.minimumWidth);
+        EXPECT_EQ(made->focusPolicy(), Qt::TabFocus);
     }
 }
 

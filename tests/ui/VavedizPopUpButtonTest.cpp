@@ -136,6 +136,9 @@ TEST_F(PopUpFixture, ProgrammaticClickTogglesThePanel)
     EXPECT_FALSE(first->isVisible());
     popUp->showPopup();
     EXPECT_NE(openPanel(), nullptr);
+    popUp->hidePopup();
+    EXPECT_EQ(openPanel(), nullptr);
+    EXPECT_EQ(activated->count(), 0);
 }
 
 TEST_F(PopUpFixture, ClickOnThePopUpWhileItsPanelShowsClosesIt)
