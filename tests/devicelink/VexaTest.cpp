@@ -356,6 +356,45 @@ namespace {
         EXPECT_EQ(runDeviceReport(python, script).status, 1) << "still reported after the unplug";
     }
 
+    TEST_F(VexaTest, SecondWriterIsRefusedWhileOneRuns)
+    {
+        sim({ "plug", "--page-delay-ms", "2" });
+        std::promise<void> firstRunning;
+        std::atomic<bool> signalled = false;
+        auto first = std::async(std::launch::async, [&] {
+            auto result = write(image("first.bin", patternImage(8)), 100, [&](const std::string& text) {
+                if (lastProgressPercent(text) >= 1 && !signalled.exchange(true))
+                    firstRunning.set_value();
+            });
+            if (!signalled.exchange(true)) // ended before reporting: do not leave the test waiting
+                firstRunning.set_value();
+            return result;
+        });
+        firstRunning.get_future().wait();
+        const auto second = runAnimationWrite(python, script, port(), image("second.bin", patternImage(9)).string(),
+            (work / "backups" / "second-backup.bin").string(), 100, {});
+        sim({ "unplug" });
+        first.get();
+        EXPECT_NE(second.status, 0);
+        EXPECT_NE(second.output.find("busy"), std::string::npos) << second.output;
+        EXPECT_FALSE(lastProgressPercent(second.output));
+        EXPECT_FALSE(fs::exists(work / "backups" / "second-backup.bin"));
+    }
+
+    TEST_F(VexaTest, StatusNamesThePortOnlyWhilePluggedIn)
+    {
+        sim({ "plug" });
+        auto status = tool({ "sim", "status" });
+        EXPECT_EQ(status.status, 0);
+        EXPECT_NE(status.output.find("port: " + port()), std::string::npos) << status.output;
+        sim({ "unplug" });
+        EXPECT_FALSE(fs::exists(port()));
+        status = tool({ "sim", "status" });
+        EXPECT_EQ(status.status, 0);
+        EXPECT_EQ(status.output.find("port: " + port()), std::string::npos) << status.output;
+        EXPECT_NE(status.output.find("unplugged"), std::string::npos) << status.output;
+    }
+
     TEST_F(VexaTest, GadgetThatStopsConfirmingFailsHalfway)
     {
         sim({ "plug", "--fail-at-percent", "50" });
