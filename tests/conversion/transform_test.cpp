@@ -91,6 +91,32 @@ namespace {
                 OrientationCompensation::mirrorVertical, [](int x) { return x; }, [](int y) { return 79 - y; } }),
         [](const auto& info) { return std::to_string(number(info.param.orientation)); });
 
+    // Sizes that are not a multiple of any vector width take the one-by-one path too.
+    TEST(Transform, OddSizedLayoutsMovePixelsLikeTheReference)
+    {
+        for (const ScreenProfile odd : { ScreenProfile { "odd", 13, 3, 2 }, ScreenProfile { "odd", 1, 1, 1 },
+                 ScreenProfile { "odd", 17, 5, 3 }, ScreenProfile { "odd", 8, 2, 1 } }) {
+            const auto input = randomImage(static_cast<std::size_t>(odd.byteCount()), 5);
+            for (const auto orientation : allOrientations) {
+                std::string output;
+                transformRGB565InMemory(input, output, orientation, odd);
+                const bool turnsX = orientation == OrientationCompensation::rotate180
+                    || orientation == OrientationCompensation::mirrorHorizontal;
+                const bool turnsY = orientation == OrientationCompensation::rotate180
+                    || orientation == OrientationCompensation::mirrorVertical;
+                for (int frame = 0; frame < odd.frameCount; ++frame)
+                    for (int y = 0; y < odd.height; ++y)
+                        for (int x = 0; x < odd.width; ++x) {
+                            const int sx = turnsX ? odd.width - 1 - x : x;
+                            const int sy = turnsY ? odd.height - 1 - y : y;
+                            ASSERT_EQ(output.substr(odd.pixelOffset(frame, x, y), 2),
+                                input.substr(odd.pixelOffset(frame, sx, sy), 2))
+                                << odd.width << "x" << odd.height << " orientation " << number(orientation);
+                        }
+            }
+        }
+    }
+
     TEST(Transform, NormalIsTheInputByteForByte)
     {
         const auto input = randomImage();
