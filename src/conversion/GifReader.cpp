@@ -1,0 +1,131 @@
+#include "GifReader.h"
+
+#include <cstring>
+
+namespace zt3 {
+
+namespace {
+    class ByteCursor {
+    public:
+        explicit ByteCursor(std::span<const unsigned char> bytes)
+            : m_bytes(bytes)
+        {
+        }
+
+        bool has(std::size_t count) const { return m_bytes.size() - m_position >= count; }
+        unsigned char byte() { return m_bytes[m_position++]; }
+        std::uint16_t littleEndian16()
+        {
+            const std::uint16_t value = static_cast<std::uint16_t>(m_bytes[m_position] | (m_bytes[m_position + 1] << 8));
+            m_position += 2;
+            return value;
+        }
+        // False when fewer than `count` bytes are left; the cursor then stays put.
+        bool skip(std::size_t count)
+        {
+            if (!has(count))
+                return false;
+            m_position += count;
+            return true;
+        }
+        // Skips data sub-blocks up to and including the zero-length terminator.
+        bool skipSubBlocks()
+        {
+            for (;;) {
+                if (!has(1))
+                    return false;
+                const unsigned char length = byte();
+                if (length == 0)
+                    return true;
+                if (!skip(length))
+                    return false;
+            }
+        }
+
+    private:
+        std::span<const unsigned char> m_bytes;
+        std::size_t m_position = 0;
+    };
+
+    constexpr unsigned char imageSeparator = 0x2C;
+    constexpr unsigned char extensionIntroducer = 0x21;
+    constexpr unsigned char graphicControlLabel = 0xF9;
+
+    std::size_t colourTableBytes(unsigned char packedFields)
+    {
+        if ((packedFields & 0x80) == 0)
+            return 0;
+        return 3u << ((packedFields & 0x07) + 1);
+    }
+
+    // Reads the graphic control extension's delay and the sub-blocks after it. An
+    // extension whose first block is not the usual four bytes carries no usable delay.
+    bool readGraphicControl(ByteCursor& cursor, std::optional<std::uint16_t>& delay)
+    {
+        if (!cursor.has(1))
+            return false;
+        const unsigned char length = cursor.byte();
+        if (length == 0)
+            return true;
+        if (length == 4 && cursor.has(4)) {
+            cursor.byte(); // packed fields: disposal, user input, transparency
+            delay = cursor.littleEndian16();
+            cursor.byte(); // transparent colour index
+        } else if (!cursor.skip(length)) {
+            return false;
+        }
+        return cursor.skipSubBlocks();
+    }
+}
+
+std::optional<GifStructure> readGifStructure(std::span<const unsigned char> bytes)
+{
+    ByteCursor cursor(bytes);
+    if (!cursor.has(13) || (std::memcmp(bytes.data(), "GIF87a", 6) != 0 && std::memcmp(bytes.data(), "GIF89a", 6) != 0))
+        return std::nullopt;
+    cursor.skip(6);
+
+    GifStructure structure;
+    structure.screenWidth = cursor.littleEndian16();
+    structure.screenHeight = cursor.littleEndian16();
+    const unsigned char screenFields = cursor.byte();
+    cursor.skip(2); // background colour index, pixel aspect ratio
+    if (!cursor.skip(colourTableBytes(screenFields)))
+        return structure;
+
+    std::optional<std::uint16_t> pendingDelay;
+    while (cursor.has(1)) {
+        const unsigned char introducer = cursor.byte();
+        if (introducer == imageSeparator) {
+            if (!cursor.has(9))
+                break;
+            cursor.skip(4); // left, top
+            const int width = cursor.littleEndian16();
+            const int height = cursor.littleEndian16();
+            const unsigned char imageFields = cursor.byte();
+            // Colour table, LZW minimum code size, then the data sub-blocks.
+            if (!cursor.skip(colourTableBytes(imageFields)) || !cursor.skip(1) || !cursor.skipSubBlocks())
+                break;
+            if (structure.delays.empty()) {
+                structure.firstImageWidth = width;
+                structure.firstImageHeight = height;
+            }
+            structure.delays.push_back(pendingDelay);
+            pendingDelay.reset();
+        } else if (introducer == extensionIntroducer) {
+            if (!cursor.has(1))
+                break;
+            const unsigned char label = cursor.byte();
+            const bool complete = label == graphicControlLabel ? readGraphicControl(cursor, pendingDelay)
+                                                               : cursor.skipSubBlocks();
+            if (!complete)
+                break;
+        } else {
+            // The trailer, or bytes that are no GIF block: nothing after them is read.
+            break;
+        }
+    }
+    return structure;
+}
+
+} // namespace zt3

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace zt3 {
+
+// The layout of a GIF file as far as inspection needs it, read without decoding any
+// pixel data.
+struct GifStructure {
+    int screenWidth = 0;  // logical screen size
+    int screenHeight = 0;
+    int firstImageWidth = 0; // size of the first image descriptor, 0 when there is none
+    int firstImageHeight = 0;
+    // One entry per complete image, in file order: the delay of the graphic control
+    // extension before it in hundredths of a second, or nothing when it has none.
+    std::vector<std::optional<std::uint16_t>> delays;
+};
+
+// Walks the header, the logical screen descriptor, the colour tables, the extensions
+// and the image descriptors, skipping the image data sub-blocks. An image counts once
+// its data has ended with the block terminator; a file that breaks off or turns into
+// something else keeps the images completed before that point. Never reads outside
+// `bytes`. Returns nothing when the header or the logical screen descriptor is missing.
+std::optional<GifStructure> readGifStructure(std::span<const unsigned char> bytes);
+
+} // namespace zt3

@@ -1,0 +1,166 @@
+#include "Inspection.h"
+
+#include "AppError.h"
+#include "FileIO.h"
+#include "GifReader.h"
+
+#include <libheif/heif.h>
+
+#include <QFile>
+#include <QImageReader>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <memory>
+#include <unistd.h>
+
+namespace zt3 {
+
+namespace {
+    const char* const cannotOpenMessage = "无法读取这个文件。";
+    const char* const noImageMessage = "文件中没有可用图像。";
+    const char* const noSizeMessage = "无法读取图像尺寸。";
+
+    // The first bytes of the file; a file that cannot be opened or read (a missing
+    // file, a folder, no permission) cannot be opened as an image source.
+    std::string readHead(const std::filesystem::path& path)
+    {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            throw AppError(cannotOpenMessage);
+        std::string head(mediaFormatSniffLength, '\0');
+        std::size_t filled = 0;
+        while (filled < head.size()) {
+            const ssize_t count = ::read(fd, head.data() + filled, head.size() - filled);
+            if (count < 0 && errno == EINTR)
+                continue;
+            if (count < 0) {
+                ::close(fd);
+                throw AppError(cannotOpenMessage);
+            }
+            if (count == 0)
+                break;
+            filled += static_cast<std::size_t>(count);
+        }
+        ::close(fd);
+        head.resize(filled);
+        return head;
+    }
+
+    std::span<const unsigned char> bytesOf(const std::string& data)
+    {
+        return { reinterpret_cast<const unsigned char*>(data.data()), data.size() };
+    }
+
+    // Hundredths of a second are summed as integers so that, say, twelve frames of
+    // ten hundredths last exactly 1.2 seconds. A frame without a delay, or with one
+    // below a hundredth (that is, 0), counts ten.
+    double loopDuration(const std::vector<std::optional<std::uint16_t>>& delays)
+    {
+        std::int64_t hundredths = 0;
+        for (const auto& delay : delays)
+            hundredths += delay.value_or(0) >= 1 ? *delay : 10;
+        return static_cast<double>(hundredths) / 100.0;
+    }
+
+    GIFInfo inspectGif(const std::filesystem::path& path)
+    {
+        std::string data;
+        try {
+            data = readWholeFile(path);
+        } catch (const std::system_error&) {
+            throw AppError(cannotOpenMessage);
+        }
+        const auto structure = readGifStructure(bytesOf(data));
+        if (!structure || structure->delays.empty())
+            throw AppError(noImageMessage);
+        // Some writers leave the logical screen at 0x0; the first image then gives the size.
+        const bool screenHasSize = structure->screenWidth > 0 && structure->screenHeight > 0;
+        const int width = screenHasSize ? structure->screenWidth : structure->firstImageWidth;
+        const int height = screenHasSize ? structure->screenHeight : structure->firstImageHeight;
+        if (width <= 0 || height <= 0)
+            throw AppError(noSizeMessage);
+
+        GIFInfo info;
+        info.size = { static_cast<double>(width), static_cast<double>(height) };
+        info.frameCount = static_cast<std::int64_t>(structure->delays.size());
+        info.isAnimated = info.frameCount > 1;
+        info.duration = info.isAnimated ? loopDuration(structure->delays) : 0.0;
+        return info;
+    }
+
+    GIFInfo inspectHeif(const std::filesystem::path& path)
+    {
+        const std::unique_ptr<heif_context, decltype(&heif_context_free)> context(heif_context_alloc(), heif_context_free);
+        if (!context)
+            throw AppError(noImageMessage);
+        if (heif_context_read_from_file(context.get(), path.c_str(), nullptr).code != heif_error_Ok)
+            throw AppError(noImageMessage);
+        const int count = heif_context_get_number_of_top_level_images(context.get());
+        if (count <= 0)
+            throw AppError(noImageMessage);
+        heif_image_handle* rawHandle = nullptr;
+        if (heif_context_get_primary_image_handle(context.get(), &rawHandle).code != heif_error_Ok)
+            throw AppError(noSizeMessage);
+        const std::unique_ptr<heif_image_handle, decltype(&heif_image_handle_release)> handle(
+            rawHandle, heif_image_handle_release);
+        // The size as stored (the 'ispe' box), before any rotation or mirroring that the
+        // file records; an image without one has only its presented size.
+        int width = heif_image_handle_get_ispe_width(handle.get());
+        int height = heif_image_handle_get_ispe_height(handle.get());
+        if (width <= 0 || height <= 0) {
+            width = heif_image_handle_get_width(handle.get());
+            height = heif_image_handle_get_height(handle.get());
+        }
+        if (width <= 0 || height <= 0)
+            throw AppError(noSizeMessage);
+
+        GIFInfo info;
+        info.size = { static_cast<double>(width), static_cast<double>(height) };
+        info.frameCount = count;
+        return info;
+    }
+
+    // Qt's readers look at headers only here: size() and imageCount() decode no pixels.
+    GIFInfo inspectWithQt(const std::filesystem::path& path)
+    {
+        const QString fileName = QFile::decodeName(path.c_str());
+        QImageReader reader(fileName);
+        reader.setDecideFormatFromContent(true);
+        if (!reader.canRead())
+            throw AppError(noImageMessage);
+        const QSize size = reader.size();
+        if (!size.isValid() || size.isEmpty())
+            throw AppError(noSizeMessage);
+        // Some handlers (TIFF) count pages from wherever size() left the file, so the
+        // count comes from a reader of its own.
+        QImageReader counter(fileName);
+        counter.setDecideFormatFromContent(true);
+
+        GIFInfo info;
+        info.size = { static_cast<double>(size.width()), static_cast<double>(size.height()) };
+        info.frameCount = std::max(counter.imageCount(), 1);
+        return info;
+    }
+}
+
+InspectedMedia inspectMediaAndFormat(const std::filesystem::path& sourceURL)
+{
+    const MediaFormat format = sniffMediaFormat(bytesOf(readHead(sourceURL)));
+    switch (format) {
+    case MediaFormat::gif:
+        return { inspectGif(sourceURL), format };
+    case MediaFormat::heif:
+        return { inspectHeif(sourceURL), format };
+    case MediaFormat::other:
+        break;
+    }
+    return { inspectWithQt(sourceURL), format };
+}
+
+GIFInfo inspectMedia(const std::filesystem::path& sourceURL)
+{
+    return inspectMediaAndFormat(sourceURL).info;
+}
+
+} // namespace zt3
