@@ -99,15 +99,18 @@ public:
     bool deviceScanInProgress = false;
     QPointer<QTimer> deviceRefreshTimer;
 
-    // Seams for tests: where the outside programs are looked for, how alerts and the
-    // open panel are answered. The defaults are the real ones.
+    // Seams for tests: where the outside programs and the device tool are looked for,
+    // how alerts and the open panel are answered. The defaults are the real ones.
     std::vector<std::string> pythonCandidateList;
     std::vector<std::string> ffmpegCandidateList;
     AlertPresenter presentAlert;
     std::function<std::optional<std::filesystem::path>(QWidget* parent)> chooseSourceFile;
+    std::function<std::filesystem::path()> locateResourceDirectory;
 
 private:
     int showAlert(const Alert& alert);
+    void scanSucceeded(const DeviceInfo& info, bool interactive);
+    void scanFailed(const QString& description, bool interactive);
 };
 
 // "[ZT-3] " + text to the system log and to standard error.

@@ -1,18 +1,22 @@
 #include "WindowApplication.h"
 
+#include "AppDelegate.h"
+
 #include <QApplication>
-#include <QWidget>
+#include <QTimer>
 
 namespace zt3 {
 
-// Placeholder until the workbench window lands.
 int runWindowApplication(int argc, char** argv)
 {
     QApplication application(argc, argv);
-    QWidget window;
-    window.setWindowTitle(QStringLiteral("ZT-3小工具 v2.5.6"));
-    window.setFixedSize(980, 740);
-    window.show();
+    QApplication::setQuitOnLastWindowClosed(true);
+    // Lets the desktop match the window to zt3tool.desktop and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("zt3tool"));
+    AppDelegate delegate;
+    QObject::connect(&application, &QCoreApplication::aboutToQuit, &delegate, &AppDelegate::applicationWillTerminate);
+    // Launching finishes once the event loop runs, as with any desktop application.
+    QTimer::singleShot(0, &delegate, &AppDelegate::applicationDidFinishLaunching);
     return application.exec();
 }
 

@@ -6,18 +6,33 @@
 #include <cstring>
 #include <string>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace zt3 {
 
 namespace {
     constexpr std::size_t bytesPerPixel = 2;
 
     // Copies one row with its pixels in reverse order. A pixel moves as its two bytes,
-    // never decoded; the fixed-size copies let the compiler turn the loop into shuffles.
+    // never decoded: eight at a time as 16-bit lanes where SSE2 is there, then one by one.
     void copyRowReversed(const char* source, char* destination, std::size_t width)
     {
-        const char* last = source + (width - 1) * bytesPerPixel;
-        for (std::size_t x = 0; x < width; ++x)
-            std::memcpy(destination + x * bytesPerPixel, last - x * bytesPerPixel, bytesPerPixel);
+        std::size_t x = 0;
+#if defined(__SSE2__)
+        constexpr std::size_t lanes = 16 / bytesPerPixel;
+        for (; x + lanes <= width; x += lanes) {
+            const auto* from = reinterpret_cast<const __m128i*>(source + (width - x - lanes) * bytesPerPixel);
+            __m128i pixels = _mm_loadu_si128(from);
+            pixels = _mm_shufflelo_epi16(pixels, _MM_SHUFFLE(0, 1, 2, 3));
+            pixels = _mm_shufflehi_epi16(pixels, _MM_SHUFFLE(0, 1, 2, 3));
+            pixels = _mm_shuffle_epi32(pixels, _MM_SHUFFLE(1, 0, 3, 2));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + x * bytesPerPixel), pixels);
+        }
+#endif
+        for (; x < width; ++x)
+            std::memcpy(destination + x * bytesPerPixel, source + (width - 1 - x) * bytesPerPixel, bytesPerPixel);
     }
 }
 

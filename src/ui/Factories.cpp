@@ -52,6 +52,9 @@ QPushButton* button(const QString& title, QObject* target, std::function<void(QO
     auto* result = new VavedizButton(title);
     result->setFixedHeight(40);
     result->setMinimumWidth(title.contains(QStringLiteral("选择")) ? 190 : 136);
+    // Reached with Tab but not focused by a click, so the focus mark does not linger on
+    // every button the mouse has pressed.
+    result->setFocusPolicy(Qt::TabFocus);
     QObject::connect(result, &QPushButton::clicked, target, [result, action = std::move(action)] { action(result); });
     return result;
 }

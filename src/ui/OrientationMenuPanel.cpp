@@ -29,7 +29,8 @@ OrientationMenuPanel::OrientationMenuPanel(VavedizPopUpButton* selector)
     }
     setFixedSize(width, rowHeight * selector->count());
     setHighlighted(selector->currentIndex());
-    // Losing the keyboard to another application closes the panel like a click elsewhere.
+    // Qt closes a pop-up window when another of our windows is activated or the user
+    // clicks elsewhere; losing the keyboard to another application must close it too.
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state != Qt::ApplicationActive)
             hide();
@@ -82,13 +83,6 @@ void OrientationMenuPanel::dismiss()
         selector_->activateWindow();
         selector_->setFocus(Qt::PopupFocusReason);
     }
-}
-
-bool OrientationMenuPanel::event(QEvent* event)
-{
-    if (event->type() == QEvent::WindowDeactivate && isVisible() && !isActiveWindow())
-        hide();
-    return QWidget::event(event);
 }
 
 void OrientationMenuPanel::keyPressEvent(QKeyEvent* event)

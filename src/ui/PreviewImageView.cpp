@@ -3,6 +3,7 @@
 #include "Drawing.h"
 #include "Vavediz.h"
 
+#include <QImageReader>
 #include <QMovie>
 #include <QPainter>
 
@@ -20,6 +21,9 @@ PreviewImageView::PreviewImageView(QWidget* parent)
 void PreviewImageView::setImageFile(const QString& path)
 {
     clearImage();
+    // A file can carry a picture's signature and still not decode: try its first frame.
+    if (QImageReader(path).read().isNull())
+        return;
     auto* movie = new QMovie(path, QByteArray(), this);
     if (!movie->isValid()) {
         delete movie;

@@ -84,7 +84,6 @@ VavedizPopUpButton::VavedizPopUpButton(QWidget* parent)
     static const bool accessibleInstalled = (QAccessible::installFactory(popUpAccessibleFactory), true);
     Q_UNUSED(accessibleInstalled);
     setFont(titleFont());
-    setEditable(false);
 }
 
 VavedizPopUpButton::~VavedizPopUpButton() = default;
@@ -178,6 +177,7 @@ void VavedizPopUpButton::mousePressEvent(QMouseEvent* event)
     showChoices();
 }
 
+// QComboBox opens its list on release where touch sets the focus; the press already did.
 void VavedizPopUpButton::mouseReleaseEvent(QMouseEvent* event) { event->accept(); }
 
 void VavedizPopUpButton::keyPressEvent(QKeyEvent* event)

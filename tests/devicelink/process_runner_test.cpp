@@ -256,36 +256,44 @@ namespace {
 
     TEST(ProcessRunner, ConcurrentRunsDoNotHoldEachOthersPipes)
     {
-        // Sleepers start while quick runs are under way. If a sleeper inherited a quick
-        // run's pipe, that run would see its end of stream only when the sleeper exits.
+        // Sleepers start while quick runs are under way and last until they are told to
+        // stop. Had a sleeper inherited a quick run's pipe, that run would not see its end
+        // of stream before the sleeper exits, and the quick threads could not finish first.
         constexpr int sleepers = 4;
         constexpr int quickThreads = 4;
-        std::atomic<int> sleepersStarted { 0 };
-        std::atomic<int> sleepersFinished { 0 };
-        std::atomic<int> finishedQuickWhileSleepersRan { 0 };
+        testing::TemporaryFolder folder;
+        const auto stopFile = (folder / "stop").string();
+        std::atomic<int> quickDone { 0 };
         std::atomic<int> quickFailures { 0 };
         std::vector<std::thread> threads;
         for (int i = 0; i < sleepers; ++i)
-            threads.emplace_back([&] {
-                ++sleepersStarted;
-                runProcess("/bin/sleep", { "3" });
-                ++sleepersFinished;
+            threads.emplace_back([&, i] {
+                runShell("touch \"$1\"; while [ ! -e \"$2\" ]; do sleep 0.02; done",
+                    {}, { (folder / ("started-" + std::to_string(i))).string(), stopFile });
             });
+        const auto allSleepersStarted = [&] {
+            for (int i = 0; i < sleepers; ++i)
+                if (!std::filesystem::exists(folder / ("started-" + std::to_string(i))))
+                    return false;
+            return true;
+        };
         for (int i = 0; i < quickThreads; ++i)
             threads.emplace_back([&] {
-                int runs = 0;
-                while (sleepersStarted < sleepers || runs < 20) {
+                for (int runs = 0; !allSleepersStarted() || runs < 20; ++runs)
                     if (runShell("echo ok").output != "ok\n")
                         ++quickFailures;
-                    ++runs;
-                }
-                if (sleepersFinished == 0)
-                    ++finishedQuickWhileSleepersRan;
+                ++quickDone;
             });
+        // A generous bound only so that a fault shows as a failure rather than a hang.
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
+        while (quickDone < quickThreads && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(10ms);
+        const bool quickRunsFinishedAlone = quickDone == quickThreads;
+        std::ofstream(stopFile).put('\n');
         for (auto& thread : threads)
             thread.join();
+        EXPECT_TRUE(quickRunsFinishedAlone);
         EXPECT_EQ(quickFailures, 0);
-        EXPECT_EQ(finishedQuickWhileSleepersRan, quickThreads);
         expectNoChildLeft();
     }
 

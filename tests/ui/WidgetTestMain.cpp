@@ -1,4 +1,5 @@
-// GoogleTest entry for widget tests: one QApplication for the whole program.
+// GoogleTest entry for widget tests: one QApplication for the whole program, on the
+// offscreen platform unless told otherwise (test discovery runs without a display too).
 #include <QApplication>
 
 #include <gtest/gtest.h>
@@ -6,6 +7,8 @@
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,0 +1,190 @@
+#include "AppDelegate.h"
+
+#include "devicelink/Discovery.h"
+#include "ui/MainWindow.h"
+#include "ui/PreviewImageView.h"
+#include "ui/VavedizPopUpButton.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QFrame>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+
+#include <syslog.h>
+
+#include <cstdio>
+#include <mutex>
+
+namespace zt3 {
+
+namespace {
+    std::optional<std::filesystem::path> chooseWithOpenPanel(QWidget* parent)
+    {
+        QFileDialog panel(parent, QStringLiteral("选择 GIF 或图片"));
+        panel.setFileMode(QFileDialog::ExistingFile);
+        panel.setAcceptMode(QFileDialog::AcceptOpen);
+        // Both cases are listed so that a native dialog that matches case-sensitively
+        // still offers PHOTO.HEIC.
+        panel.setNameFilter(QStringLiteral("GIF 或图片 (*.gif *.GIF *.jpg *.JPG *.jpeg *.JPEG *.png *.PNG "
+                                           "*.heic *.HEIC *.heif *.HEIF)"));
+        if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty())
+            return std::nullopt;
+        return std::filesystem::path(panel.selectedFiles().first().toStdString());
+    }
+
+    const Alert busyAlert {
+        AlertStyle::warning,
+        QStringLiteral("正在操作 Flash"),
+        QStringLiteral("当前操作尚未结束。为避免留下不完整动画，请等待完成后再关闭。"),
+    };
+}
+
+AppDelegate::AppDelegate()
+    : pythonCandidateList(pythonCandidates())
+    , ffmpegCandidateList(ffmpegCandidates())
+    , presentAlert(presentAlertModally)
+    , chooseSourceFile(chooseWithOpenPanel)
+    , locateResourceDirectory(zt3::resourceDirectory)
+{
+}
+
+AppDelegate::~AppDelegate()
+{
+    delete window;
+}
+
+void AppDelegate::applicationDidFinishLaunching()
+{
+    buildWindow();
+    window->show();
+    window->raise();
+    window->activateWindow();
+    scanDevice(nullptr);
+
+    auto* timer = new QTimer(this);
+    timer->setInterval(1000);
+    connect(timer, &QTimer::timeout, this, &AppDelegate::refreshDevicePresence);
+    timer->start();
+    deviceRefreshTimer = timer;
+}
+
+void AppDelegate::buildWindow()
+{
+    applyLightAppearance();
+    const MainWindowActions actions {
+        [this](QObject* sender) { scanDevice(sender); },
+        [this](QObject* sender) { chooseGIF(sender); },
+        [this](QObject* sender) { burnGIF(sender); },
+        [this](QObject* sender) { orientationChanged(sender); },
+    };
+    const auto controls = buildMainWindow(this, actions);
+    window = controls.window;
+    window->shouldClose = [this] { return windowShouldClose(); };
+    window->quitRequested = [this] {
+        if (applicationShouldTerminate())
+            QCoreApplication::quit();
+    };
+    statusLabel = controls.statusLabel;
+    deviceDetailLabel = controls.deviceDetailLabel;
+    gifDetailLabel = controls.gifDetailLabel;
+    previewView = controls.previewView;
+    scanButton = controls.scanButton;
+    chooseButton = controls.chooseButton;
+    burnButton = controls.burnButton;
+    orientationPopup = controls.orientationPopup;
+    previewBox = controls.previewBox;
+    progress = controls.progress;
+    phaseLabel = controls.phaseLabel;
+
+    refreshDevicePresentation();
+    updateControlStates();
+    logLine(QStringLiteral("ZT-3固定使用0.96寸160×80 ST7735、36帧布局；极速写入默认启用。"));
+}
+
+bool AppDelegate::windowShouldClose()
+{
+    if (!busy)
+        return true;
+    showAlert(busyAlert);
+    return false;
+}
+
+bool AppDelegate::applicationShouldTerminate()
+{
+    return windowShouldClose();
+}
+
+void AppDelegate::applicationWillTerminate()
+{
+    if (deviceRefreshTimer)
+        deviceRefreshTimer->stop();
+    delete deviceRefreshTimer;
+}
+
+void AppDelegate::updateControlStates()
+{
+    if (scanButton)
+        scanButton->setEnabled(!busy && !deviceScanInProgress);
+    if (chooseButton)
+        chooseButton->setEnabled(!busy);
+    if (burnButton)
+        burnButton->setEnabled(!busy && device && device->isSupportedScreen() && preparedURL);
+    if (orientationPopup)
+        orientationPopup->setEnabled(!busy);
+}
+
+void AppDelegate::fail(const std::exception& error)
+{
+    fail(QString::fromStdString(error.what()));
+}
+
+void AppDelegate::fail(const QString& description)
+{
+    busy = false;
+    updateControlStates();
+    if (phaseLabel)
+        phaseLabel->setText(QStringLiteral("失败"));
+    logLine(QStringLiteral("错误：") + description);
+    showAlert({ AlertStyle::critical, QStringLiteral("操作失败"), description });
+}
+
+std::optional<std::string> AppDelegate::pythonPath() const
+{
+    return firstExecutable(pythonCandidateList);
+}
+
+std::optional<std::string> AppDelegate::ffmpegPath() const
+{
+    return firstExecutable(ffmpegCandidateList);
+}
+
+std::filesystem::path AppDelegate::resourceDirectory() const
+{
+    return locateResourceDirectory();
+}
+
+std::filesystem::path AppDelegate::workspaceDirectory() const
+{
+    return zt3::workspaceDirectory();
+}
+
+int AppDelegate::showAlert(const Alert& alert)
+{
+    return presentAlert(window, alert);
+}
+
+void logLine(const QString& text)
+{
+    static std::once_flag opened;
+    std::call_once(opened, [] { ::openlog("ZT3Tool", LOG_PID, LOG_USER); });
+    const auto line = (QStringLiteral("[ZT-3] ") + text).toStdString();
+    ::syslog(LOG_NOTICE, "%s", line.c_str());
+    // One write, so that lines from different threads never interleave.
+    const auto withNewline = line + '\n';
+    std::fwrite(withNewline.data(), 1, withNewline.size(), stderr);
+}
+
+} // namespace zt3

@@ -1,0 +1,158 @@
+#include "AppDelegate.h"
+
+#include "conversion/AppError.h"
+#include "devicelink/DeviceTool.h"
+#include "ui/MainWindow.h"
+#include "ui/Vavediz.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QThreadPool>
+
+#include <system_error>
+#include <utility>
+
+namespace zt3 {
+
+namespace {
+    const QString noInterpreter = QStringLiteral("找不到 python3；底层通信工具无法启动。");
+    const QString connectHint = QStringLiteral("请连接 ZT-3。");
+
+    QString fromUtf8(const std::string& text)
+    {
+        return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    }
+
+    // Runs on the main thread later; the application object is the one receiver that
+    // outlives every controller, and the step itself checks whether the controller is
+    // still there.
+    template <typename Step>
+    void queueOnMainThread(Step step)
+    {
+        if (auto* application = QCoreApplication::instance())
+            QMetaObject::invokeMethod(application, std::move(step), Qt::QueuedConnection);
+    }
+
+    DeviceInfo readDeviceReport(const std::string& python, const std::string& script)
+    {
+        const auto result = runDeviceReport(python, script);
+        if (result.status != 0)
+            throw AppError(fromUtf8(result.output).trimmed().toStdString());
+        return DeviceInfo::decode(result.output);
+    }
+}
+
+void AppDelegate::scanDevice(QObject* sender)
+{
+    if (busy || deviceScanInProgress)
+        return;
+    const bool interactive = sender != nullptr;
+
+    const auto python = pythonPath();
+    if (!python) {
+        showDisconnected(noInterpreter,
+            interactive ? std::optional(QStringLiteral("设备检测失败")) : std::nullopt, false);
+        if (interactive)
+            showAlert({ AlertStyle::critical, QStringLiteral("设备检测失败"), noInterpreter });
+        return;
+    }
+
+    deviceScanInProgress = true;
+    updateControlStates();
+    if (interactive) {
+        if (phaseLabel)
+            phaseLabel->setText(QStringLiteral("正在检测设备…"));
+        if (progress)
+            progress->setValue(0);
+    }
+
+    const auto script = (resourceDirectory() / "vexa.py").string();
+    QThreadPool::globalInstance()->start([self = QPointer(this), python = *python, script, interactive] {
+        try {
+            auto info = readDeviceReport(python, script);
+            queueOnMainThread([self, info = std::move(info), interactive] {
+                if (self)
+                    self->scanSucceeded(info, interactive);
+            });
+        } catch (const std::exception& error) {
+            queueOnMainThread([self, description = QString::fromStdString(error.what()), interactive] {
+                if (self)
+                    self->scanFailed(description, interactive);
+            });
+        }
+    });
+}
+
+void AppDelegate::scanSucceeded(const DeviceInfo& info, bool interactive)
+{
+    device = info;
+    deviceScanInProgress = false;
+    refreshDevicePresentation();
+    if (deviceDetailLabel)
+        deviceDetailLabel->setText(fromUtf8(info.detailLine()));
+    updateControlStates();
+    if (interactive && phaseLabel)
+        phaseLabel->setText(QStringLiteral("设备检测完成"));
+    logLine(fromUtf8(info.detectionLogText()));
+    if (!info.isSupportedScreen() && interactive)
+        showAlert({ AlertStyle::warning, QStringLiteral("不是ZT-3屏幕配置"),
+            QStringLiteral("ZT-3小工具仅支持0.96寸160×80 ST7735、36帧布局。当前设备的屏幕驱动配置不匹配。") });
+}
+
+void AppDelegate::scanFailed(const QString& description, bool interactive)
+{
+    deviceScanInProgress = false;
+    if (!interactive) {
+        showDisconnected(connectHint, std::nullopt, true);
+        return;
+    }
+    showDisconnected(connectHint, QStringLiteral("未检测到设备"), true);
+    logLine(QStringLiteral("设备检测失败：") + description);
+    showAlert({ AlertStyle::warning, QStringLiteral("未检测到设备"), description });
+}
+
+void AppDelegate::showDisconnected(const QString& detail, const std::optional<QString>& phase, bool logIfChanged)
+{
+    const bool wasKnown = device.has_value();
+    device.reset();
+    if (statusLabel) {
+        statusLabel->setText(QStringLiteral("● 设备未连接"));
+        setTextColor(statusLabel, Vavediz::systemRed());
+    }
+    if (deviceDetailLabel)
+        deviceDetailLabel->setText(detail);
+    if (phase && phaseLabel)
+        phaseLabel->setText(*phase);
+    updateControlStates();
+    if (wasKnown && logIfChanged)
+        logLine(QStringLiteral("设备已断开。"));
+}
+
+void AppDelegate::refreshDevicePresentation()
+{
+    if (!device || !statusLabel)
+        return;
+    if (device->isSupportedScreen()) {
+        statusLabel->setText(QStringLiteral("● 设备已连接，可烧写"));
+        setTextColor(statusLabel, Vavediz::systemGreen());
+    } else {
+        statusLabel->setText(QStringLiteral("● 设备已连接，但不是ZT-3屏幕配置"));
+        setTextColor(statusLabel, Vavediz::systemOrange());
+    }
+}
+
+void AppDelegate::refreshDevicePresence()
+{
+    if (busy || deviceScanInProgress)
+        return;
+    if (!device) {
+        scanDevice(nullptr);
+        return;
+    }
+    std::error_code error;
+    if (!std::filesystem::exists(device->port, error))
+        showDisconnected(connectHint, QStringLiteral("设备已断开"), true);
+}
+
+} // namespace zt3

@@ -1,0 +1,309 @@
+#include "MainWindow.h"
+
+#include "Factories.h"
+#include "PreviewImageView.h"
+#include "Vavediz.h"
+#include "VavedizButton.h"
+#include "VavedizPopUpButton.h"
+#include "conversion/OrientationCompensation.h"
+
+#include <QApplication>
+#include <QBoxLayout>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QShortcut>
+#include <QStyle>
+#include <QStyleFactory>
+
+namespace zt3 {
+
+namespace {
+    // Rows take the toolkit's own spacing where the layout names none; this is the
+    // value the window was designed with.
+    constexpr int defaultSpacing = 8;
+
+    QString text(std::string_view utf8)
+    {
+        return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+    }
+
+    template <typename Layout>
+    Layout* bareLayout(QWidget* owner, int spacing)
+    {
+        auto* layout = new Layout(owner);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(spacing);
+        return layout;
+    }
+
+    // A row of [label, free space, button]: the button sits at the right end. The label
+    // itself takes the free space (its text stays flush left), so that a longer text set
+    // later, such as a status line, never wraps inside the width of the first one.
+    QWidget* rowWithButtonAtEnd(QLabel* leading, QPushButton* button)
+    {
+        auto* row = new QWidget;
+        auto* layout = bareLayout<QHBoxLayout>(row, defaultSpacing);
+        layout->addWidget(leading, 1, Qt::AlignVCenter);
+        layout->addWidget(button, 0, Qt::AlignVCenter);
+        return row;
+    }
+
+    // The content of a box that may be stretched to its neighbour's height: the rows stay
+    // packed under the heading and the extra height is left empty below them.
+    QWidget* sectionContent(int spacing, QVBoxLayout*& layout)
+    {
+        auto* content = new QWidget;
+        content->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+        layout = bareLayout<QVBoxLayout>(content, spacing);
+        layout->setAlignment(Qt::AlignTop);
+        return content;
+    }
+
+    // A label that keeps the width of its text on one line, flush left.
+    QLabel* naturalWidth(QLabel* text)
+    {
+        text->setMinimumWidth(text->fontMetrics().horizontalAdvance(text->text()) + 1);
+        return text;
+    }
+
+    void recolour(QPushButton* control, const QColor& fill, const QColor& title)
+    {
+        if (auto* themed = qobject_cast<VavedizButton*>(control)) {
+            themed->fillColor = fill;
+            themed->titleColor = title;
+        }
+    }
+
+    QWidget* headerRow()
+    {
+        auto* titleBlock = new QWidget;
+        auto* titleLayout = bareLayout<QVBoxLayout>(titleBlock, 0);
+        titleLayout->addWidget(label(QStringLiteral("ZT–3"), 54, QFont::Black, Vavediz::ink()));
+        titleLayout->addWidget(label(QStringLiteral("像素动画工作台"), 12, QFont::Bold, Vavediz::ink()));
+
+        auto* header = new QWidget;
+        header->setFixedHeight(82);
+        auto* layout = bareLayout<QHBoxLayout>(header, defaultSpacing);
+        layout->addWidget(titleBlock, 0, Qt::AlignVCenter);
+        layout->addStretch(1);
+        return header;
+    }
+
+    QFrame* separator()
+    {
+        auto* rule = new QFrame;
+        rule->setFrameShape(QFrame::HLine);
+        rule->setFrameShadow(QFrame::Sunken);
+        return rule;
+    }
+
+    QFrame* deviceSection(QObject* target, const MainWindowActions& actions, MainWindowControls& controls)
+    {
+        controls.statusLabel = label(QStringLiteral("尚未检测设备"), 14, QFont::DemiBold, Vavediz::ink());
+        controls.scanButton = button(QStringLiteral("检测设备"), target, actions.scanDevice);
+        auto* statusRow = rowWithButtonAtEnd(controls.statusLabel, controls.scanButton);
+        statusRow->setMinimumWidth(850);
+        controls.deviceDetailLabel = label(QStringLiteral("请连接 ZT-3。"), 13, QFont::Normal, Vavediz::secondaryLabel());
+
+        auto* content = new QWidget;
+        auto* layout = bareLayout<QVBoxLayout>(content, 6);
+        layout->addWidget(statusRow);
+        layout->addWidget(controls.deviceDetailLabel);
+        return makeBox(QStringLiteral("01 / 设备连接"), content);
+    }
+
+    VavedizPopUpButton* orientationPopup(QObject* target, const MainWindowActions& actions)
+    {
+        auto* popup = new VavedizPopUpButton;
+        popup->setFocusPolicy(Qt::StrongFocus);
+        popup->setFixedSize(250, 38);
+        popup->setFont(systemFont(13, QFont::DemiBold));
+        for (const auto orientation : allOrientations)
+            popup->addItem(text(label(orientation)));
+        popup->setCurrentIndex(0);
+        QObject::connect(popup, &QComboBox::activated, target, [popup, action = actions.orientationChanged] {
+            action(popup);
+        });
+        popup->setToolTip(QStringLiteral("右侧预览与最终烧写数据使用相同的方向补偿。"));
+        return popup;
+    }
+
+    QFrame* materialSection(QObject* target, const MainWindowActions& actions, MainWindowControls& controls)
+    {
+        QVBoxLayout* layout = nullptr;
+        auto* content = sectionContent(12, layout);
+        layout->addWidget(label(QStringLiteral("0.96寸 · 160×80 · ST7735 · 36帧"), 13, QFont::Medium,
+            Vavediz::secondaryLabel()));
+        controls.chooseButton = button(QStringLiteral("选择 GIF / 图片…"), target, actions.chooseGIF);
+        layout->addWidget(controls.chooseButton, 0, Qt::AlignLeft);
+        controls.gifDetailLabel = label(QString(), 13, QFont::Normal, Vavediz::secondaryLabel());
+        controls.gifDetailLabel->setMaximumWidth(390);
+        controls.gifDetailLabel->hide();
+        layout->addWidget(controls.gifDetailLabel);
+        layout->addWidget(label(QStringLiteral("居中铺满 · 最近邻缩放 · 多余部分裁切 · 不留黑边"), 12, QFont::Normal,
+            Vavediz::secondaryLabel()));
+        layout->addWidget(label(QStringLiteral("屏幕方向补偿"), 14, QFont::DemiBold, Vavediz::ink()));
+        controls.orientationPopup = orientationPopup(target, actions);
+        layout->addWidget(controls.orientationPopup, 0, Qt::AlignLeft);
+        layout->addWidget(label(QStringLiteral("推荐 160×80（2:1）；GIF 自动采样为 36 帧，静态图片复制为 36 帧。"), 12,
+            QFont::Medium, Vavediz::red()));
+        return makeBox(QStringLiteral("02 / 素材与转换"), content);
+    }
+
+    QFrame* previewSection(MainWindowControls& controls)
+    {
+        // The window never changes size, so the smallest 2:1 area is also the only one:
+        // 410 × 205 rather than the section's 431, whose half is not a whole pixel.
+        // Box layouts measure height-for-width over the full column, not the aligned
+        // width, so the height is fixed here rather than left to the view's hint.
+        controls.previewView = new PreviewImageView;
+        controls.previewView->setFixedSize(410, 205);
+
+        QVBoxLayout* layout = nullptr;
+        auto* content = sectionContent(8, layout);
+        layout->addWidget(controls.previewView, 0, Qt::AlignLeft);
+        layout->addWidget(label(QStringLiteral("预览与最终烧写使用相同的居中裁切和方向补偿。"), 12, QFont::Normal,
+            Vavediz::secondaryLabel()));
+        controls.previewBox = makeBox(QStringLiteral("03 / 输出预览（160 × 80）"), content);
+        return controls.previewBox;
+    }
+
+    QWidget* sectionsRow(QFrame* material, QFrame* preview)
+    {
+        // Both boxes share the row's width equally whatever their content, and stretch to
+        // the taller one's height, so that they always stand as a pair.
+        auto* row = new QWidget;
+        auto* layout = bareLayout<QHBoxLayout>(row, 14);
+        for (auto* section : { material, preview }) {
+            auto policy = section->sizePolicy();
+            policy.setHorizontalPolicy(QSizePolicy::Ignored);
+            section->setSizePolicy(policy);
+            layout->addWidget(section, 1);
+        }
+        return row;
+    }
+
+    QWidget* progressRow(MainWindowControls& controls)
+    {
+        controls.phaseLabel = label(QStringLiteral("就绪"), 12, QFont::Normal, Vavediz::ink());
+        controls.phaseLabel->setFixedWidth(210);
+        controls.progress = new QProgressBar;
+        controls.progress->setRange(0, 100);
+        controls.progress->setValue(0);
+        controls.progress->setTextVisible(false);
+
+        auto* row = new QWidget;
+        auto* layout = bareLayout<QHBoxLayout>(row, 12);
+        layout->addWidget(controls.phaseLabel, 0, Qt::AlignVCenter);
+        layout->addWidget(controls.progress, 1, Qt::AlignVCenter);
+        return row;
+    }
+}
+
+MainWindow::MainWindow(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+              | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
+{
+    setWindowTitle(QStringLiteral("ZT-3小工具 v2.5.6"));
+    setFixedSize(980, 740);
+    auto ground = palette();
+    ground.setColor(QPalette::Window, Vavediz::paper());
+    setPalette(ground);
+    setAutoFillBackground(true);
+
+    auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
+    connect(quit, &QShortcut::activated, this, [this] {
+        if (quitRequested)
+            quitRequested();
+    });
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    if (shouldClose && !shouldClose())
+        event->ignore();
+    else
+        event->accept();
+}
+
+void MainWindow::keyPressEvent(QKeyEvent* event)
+{
+    // Reaches the window only when the focused control let Return through, which is how
+    // the orientation pop-up keeps Return for itself.
+    if (event->key() == Qt::Key_Return && event->modifiers() == Qt::NoModifier && defaultButton
+        && defaultButton->isEnabled()) {
+        defaultButton->click();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void applyLightAppearance()
+{
+    auto* style = QStyleFactory::create(QStringLiteral("Fusion"));
+    QApplication::setStyle(style);
+    auto palette = style->standardPalette();
+    palette.setColor(QPalette::Window, Vavediz::paper());
+    palette.setColor(QPalette::Button, Vavediz::paper());
+    for (const auto group : { QPalette::Active, QPalette::Inactive })
+        for (const auto role : { QPalette::WindowText, QPalette::ButtonText, QPalette::Text })
+            palette.setColor(group, role, Vavediz::ink());
+    palette.setColor(QPalette::Highlight, Vavediz::blue());
+    palette.setColor(QPalette::HighlightedText, Vavediz::white());
+    QApplication::setPalette(palette);
+}
+
+MainWindowControls buildMainWindow(QObject* target, const MainWindowActions& actions)
+{
+    MainWindowControls controls;
+    controls.window = new MainWindow;
+    if (const auto* screen = QGuiApplication::primaryScreen()) {
+        auto frame = controls.window->frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        controls.window->move(frame.topLeft());
+    }
+
+    // The column keeps the height of its rows; what is left below it stays empty paper.
+    auto* page = bareLayout<QVBoxLayout>(controls.window, 0);
+    page->setContentsMargins(24, 42, 24, 18);
+    auto* column = new QVBoxLayout;
+    column->setSpacing(14);
+    page->addLayout(column);
+    page->addStretch(1);
+
+    column->addWidget(headerRow());
+    column->addWidget(separator());
+    column->addWidget(deviceSection(target, actions, controls));
+    auto* material = materialSection(target, actions, controls);
+    column->addWidget(sectionsRow(material, previewSection(controls)));
+
+    controls.burnButton = button(QStringLiteral("烧写到主板"), target, actions.burnGIF);
+    recolour(controls.chooseButton, Vavediz::yellow(), Vavediz::ink());
+    recolour(controls.burnButton, Vavediz::blue(), Vavediz::white());
+    controls.window->defaultButton = controls.burnButton;
+    column->addWidget(rowWithButtonAtEnd(
+        label(QStringLiteral("36 帧  /  RGB565  /  USB"), 12, QFont::Bold, Vavediz::ink()), controls.burnButton));
+
+    column->addWidget(progressRow(controls));
+    column->addWidget(naturalWidth(label(
+                          QStringLiteral("ZT–3   /   v2.5.6                                      FORM FOLLOWS FUNCTION"),
+                          10, QFont::Medium, Vavediz::secondaryLabel())),
+        0, Qt::AlignLeft);
+    return controls;
+}
+
+void setTextColor(QLabel* label, const QColor& color)
+{
+    auto palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    palette.setColor(QPalette::Text, color);
+    label->setPalette(palette);
+}
+
+} // namespace zt3

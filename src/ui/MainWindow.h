@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class QColor;
+class QFrame;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+namespace zt3 {
+
+class PreviewImageView;
+class VavedizPopUpButton;
+
+// The workbench's one top-level window: fixed 980 × 740, light, paper ground. It holds
+// no state of its own; closing and quitting are decided by whoever set the callbacks.
+class MainWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit MainWindow(QWidget* parent = nullptr);
+
+    // Asked by the window manager's close; the close is ignored when it answers false.
+    std::function<bool()> shouldClose;
+    // Ctrl+Q.
+    std::function<void()> quitRequested;
+    // Clicked by Return while it is enabled, unless the focused control took Return.
+    QPointer<QPushButton> defaultButton;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+};
+
+// What the window's controls send, each with the control as sender.
+struct MainWindowActions {
+    std::function<void(QObject* sender)> scanDevice;
+    std::function<void(QObject* sender)> chooseGIF;
+    std::function<void(QObject* sender)> burnGIF;
+    std::function<void(QObject* sender)> orientationChanged;
+};
+
+// The controls whose content or state changes while the application runs.
+struct MainWindowControls {
+    MainWindow* window = nullptr;
+    QLabel* statusLabel = nullptr;
+    QLabel* deviceDetailLabel = nullptr;
+    QLabel* gifDetailLabel = nullptr;
+    PreviewImageView* previewView = nullptr;
+    QPushButton* scanButton = nullptr;
+    QPushButton* chooseButton = nullptr;
+    QPushButton* burnButton = nullptr;
+    VavedizPopUpButton* orientationPopup = nullptr;
+    QFrame* previewBox = nullptr;
+    QProgressBar* progress = nullptr;
+    QLabel* phaseLabel = nullptr;
+};
+
+// Fusion with a fixed light palette for the whole application, whatever the desktop's
+// theme, so that the window and its alerts always look the same.
+void applyLightAppearance();
+
+// Builds the whole window tree, centred on the screen and not yet shown. `target` is
+// the context in which the actions run.
+MainWindowControls buildMainWindow(QObject* target, const MainWindowActions& actions);
+
+// Changes the colour of a label's text.
+void setTextColor(QLabel* label, const QColor& color);
+
+} // namespace zt3

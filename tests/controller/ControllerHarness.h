@@ -1,0 +1,50 @@
+#pragma once
+
+#include "controller/AppDelegate.h"
+#include "support/TemporaryFolder.h"
+#include "ui/MainWindow.h"
+#include "ui/VavedizPopUpButton.h"
+
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <QStringList>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace zt3::testing {
+
+// A real AppDelegate whose alerts are answered and recorded instead of shown, in a
+// folder of its own that also holds this test's simulated gadget (ZT3_SIM_DIR), with
+// standard error captured so that the log lines can be read back.
+class ControllerTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Runs the device tool stand-in's "sim" command against this test's gadget.
+    void simulate(const QStringList& arguments);
+
+    // A resource folder whose vexa.py is `script` (Python).
+    std::filesystem::path fakeResourceDirectory(const std::string& script);
+
+    // Processes events until `condition` holds or `milliseconds` have passed.
+    bool waitFor(const std::function<bool()>& condition, int milliseconds = 10000);
+    bool waitForScanToEnd();
+
+    // The text of every "[ZT-3] " line written so far, without the prefix.
+    QStringList logLines() const;
+
+    TemporaryFolder temporary;
+    const std::filesystem::path folder = temporary.path();
+    std::unique_ptr<AppDelegate> controller;
+    std::vector<Alert> alerts;
+
+private:
+    int savedStandardError = -1;
+};
+
+} // namespace zt3::testing

@@ -1,0 +1,316 @@
+#include "ControllerHarness.h"
+
+#include "ui/Vavediz.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QLabel>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QThreadPool>
+#include <QTimer>
+
+#include <fstream>
+
+namespace zt3::testing {
+namespace {
+
+    const QString connected = QStringLiteral("● 设备已连接，可烧写");
+    const QString otherScreen = QStringLiteral("● 设备已连接，但不是ZT-3屏幕配置");
+    const QString disconnected = QStringLiteral("● 设备未连接");
+    const QString connectHint = QStringLiteral("请连接 ZT-3。");
+    const QString noInterpreter = QStringLiteral("找不到 python3；底层通信工具无法启动。");
+    const QString startUpLine = QStringLiteral("ZT-3固定使用0.96寸160×80 ST7735、36帧布局；极速写入默认启用。");
+
+    class DeviceScanTest : public ControllerTest {
+    protected:
+        void build()
+        {
+            controller->buildWindow();
+        }
+
+        QColor statusColour() const
+        {
+            return controller->statusLabel->palette().color(QPalette::WindowText);
+        }
+
+        QString statusText() const
+        {
+            return controller->statusLabel->text();
+        }
+
+        QString phase() const
+        {
+            return controller->phaseLabel->text();
+        }
+
+        // What the stand-in answers to "info-json" for this test's gadget, trimmed.
+        QString toolReason() const
+        {
+            QProcess tool;
+            tool.setProcessChannelMode(QProcess::MergedChannels);
+            tool.start(QString::fromStdString(controller->pythonPath().value_or("python3")),
+                { QStringLiteral("-B"), QString::fromStdString((controller->resourceDirectory() / "vexa.py").string()),
+                    QStringLiteral("info-json") });
+            EXPECT_TRUE(tool.waitForFinished(30000));
+            EXPECT_NE(tool.exitCode(), 0);
+            return QString::fromUtf8(tool.readAll()).trimmed();
+        }
+
+        // A device tool that reports a gadget with another screen, whose port is a file
+        // in the test's folder.
+        void useGadgetOfAnotherScreen()
+        {
+            const auto port = folder / "port";
+            std::ofstream(port) << "";
+            controller->locateResourceDirectory = [resources = fakeResourceDirectory(
+                                                       "import json\n"
+                                                       "print(json.dumps({'port': '"
+                                                       + port.string()
+                                                       + "', 'firmware': '2.1', 'width': 240, 'height': 240,"
+                                                         " 'controller': 'GC9A01', 'uid': 'ABCDEF0123456789',"
+                                                         " 'driver_sha256': '00112233445566778899aabbccddeeff'}))\n")] {
+                return resources;
+            };
+        }
+
+        void useTool(const std::string& script)
+        {
+            controller->locateResourceDirectory = [resources = fakeResourceDirectory(script)] { return resources; };
+        }
+    };
+
+    TEST_F(DeviceScanTest, LaunchWithAPluggedGadgetTurnsGreenAndLogsTheDetectionOnce)
+    {
+        simulate({ QStringLiteral("plug") });
+        controller->applicationDidFinishLaunching();
+        EXPECT_TRUE(controller->window->isVisible());
+        ASSERT_NE(controller->deviceRefreshTimer, nullptr);
+        EXPECT_TRUE(controller->deviceRefreshTimer->isActive());
+        EXPECT_EQ(controller->deviceRefreshTimer->interval(), 1000);
+        EXPECT_TRUE(controller->deviceScanInProgress);
+        EXPECT_FALSE(controller->scanButton->isEnabled());
+
+        ASSERT_TRUE(waitFor([this] { return statusText() == connected; }));
+        ASSERT_TRUE(controller->device);
+        EXPECT_TRUE(controller->device->isSupportedScreen());
+        EXPECT_EQ(statusColour(), Vavediz::systemGreen());
+        EXPECT_EQ(controller->deviceDetailLabel->text(), QString::fromStdString(controller->device->detailLine()));
+        EXPECT_TRUE(controller->scanButton->isEnabled());
+        EXPECT_EQ(phase(), QStringLiteral("就绪"));
+        EXPECT_TRUE(alerts.empty());
+
+        // A tick with the port still there changes nothing and logs nothing.
+        controller->refreshDevicePresence();
+        EXPECT_FALSE(controller->deviceScanInProgress);
+        const QStringList expected { startUpLine, QString::fromStdString(controller->device->detectionLogText()) };
+        EXPECT_EQ(logLines(), expected);
+
+        controller->applicationWillTerminate();
+        EXPECT_EQ(controller->deviceRefreshTimer, nullptr);
+    }
+
+    TEST_F(DeviceScanTest, SilentScanWithNothingPluggedShowsDisconnectedQuietly)
+    {
+        build();
+        controller->scanDevice(nullptr);
+        ASSERT_TRUE(waitForScanToEnd());
+        EXPECT_EQ(statusText(), disconnected);
+        EXPECT_EQ(statusColour(), Vavediz::systemRed());
+        EXPECT_EQ(controller->deviceDetailLabel->text(), connectHint);
+        EXPECT_EQ(phase(), QStringLiteral("就绪"));
+        EXPECT_FALSE(controller->device);
+        EXPECT_TRUE(alerts.empty());
+        EXPECT_EQ(logLines(), QStringList { startUpLine });
+    }
+
+    TEST_F(DeviceScanTest, InteractiveScanWithNothingPluggedWarnsWithTheToolsReason)
+    {
+        build();
+        controller->progress->setValue(40);
+        controller->scanDevice(controller->scanButton);
+        EXPECT_EQ(phase(), QStringLiteral("正在检测设备…"));
+        EXPECT_EQ(controller->progress->value(), 0);
+        EXPECT_FALSE(controller->scanButton->isEnabled());
+        EXPECT_TRUE(controller->chooseButton->isEnabled());
+        EXPECT_TRUE(controller->orientationPopup->isEnabled());
+
+        ASSERT_TRUE(waitForScanToEnd());
+        const auto reason = toolReason();
+        EXPECT_FALSE(reason.isEmpty());
+        EXPECT_EQ(statusText(), disconnected);
+        EXPECT_EQ(controller->deviceDetailLabel->text(), connectHint);
+        EXPECT_EQ(phase(), QStringLiteral("未检测到设备"));
+        EXPECT_TRUE(controller->scanButton->isEnabled());
+        ASSERT_EQ(alerts.size(), 1u);
+        EXPECT_EQ(alerts[0].style, AlertStyle::warning);
+        EXPECT_EQ(alerts[0].message, QStringLiteral("未检测到设备"));
+        EXPECT_EQ(alerts[0].informativeText, reason);
+        EXPECT_EQ(logLines(), (QStringList { startUpLine, QStringLiteral("设备检测失败：") + reason.split('\n').first() }));
+    }
+
+    TEST_F(DeviceScanTest, ToolFailingWithoutOutputGivesAnEmptyReason)
+    {
+        build();
+        useTool("import sys\nsys.exit(1)\n");
+        controller->scanDevice(controller->scanButton);
+        ASSERT_TRUE(waitForScanToEnd());
+        ASSERT_EQ(alerts.size(), 1u);
+        EXPECT_EQ(alerts[0].message, QStringLiteral("未检测到设备"));
+        EXPECT_EQ(alerts[0].informativeText, QString());
+        EXPECT_EQ(logLines(), (QStringList { startUpLine, QStringLiteral("设备检测失败：") }));
+    }
+
+    TEST_F(DeviceScanTest, UnreadableReportIsAFailureWithTheDecodingError)
+    {
+        build();
+        useTool("print('ready')\n");
+        controller->scanDevice(controller->scanButton);
+        ASSERT_TRUE(waitForScanToEnd());
+        EXPECT_FALSE(controller->device);
+        ASSERT_EQ(alerts.size(), 1u);
+        EXPECT_EQ(alerts[0].message, QStringLiteral("未检测到设备"));
+        EXPECT_FALSE(alerts[0].informativeText.isEmpty());
+        EXPECT_EQ(phase(), QStringLiteral("未检测到设备"));
+    }
+
+    TEST_F(DeviceScanTest, GadgetOfAnotherScreenIsOrangeAndWarnsOnlyWhenAsked)
+    {
+        build();
+        useGadgetOfAnotherScreen();
+        controller->scanDevice(nullptr);
+        ASSERT_TRUE(waitForScanToEnd());
+        EXPECT_EQ(statusText(), otherScreen);
+        EXPECT_EQ(statusColour(), Vavediz::systemOrange());
+        ASSERT_TRUE(controller->device);
+        EXPECT_EQ(controller->deviceDetailLabel->text(), QString::fromStdString(controller->device->detailLine()));
+        EXPECT_TRUE(alerts.empty());
+        EXPECT_EQ(phase(), QStringLiteral("就绪"));
+        const auto detection = QString::fromStdString(controller->device->detectionLogText());
+        EXPECT_EQ(logLines(), (QStringList { startUpLine, detection }));
+
+        controller->preparedURL = folder / "prepared.bin";
+        controller->scanDevice(controller->scanButton);
+        ASSERT_TRUE(waitForScanToEnd());
+        EXPECT_FALSE(controller->burnButton->isEnabled());
+        EXPECT_EQ(phase(), QStringLiteral("设备检测完成"));
+        ASSERT_EQ(alerts.size(), 1u);
+        EXPECT_EQ(alerts[0].style, AlertStyle::warning);
+        EXPECT_EQ(alerts[0].message, QStringLiteral("不是ZT-3屏幕配置"));
+        EXPECT_EQ(alerts[0].informativeText,
+            QStringLiteral("ZT-3小工具仅支持0.96寸160×80 ST7735、36帧布局。当前设备的屏幕驱动配置不匹配。"));
+        EXPECT_TRUE(controller->device);
+        EXPECT_EQ(logLines(), (QStringList { startUpLine, detection, detection }));
+    }
+
+    TEST_F(DeviceScanTest, MissingInterpreterStopsBeforeRunningAnything)
+    {
+        build();
+        const auto notExecutable = folder / "python3";
+        std::ofstream(notExecutable) << "#!/bin/sh\n";
+        controller->pythonCandidateList = { (folder / "missing").string(), notExecutable.string() };
+
+        controller->scanDevice(nullptr);
+        EXPECT_FALSE(controller->deviceScanInProgress);
+        EXPECT_EQ(statusText(), disconnected);
+        EXPECT_EQ(controller->deviceDetailLabel->text(), noInterpreter);
+        EXPECT_EQ(phase(), QStringLiteral("就绪"));
+        EXPECT_TRUE(alerts.empty());
+
+        controller->scanDevice(controller->scanButton);
+        EXPECT_FALSE(controller->deviceScanInProgress);
+        EXPECT_EQ(phase(), QStringLiteral("设备检测失败"));
+        ASSERT_EQ(alerts.size(), 1u);
+        EXPECT_EQ(alerts[0].style, AlertStyle::critical);
+        EXPECT_EQ(alerts[0].message, QStringLiteral("设备检测失败"));
+        EXPECT_EQ(alerts[0].informativeText, noInterpreter);
+        EXPECT_EQ(logLines(), QStringList { startUpLine });
+    }
+
+    TEST_F(DeviceScanTest, UnpluggingDropsTheGadgetOnceAndScansAgainAtTheNextTick)
+    {
+        simulate({ QStringLiteral("plug") });
+        controller->applicationDidFinishLaunching();
+        ASSERT_TRUE(waitFor([this] { return statusText() == connected; }));
+        const auto detection = QString::fromStdString(controller->device->detectionLogText());
+
+        simulate({ QStringLiteral("unplug") });
+        ASSERT_TRUE(waitFor([this] { return !controller->device; }, 5000));
+        EXPECT_EQ(statusText(), disconnected);
+        EXPECT_EQ(statusColour(), Vavediz::systemRed());
+        EXPECT_EQ(controller->deviceDetailLabel->text(), connectHint);
+        EXPECT_EQ(phase(), QStringLiteral("设备已断开"));
+        EXPECT_EQ(logLines(), (QStringList { startUpLine, detection, QStringLiteral("设备已断开。") }));
+
+        // The next tick scans again; its failure is silent and logs nothing more.
+        ASSERT_TRUE(waitFor([this] { return controller->deviceScanInProgress; }, 5000));
+        ASSERT_TRUE(waitForScanToEnd());
+        EXPECT_EQ(logLines(), (QStringList { startUpLine, detection, QStringLiteral("设备已断开。") }));
+        EXPECT_TRUE(alerts.empty());
+
+        simulate({ QStringLiteral("plug") });
+        ASSERT_TRUE(waitFor([this] { return statusText() == connected; }));
+        EXPECT_EQ(logLines(), (QStringList { startUpLine, detection, QStringLiteral("设备已断开。"), detection }));
+    }
+
+    TEST_F(DeviceScanTest, InteractiveRescanOfAKnownGadgetLogsAgainAndFailureForgetsIt)
+    {
+        build();
+        simulate({ QStringLiteral("plug") });
+        controller->scanDevice(controller->scanButton);
+        ASSERT_TRUE(waitForScanToEnd());
+        ASSERT_TRUE(controller->device);
+        EXPECT_EQ(phase(), QStringLiteral("设备检测完成"));
+        const auto detection = QString::fromStdString(controller->device->detectionLogText());
+
+        controller->scanDevice(controller->scanButton);
+        EXPECT_TRUE(controller->device); // kept until the result
+        ASSERT_TRUE(waitForScanToEnd());
+        EXPECT_EQ(logLines(), (QStringList { startUpLine, detection, detection }));
+        EXPECT_TRUE(alerts.empty());
+
+        useTool("import sys\nprint('  port busy \\n')\nsys.exit(2)\n");
+        controller->scanDevice(controller->scanButton);
+        ASSERT_TRUE(waitForScanToEnd());
+        EXPECT_FALSE(controller->device);
+        EXPECT_EQ(logLines(),
+            (QStringList { startUpLine, detection, detection, QStringLiteral("设备已断开。"),
+                QStringLiteral("设备检测失败：port busy") }));
+        ASSERT_EQ(alerts.size(), 1u);
+        EXPECT_EQ(alerts[0].informativeText, QStringLiteral("port busy"));
+    }
+
+    TEST_F(DeviceScanTest, NothingScansWhileBusyOrWhileAScanRuns)
+    {
+        build();
+        controller->busy = true;
+        controller->scanDevice(controller->scanButton);
+        controller->refreshDevicePresence();
+        EXPECT_FALSE(controller->deviceScanInProgress);
+        EXPECT_EQ(phase(), QStringLiteral("就绪"));
+        EXPECT_EQ(statusText(), QStringLiteral("尚未检测设备"));
+
+        controller->busy = false;
+        controller->scanDevice(nullptr);
+        ASSERT_TRUE(controller->deviceScanInProgress);
+        controller->scanDevice(controller->scanButton);
+        EXPECT_EQ(phase(), QStringLiteral("就绪"));
+        ASSERT_TRUE(waitForScanToEnd());
+        EXPECT_TRUE(alerts.empty());
+    }
+
+    TEST_F(DeviceScanTest, CompletionAfterTheControllerIsGoneDoesNothing)
+    {
+        build();
+        controller->scanDevice(controller->scanButton);
+        ASSERT_TRUE(controller->deviceScanInProgress);
+        controller.reset();
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(alerts.empty());
+        EXPECT_EQ(logLines(), QStringList { startUpLine });
+    }
+
+} // namespace
+} // namespace zt3::testing

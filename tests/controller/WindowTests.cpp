@@ -1,0 +1,386 @@
+#include "ControllerHarness.h"
+
+#include "conversion/AppError.h"
+#include "ui/MainWindow.h"
+#include "ui/PreviewImageView.h"
+#include "ui/Vavediz.h"
+#include "ui/VavedizButton.h"
+#include "ui/VavedizPopUpButton.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace zt3::testing {
+namespace {
+
+    class WindowTest : public ControllerTest {
+    protected:
+        void SetUp() override
+        {
+            ControllerTest::SetUp();
+            controller->buildWindow();
+            controller->window->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(controller->window.data()));
+        }
+
+        QLabel* labelWithText(const QString& text) const
+        {
+            for (auto* candidate : controller->window->findChildren<QLabel*>())
+                if (candidate->text() == text)
+                    return candidate;
+            return nullptr;
+        }
+
+        // A widget's frame in window coordinates.
+        QRect place(const QWidget* widget) const
+        {
+            return QRect(widget->mapTo(controller->window.data(), QPoint(0, 0)), widget->size());
+        }
+
+        // The outermost widget below the window that holds `widget`: a row of the main column.
+        QWidget* rowOf(QWidget* widget) const
+        {
+            while (widget->parentWidget() != controller->window)
+                widget = widget->parentWidget();
+            return widget;
+        }
+
+        void makeBurnable()
+        {
+            DeviceInfo info;
+            info.port = "/dev/null";
+            info.width = 160;
+            info.height = 80;
+            controller->device = info;
+            controller->preparedURL = folder / "prepared.bin";
+            controller->updateControlStates();
+        }
+    };
+
+    struct LabelSpec {
+        QString text;
+        qreal size;
+        QFont::Weight weight;
+        QColor colour;
+    };
+
+    TEST_F(WindowTest, EveryTextHasItsSizeWeightAndColour)
+    {
+        const QString footer = QStringLiteral("ZT–3") + QString(3, ' ') + "/" + QString(3, ' ') + "v2.5.6"
+            + QString(38, ' ') + "FORM FOLLOWS FUNCTION";
+        const std::vector<LabelSpec> table {
+            { QStringLiteral("ZT–3"), 54, QFont::Black, Vavediz::ink() },
+            { QStringLiteral("像素动画工作台"), 12, QFont::Bold, Vavediz::ink() },
+            { QStringLiteral("01 / 设备连接"), 12, QFont::Bold, Vavediz::ink() },
+            { QStringLiteral("尚未检测设备"), 14, QFont::DemiBold, Vavediz::ink() },
+            { QStringLiteral("请连接 ZT-3。"), 13, QFont::Normal, Vavediz::secondaryLabel() },
+            { QStringLiteral("02 / 素材与转换"), 12, QFont::Bold, Vavediz::ink() },
+            { QStringLiteral("0.96寸 · 160×80 · ST7735 · 36帧"), 13, QFont::Medium, Vavediz::secondaryLabel() },
+            { QStringLiteral("居中铺满 · 最近邻缩放 · 多余部分裁切 · 不留黑边"), 12, QFont::Normal, Vavediz::secondaryLabel() },
+            { QStringLiteral("屏幕方向补偿"), 14, QFont::DemiBold, Vavediz::ink() },
+            { QStringLiteral("推荐 160×80（2:1）；GIF 自动采样为 36 帧，静态图片复制为 36 帧。"), 12, QFont::Medium, Vavediz::red() },
+            { QStringLiteral("03 / 输出预览（160 × 80）"), 12, QFont::Bold, Vavediz::ink() },
+            { QStringLiteral("预览与最终烧写使用相同的居中裁切和方向补偿。"), 12, QFont::Normal, Vavediz::secondaryLabel() },
+            { QStringLiteral("36 帧  /  RGB565  /  USB"), 12, QFont::Bold, Vavediz::ink() },
+            { QStringLiteral("就绪"), 12, QFont::Normal, Vavediz::ink() },
+            { footer, 10, QFont::Medium, Vavediz::secondaryLabel() },
+        };
+        // Reading order runs down each half of the window; sections 02 and 03 stand side by side.
+        int previousTop[2] = { -1, -1 };
+        for (const auto& row : table) {
+            SCOPED_TRACE(row.text.toStdString());
+            auto* found = labelWithText(row.text);
+            ASSERT_NE(found, nullptr);
+            EXPECT_EQ(found->textFormat(), Qt::PlainText);
+            EXPECT_TRUE(found->wordWrap());
+            const auto expected = systemFont(row.size, row.weight);
+            EXPECT_EQ(found->font().weight(), row.weight);
+            EXPECT_EQ(found->font().pointSizeF(), expected.pointSizeF());
+            EXPECT_EQ(found->font().pixelSize(), expected.pixelSize());
+            EXPECT_EQ(found->palette().color(QPalette::WindowText), row.colour);
+            EXPECT_TRUE(found->isVisible());
+            const int half = place(found).left() < 980 / 2 ? 0 : 1;
+            EXPECT_GT(place(found).top(), previousTop[half]);
+            previousTop[half] = place(found).top();
+        }
+        EXPECT_FALSE(controller->gifDetailLabel->isVisible());
+        EXPECT_TRUE(controller->gifDetailLabel->text().isEmpty());
+        EXPECT_EQ(controller->gifDetailLabel->textFormat(), Qt::PlainText);
+        EXPECT_LE(controller->gifDetailLabel->maximumWidth(), 390);
+        EXPECT_EQ(controller->statusLabel, labelWithText(QStringLiteral("尚未检测设备")));
+        EXPECT_EQ(controller->deviceDetailLabel, labelWithText(QStringLiteral("请连接 ZT-3。")));
+        EXPECT_EQ(controller->phaseLabel, labelWithText(QStringLiteral("就绪")));
+    }
+
+    TEST_F(WindowTest, WindowIsAFixedLightPaperPage)
+    {
+        auto* window = controller->window.data();
+        EXPECT_EQ(window->windowTitle(), QStringLiteral("ZT-3小工具 v2.5.6"));
+        EXPECT_EQ(window->size(), QSize(980, 740));
+        EXPECT_EQ(window->minimumSize(), QSize(980, 740));
+        EXPECT_EQ(window->maximumSize(), QSize(980, 740));
+        EXPECT_FALSE(window->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+        EXPECT_TRUE(window->windowFlags().testFlag(Qt::WindowCloseButtonHint));
+        EXPECT_TRUE(window->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+        EXPECT_EQ(window->style()->name().toLower(), QStringLiteral("fusion"));
+        EXPECT_TRUE(window->autoFillBackground());
+        EXPECT_EQ(window->palette().color(QPalette::Window), Vavediz::paper());
+        EXPECT_EQ(window->grab().toImage().pixel(5, 735), Vavediz::paper().rgb());
+    }
+
+    TEST_F(WindowTest, RowsSitInAColumnOfFixedWidthAndSpacing)
+    {
+        auto* window = controller->window.data();
+        auto rows = QList<QWidget*> {};
+        for (auto* child : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (child->isVisible())
+                rows.append(child);
+        std::sort(rows.begin(), rows.end(), [this](auto* a, auto* b) { return place(a).top() < place(b).top(); });
+        ASSERT_EQ(rows.size(), 7); // header, separator, 01, 02 + 03, burn row, progress row, footer
+
+        EXPECT_EQ(place(rows.first()).top(), 42);
+        EXPECT_EQ(rows.first()->height(), 82);
+        for (int i = 0; i + 1 < rows.size(); ++i)
+            EXPECT_EQ(place(rows[i + 1]).top() - place(rows[i]).bottom() - 1, 14) << "gap after row " << i;
+        for (int i = 0; i + 1 < rows.size(); ++i) {
+            EXPECT_EQ(place(rows[i]).left(), 24) << "row " << i;
+            EXPECT_EQ(rows[i]->width(), 932) << "row " << i;
+        }
+        auto* footer = rows.last();
+        EXPECT_EQ(place(footer).left(), 24);
+        EXPECT_LT(footer->width(), 932);
+        EXPECT_GE(740 - place(footer).bottom() - 1, 18);
+    }
+
+    TEST_F(WindowTest, SectionsHaveTheirSizes)
+    {
+        auto* status = controller->statusLabel->parentWidget();
+        EXPECT_GE(status->width(), 850);
+        EXPECT_EQ(place(controller->scanButton).right(), place(status).right());
+
+        const auto material = rowOf(controller->chooseButton)->findChildren<QFrame*>(Qt::FindDirectChildrenOnly);
+        ASSERT_EQ(material.size(), 2);
+        auto* preview = controller->previewBox.data();
+        EXPECT_TRUE(material.contains(preview));
+        for (auto* section : material) {
+            EXPECT_EQ(section->width(), 459);
+            EXPECT_EQ(section->height(), material.first()->height());
+        }
+        EXPECT_EQ(controller->chooseButton->parentWidget()->width(), 431);
+        EXPECT_EQ(controller->previewView->parentWidget()->width(), 431);
+
+        EXPECT_GE(controller->previewView->width(), 410);
+        EXPECT_EQ(controller->previewView->height() * 2, controller->previewView->width());
+        EXPECT_FALSE(controller->previewView->hasImage());
+
+        EXPECT_EQ(controller->phaseLabel->width(), 210);
+        EXPECT_EQ(place(controller->progress).left(), place(controller->phaseLabel).right() + 1 + 12);
+        EXPECT_EQ(place(controller->progress).right(), 980 - 24 - 1);
+        EXPECT_EQ(place(controller->burnButton).right(), 980 - 24 - 1);
+    }
+
+    TEST_F(WindowTest, HiddenMaterialLineTakesNoRoom)
+    {
+        auto* method = labelWithText(QStringLiteral("居中铺满 · 最近邻缩放 · 多余部分裁切 · 不留黑边"));
+        ASSERT_NE(method, nullptr);
+        EXPECT_EQ(place(method).top() - place(controller->chooseButton).bottom() - 1, 12);
+    }
+
+    TEST_F(WindowTest, ControlsHaveTheirTitlesColoursAndSizes)
+    {
+        struct ButtonSpec {
+            QPushButton* control;
+            QString title;
+            QColor fill;
+            QColor titleColour;
+            int minimumWidth;
+        };
+        const std::vector<ButtonSpec> table {
+            { controller->scanButton, QStringLiteral("检测设备"), Vavediz::paper(), Vavediz::ink(), 136 },
+            { controller->chooseButton, QStringLiteral("选择 GIF / 图片…"), Vavediz::yellow(), Vavediz::ink(), 190 },
+            { controller->burnButton, QStringLiteral("烧写到主板"), Vavediz::blue(), Vavediz::white(), 136 },
+        };
+        for (const auto& row : table) {
+            SCOPED_TRACE(row.title.toStdString());
+            auto* themed = qobject_cast<VavedizButton*>(row.control);
+            ASSERT_NE(themed, nullptr);
+            EXPECT_EQ(themed->text(), row.title);
+            EXPECT_EQ(themed->fillColor, row.fill);
+            EXPECT_EQ(themed->titleColor, row.titleColour);
+            EXPECT_EQ(themed->height(), 40);
+            EXPECT_GE(themed->width(), row.minimumWidth);
+        }
+
+        auto* popup = controller->orientationPopup.data();
+        EXPECT_EQ(popup->size(), QSize(250, 38));
+        ASSERT_EQ(popup->count(), 4);
+        const QStringList items { QStringLiteral("不补偿（原始数据）"), QStringLiteral("旋转 180°"),
+            QStringLiteral("左右镜像"), QStringLiteral("上下镜像") };
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(popup->itemText(i), items[i]);
+        EXPECT_EQ(popup->currentIndex(), 0);
+        EXPECT_EQ(popup->toolTip(), QStringLiteral("右侧预览与最终烧写数据使用相同的方向补偿。"));
+        EXPECT_EQ(popup->font().weight(), QFont::DemiBold);
+
+        EXPECT_EQ(controller->progress->minimum(), 0);
+        EXPECT_EQ(controller->progress->maximum(), 100);
+        EXPECT_EQ(controller->progress->value(), 0);
+    }
+
+    TEST_F(WindowTest, BuildingLogsTheLayoutLineAndLeavesOnlyBurnDisabled)
+    {
+        EXPECT_EQ(logLines(), QStringList { QStringLiteral("ZT-3固定使用0.96寸160×80 ST7735、36帧布局；极速写入默认启用。") });
+        EXPECT_TRUE(controller->scanButton->isEnabled());
+        EXPECT_TRUE(controller->chooseButton->isEnabled());
+        EXPECT_TRUE(controller->orientationPopup->isEnabled());
+        EXPECT_FALSE(controller->burnButton->isEnabled());
+        EXPECT_EQ(controller->statusLabel->text(), QStringLiteral("尚未检测设备"));
+    }
+
+    TEST_F(WindowTest, ReturnClicksTheBurnButtonOnlyWhileItIsEnabled)
+    {
+        QSignalSpy clicks(controller->burnButton.data(), &QPushButton::clicked);
+        controller->window->setFocus();
+        QTest::keyClick(controller->window.data(), Qt::Key_Return);
+        EXPECT_EQ(clicks.count(), 0);
+
+        makeBurnable();
+        ASSERT_TRUE(controller->burnButton->isEnabled());
+        QTest::keyClick(controller->window.data(), Qt::Key_Return);
+        EXPECT_EQ(clicks.count(), 1);
+
+        // A focused button without a Return of its own passes it on to the window.
+        QTest::keyClick(controller->scanButton.data(), Qt::Key_Return);
+        EXPECT_EQ(clicks.count(), 2);
+    }
+
+    TEST_F(WindowTest, TheFocusedPopUpKeepsReturnForItself)
+    {
+        makeBurnable();
+        QSignalSpy clicks(controller->burnButton.data(), &QPushButton::clicked);
+        controller->window->activateWindow();
+        controller->orientationPopup->setFocus();
+        QTest::keyClick(controller->orientationPopup.data(), Qt::Key_Return);
+        EXPECT_EQ(clicks.count(), 0);
+        ASSERT_NE(controller->orientationPopup->choices, nullptr);
+    }
+
+    struct EnablingCase {
+        const char* name;
+        bool busy;
+        bool scanning;
+        std::optional<std::pair<int, std::string>> device; // size and controller
+        bool prepared;
+        bool scan, choose, burn, orientation;
+    };
+
+    void PrintTo(const EnablingCase& row, std::ostream* out)
+    {
+        *out << row.name;
+    }
+
+    class EnablingRules : public WindowTest, public ::testing::WithParamInterface<EnablingCase> { };
+
+    TEST_P(EnablingRules, FollowTheFlags)
+    {
+        const auto& row = GetParam();
+        controller->busy = row.busy;
+        controller->deviceScanInProgress = row.scanning;
+        if (row.device) {
+            DeviceInfo info;
+            info.width = row.device->first;
+            info.height = 80;
+            info.controller = row.device->second;
+            controller->device = info;
+        }
+        if (row.prepared)
+            controller->preparedURL = folder / "prepared.bin";
+        controller->updateControlStates();
+        EXPECT_EQ(controller->scanButton->isEnabled(), row.scan);
+        EXPECT_EQ(controller->chooseButton->isEnabled(), row.choose);
+        EXPECT_EQ(controller->burnButton->isEnabled(), row.burn);
+        EXPECT_EQ(controller->orientationPopup->isEnabled(), row.orientation);
+    }
+
+    using Device = std::pair<int, std::string>;
+    INSTANTIATE_TEST_SUITE_P(Table, EnablingRules,
+        ::testing::Values(
+            EnablingCase { "idle_nothing", false, false, std::nullopt, false, true, true, false, true },
+            EnablingCase { "no_device_prepared", false, false, std::nullopt, true, true, true, false, true },
+            EnablingCase { "supported_prepared", false, false, Device { 160, "ST7735S" }, true, true, true, true, true },
+            EnablingCase { "empty_controller_prepared", false, false, Device { 160, "" }, true, true, true, true, true },
+            EnablingCase { "supported_not_prepared", false, false, Device { 160, "ST7735" }, false, true, true, false, true },
+            EnablingCase { "other_controller_prepared", false, false, Device { 160, "GC9A01" }, true, true, true, false, true },
+            EnablingCase { "other_size_prepared", false, false, Device { 240, "ST7735" }, true, true, true, false, true },
+            EnablingCase { "scanning", false, true, Device { 160, "ST7735" }, true, false, true, true, true },
+            EnablingCase { "busy", true, false, Device { 160, "ST7735" }, true, false, false, false, false },
+            EnablingCase { "busy_and_scanning", true, true, std::nullopt, false, false, false, false, false }),
+        [](const auto& info) { return std::string(info.param.name); });
+
+    TEST_F(WindowTest, FailClearsBusyShowsPhaseLogsAndAlerts)
+    {
+        controller->busy = true;
+        controller->progress->setValue(52);
+        controller->updateControlStates();
+        controller->fail(AppError("烧写失败：\nno reply"));
+
+        EXPECT_FALSE(controller->busy);
+        EXPECT_TRUE(controller->chooseButton->isEnabled());
+        EXPECT_TRUE(controller->scanButton->isEnabled());
+        EXPECT_EQ(controller->phaseLabel->text(), QStringLiteral("失败"));
+        EXPECT_EQ(controller->progress->value(), 52);
+        ASSERT_EQ(alerts.size(), 1u);
+        EXPECT_EQ(alerts[0].style, AlertStyle::critical);
+        EXPECT_EQ(alerts[0].message, QStringLiteral("操作失败"));
+        EXPECT_EQ(alerts[0].informativeText, QStringLiteral("烧写失败：\nno reply"));
+        EXPECT_EQ(alerts[0].buttons, QStringList { QStringLiteral("好") });
+        EXPECT_TRUE(logLines().contains(QStringLiteral("错误：烧写失败：")));
+    }
+
+    void expectBusyAlert(const Alert& alert)
+    {
+        EXPECT_EQ(alert.style, AlertStyle::warning);
+        EXPECT_EQ(alert.message, QStringLiteral("正在操作 Flash"));
+        EXPECT_EQ(alert.informativeText, QStringLiteral("当前操作尚未结束。为避免留下不完整动画，请等待完成后再关闭。"));
+        EXPECT_EQ(alert.buttons.size(), 1);
+    }
+
+    TEST_F(WindowTest, ClosingIsRefusedWhileBusy)
+    {
+        controller->busy = true;
+        EXPECT_FALSE(controller->window->close());
+        EXPECT_TRUE(controller->window->isVisible());
+        ASSERT_EQ(alerts.size(), 1u);
+        expectBusyAlert(alerts[0]);
+
+        controller->busy = false;
+        EXPECT_TRUE(controller->window->close());
+        EXPECT_FALSE(controller->window->isVisible());
+        EXPECT_EQ(alerts.size(), 1u);
+    }
+
+    TEST_F(WindowTest, QuittingIsRefusedWhileBusy)
+    {
+        controller->busy = true;
+        QSignalSpy quitting(qApp, &QCoreApplication::aboutToQuit);
+        EXPECT_FALSE(controller->applicationShouldTerminate());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(controller->window.data()));
+        QTest::keyClick(controller->window.data(), Qt::Key_Q, Qt::ControlModifier);
+        ASSERT_EQ(alerts.size(), 2u);
+        expectBusyAlert(alerts[0]);
+        expectBusyAlert(alerts[1]);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(quitting.count(), 0);
+        EXPECT_TRUE(controller->window->isVisible());
+
+        controller->busy = false;
+        EXPECT_TRUE(controller->applicationShouldTerminate());
+        EXPECT_EQ(alerts.size(), 2u);
+    }
+
+} // namespace
+} // namespace zt3::testing

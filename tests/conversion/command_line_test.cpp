@@ -1,0 +1,372 @@
+#include "conversion/CommandLine.h"
+#include "conversion/FileIO.h"
+#include "conversion/Transform.h"
+#include "devicelink/ProcessRunner.h"
+#include "support/TemporaryFolder.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <limits>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace zt3 {
+namespace {
+
+    using ::testing::StartsWith;
+
+    const std::string orientationMessage = "error: 方向编号必须是 0、1、2 或 3。\n";
+    const std::string layoutMessage = "error: 未知屏幕布局。\n";
+
+    std::string randomImage(std::size_t size = 921'600)
+    {
+        std::mt19937 generator(7);
+        std::string image(size, '\0');
+        for (auto& byte : image)
+            byte = static_cast<char>(generator());
+        return image;
+    }
+
+    struct InProcessRun {
+        std::optional<int> status;
+        std::string out;
+        std::string err;
+    };
+
+    InProcessRun runInProcess(const std::vector<std::string>& arguments)
+    {
+        std::ostringstream out, err;
+        InProcessRun run;
+        run.status = runCommandLine(arguments, out, err);
+        run.out = out.str();
+        run.err = err.str();
+        return run;
+    }
+
+    // --- The orientation element -------------------------------------------------
+
+    struct OrientationTextCase {
+        const char* name;
+        std::string text;
+        std::optional<std::int64_t> value;
+    };
+
+    void PrintTo(const OrientationTextCase& value, std::ostream* out) { *out << value.name; }
+
+    class OrientationText : public ::testing::TestWithParam<OrientationTextCase> { };
+
+    TEST_P(OrientationText, ParsesOnlyPlainSignedDecimals)
+    {
+        EXPECT_EQ(parseOrientationNumber(GetParam().text), GetParam().value);
+    }
+
+    INSTANTIATE_TEST_SUITE_P(CommandLine, OrientationText,
+        ::testing::Values(OrientationTextCase { "Zero", "0", 0 }, OrientationTextCase { "Three", "3", 3 },
+            OrientationTextCase { "PlusOne", "+1", 1 }, OrientationTextCase { "LeadingZero", "01", 1 },
+            OrientationTextCase { "MinusZero", "-0", 0 }, OrientationTextCase { "Four", "4", 4 },
+            OrientationTextCase { "MinusOne", "-1", -1 },
+            OrientationTextCase { "Int64Max", "9223372036854775807", std::numeric_limits<std::int64_t>::max() },
+            OrientationTextCase { "Int64Min", "-9223372036854775808", std::numeric_limits<std::int64_t>::min() },
+            OrientationTextCase { "ManyLeadingZeros", "000000000000000000000000002", 2 },
+            OrientationTextCase { "AboveInt64", "9223372036854775808", std::nullopt },
+            OrientationTextCase { "BelowInt64", "-9223372036854775809", std::nullopt },
+            OrientationTextCase { "Empty", "", std::nullopt }, OrientationTextCase { "LonePlus", "+", std::nullopt },
+            OrientationTextCase { "LoneMinus", "-", std::nullopt },
+            OrientationTextCase { "LeadingSpace", " 1", std::nullopt },
+            OrientationTextCase { "TrailingSpace", "1 ", std::nullopt },
+            OrientationTextCase { "Decimal", "1.0", std::nullopt }, OrientationTextCase { "Letter", "a", std::nullopt },
+            OrientationTextCase { "TwoSigns", "+-1", std::nullopt },
+            OrientationTextCase { "DoubleMinus", "--1", std::nullopt },
+            OrientationTextCase { "Hex", "0x1", std::nullopt },
+            OrientationTextCase { "FullWidthDigit", "１", std::nullopt },
+            OrientationTextCase { "EmbeddedNul", std::string("1\0", 2), std::nullopt }),
+        [](const auto& info) { return std::string(info.param.name); });
+
+    // --- Which command lines are commands ----------------------------------------
+
+    struct DispatchCase {
+        const char* name;
+        std::vector<std::string> arguments;
+    };
+
+    void PrintTo(const DispatchCase& value, std::ostream* out) { *out << value.name; }
+
+    class StartsTheWindow : public ::testing::TestWithParam<DispatchCase> { };
+
+    TEST_P(StartsTheWindow, WithoutPrintingAnything)
+    {
+        const auto run = runInProcess(GetParam().arguments);
+        EXPECT_FALSE(run.status.has_value());
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "");
+    }
+
+    INSTANTIATE_TEST_SUITE_P(CommandLine, StartsTheWindow,
+        ::testing::Values(DispatchCase { "NoArguments", { "zt3tool" } },
+            DispatchCase { "FourElements", { "zt3tool", "--transform", "in", "out" } },
+            DispatchCase { "SevenElements", { "zt3tool", "--transform", "in", "out", "1", "st7735-096", "x" } },
+            DispatchCase { "PrepareWithSevenElements", { "zt3tool", "--prepare", "a", "b", "c", "st7735-096", "x" } },
+            DispatchCase { "CapitalT", { "zt3tool", "--Transform", "in", "out", "1" } },
+            DispatchCase { "SingleDash", { "zt3tool", "-transform", "in", "out", "1" } },
+            DispatchCase { "TrailingSpace", { "zt3tool", "--prepare ", "a", "b", "c" } },
+            DispatchCase { "OptionLater", { "zt3tool", "in", "--transform", "out", "1" } }),
+        [](const auto& info) { return std::string(info.param.name); });
+
+    // --- --transform in process ----------------------------------------------------
+
+    struct TransformLineCase {
+        const char* name;
+        std::string element;
+        OrientationCompensation orientation;
+        std::optional<std::string> layout;
+    };
+
+    void PrintTo(const TransformLineCase& value, std::ostream* out) { *out << value.name; }
+
+    class TransformSuccess : public ::testing::TestWithParam<TransformLineCase> { };
+
+    TEST_P(TransformSuccess, PrintsTheParsedNumberAndWritesTheTransformedImage)
+    {
+        const auto& param = GetParam();
+        testing::TemporaryFolder folder;
+        const auto input = randomImage();
+        atomicWriteFile(folder / "in.bin", input);
+        std::vector<std::string> arguments { "zt3tool", "--transform", (folder / "in.bin").string(),
+            (folder / "out.bin").string(), param.element };
+        if (param.layout)
+            arguments.push_back(*param.layout);
+        const auto run = runInProcess(arguments);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out, "orientation=" + std::to_string(number(param.orientation)) + " layout=st7735-096 bytes=921600\n");
+        EXPECT_EQ(run.err, "");
+        std::string expected;
+        transformRGB565InMemory(input, expected, param.orientation, ScreenProfile::st7735_096);
+        EXPECT_EQ(readWholeFile(folder / "out.bin"), expected);
+    }
+
+    INSTANTIATE_TEST_SUITE_P(CommandLine, TransformSuccess,
+        ::testing::Values(TransformLineCase { "Zero", "0", OrientationCompensation::normal, std::nullopt },
+            TransformLineCase { "MinusZero", "-0", OrientationCompensation::normal, std::nullopt },
+            TransformLineCase { "One", "1", OrientationCompensation::rotate180, std::nullopt },
+            TransformLineCase { "OneWithLayout", "1", OrientationCompensation::rotate180, "st7735-096" },
+            TransformLineCase { "PlusTwo", "+2", OrientationCompensation::mirrorHorizontal, std::nullopt },
+            TransformLineCase { "ZeroThree", "03", OrientationCompensation::mirrorVertical, "st7735-096" }),
+        [](const auto& info) { return std::string(info.param.name); });
+
+    struct TransformRefusalCase {
+        const char* name;
+        std::string orientation;
+        std::optional<std::string> layout;
+        std::string err;
+    };
+
+    void PrintTo(const TransformRefusalCase& value, std::ostream* out) { *out << value.name; }
+
+    class TransformRefusal : public ::testing::TestWithParam<TransformRefusalCase> { };
+
+    // The element checks come before any file is touched: the input does not even exist.
+    TEST_P(TransformRefusal, ReportsTheFirstBadElementAndTouchesNoFile)
+    {
+        const auto& param = GetParam();
+        testing::TemporaryFolder folder;
+        std::vector<std::string> arguments { "zt3tool", "--transform", (folder / "missing.bin").string(),
+            (folder / "out.bin").string(), param.orientation };
+        if (param.layout)
+            arguments.push_back(*param.layout);
+        const auto run = runInProcess(arguments);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, param.err);
+        EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
+    }
+
+    INSTANTIATE_TEST_SUITE_P(CommandLine, TransformRefusal,
+        ::testing::Values(TransformRefusalCase { "Four", "4", std::nullopt, orientationMessage },
+            TransformRefusalCase { "MinusOne", "-1", std::nullopt, orientationMessage },
+            TransformRefusalCase { "LeadingSpace", " 1", std::nullopt, orientationMessage },
+            TransformRefusalCase { "Decimal", "1.0", std::nullopt, orientationMessage },
+            TransformRefusalCase { "Empty", "", std::nullopt, orientationMessage },
+            TransformRefusalCase { "LonePlus", "+", std::nullopt, orientationMessage },
+            TransformRefusalCase { "LoneMinus", "-", std::nullopt, orientationMessage },
+            TransformRefusalCase { "Letter", "x", std::nullopt, orientationMessage },
+            TransformRefusalCase { "BeyondInt64", "99999999999999999999", std::nullopt, orientationMessage },
+            TransformRefusalCase { "BadOrientationBeforeBadLayout", "4", "ST7735-096", orientationMessage },
+            TransformRefusalCase { "LayoutInCapitals", "1", "ST7735-096", layoutMessage },
+            TransformRefusalCase { "LayoutWithSpace", "1", "st7735-096 ", layoutMessage },
+            TransformRefusalCase { "EmptyLayout", "1", "", layoutMessage }),
+        [](const auto& info) { return std::string(info.param.name); });
+
+    // --- --prepare in process -------------------------------------------------------
+
+    TEST(CommandLine, PrepareRefusesAnUnknownLayoutBeforeTouchingAnything)
+    {
+        testing::TemporaryFolder folder;
+        const auto run = runInProcess({ "zt3tool", "--prepare", (folder / "missing.gif").string(),
+            (folder / "raw.bin").string(), (folder / "preview.gif").string(), "st7735-096x" });
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, layoutMessage);
+        EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
+    }
+
+    TEST(CommandLine, PrepareOfAMissingSourceFailsWithOneErrorLine)
+    {
+        testing::TemporaryFolder folder;
+        const auto run = runInProcess({ "zt3tool", "--prepare", (folder / "missing.gif").string(),
+            (folder / "raw.bin").string(), (folder / "preview.gif").string(), "st7735-096" });
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_THAT(run.err, StartsWith("error: "));
+        EXPECT_TRUE(run.err.ends_with("\n"));
+        EXPECT_FALSE(std::filesystem::exists(folder / "raw.bin"));
+    }
+
+    struct DurationCase {
+        double seconds;
+        std::string text;
+    };
+
+    void PrintTo(const DurationCase& value, std::ostream* out) { *out << value.text; }
+
+    class DurationText : public ::testing::TestWithParam<DurationCase> { };
+
+    TEST_P(DurationText, IsTheShortestRoundTripWithADigitAfterThePoint)
+    {
+        const auto text = formatDuration(GetParam().seconds);
+        EXPECT_EQ(text, GetParam().text);
+        EXPECT_EQ(std::stod(text), GetParam().seconds);
+    }
+
+    INSTANTIATE_TEST_SUITE_P(CommandLine, DurationText,
+        ::testing::Values(DurationCase { 3.6, "3.6" }, DurationCase { 2.0, "2.0" }, DurationCase { 1.2, "1.2" },
+            DurationCase { 0.22, "0.22" }, DurationCase { 0.0, "0.0" }, DurationCase { 100.0, "100.0" },
+            DurationCase { 0.1 + 0.2, "0.30000000000000004" }, DurationCase { 1e-7, "0.0000001" },
+            DurationCase { 12.34, "12.34" }, DurationCase { 1e21, "1000000000000000000000.0" }));
+
+    TEST(CommandLine, PrepareSummaryCutsTheSizeToWholeNumbers)
+    {
+        EXPECT_EQ(prepareSummary(GIFInfo { { 480.0, 240.0 }, 12, 1.2, true }), "frames=12 duration=1.2 size=480x240");
+        EXPECT_EQ(prepareSummary(GIFInfo { { 160.9, 80.5 }, 1, 3.6, false }), "frames=1 duration=3.6 size=160x80");
+        EXPECT_EQ(prepareSummary(GIFInfo { { 1.0, 1.0 }, 500, 2.0, true }), "frames=500 duration=2.0 size=1x1");
+    }
+
+    // --- The real program ------------------------------------------------------------
+
+    struct ProgramRun {
+        int status;
+        std::string out;
+        std::string err;
+    };
+
+    // Runs bin/zt3tool in `workingFolder` with its standard output and error kept apart.
+    ProgramRun runProgram(const std::filesystem::path& workingFolder, const std::vector<std::string>& arguments)
+    {
+        testing::TemporaryFolder streams;
+        std::vector<std::string> shellArguments { "-c", "cd \"$1\" && out=$2 err=$3 && shift 3 && exec \"$@\" >\"$out\" 2>\"$err\"",
+            "sh", workingFolder.string(), (streams / "out").string(), (streams / "err").string(),
+            ZT3_BINARY_DIR "/bin/zt3tool" };
+        shellArguments.insert(shellArguments.end(), arguments.begin(), arguments.end());
+        const auto result = runProcess("/bin/sh", shellArguments);
+        EXPECT_EQ(result.output, "");
+        return { result.status, readWholeFile(streams / "out"), readWholeFile(streams / "err") };
+    }
+
+    // The names a user may give: relative to the working folder, as written.
+    const std::vector<std::string> awkwardNames { "plain.bin", "with space.bin", "quote's \"q\".bin", "-leading.bin",
+        "动画 图片.bin", "--transform" };
+
+    TEST(Program, TransformsFilesWithAwkwardNamesRelativeToTheWorkingFolder)
+    {
+        testing::TemporaryFolder folder;
+        const auto input = randomImage();
+        std::string expected;
+        transformRGB565InMemory(input, expected, OrientationCompensation::mirrorVertical, ScreenProfile::st7735_096);
+        for (const auto& name : awkwardNames) {
+            atomicWriteFile(folder / name, input);
+            const auto outputName = "out " + name;
+            const auto run = runProgram(folder.path(), { "--transform", name, outputName, "3", "st7735-096" });
+            EXPECT_EQ(run.status, 0) << name;
+            EXPECT_EQ(run.out, "orientation=3 layout=st7735-096 bytes=921600\n");
+            EXPECT_EQ(run.err, "");
+            EXPECT_EQ(readWholeFile(folder / outputName), expected) << name;
+        }
+    }
+
+    struct ProgramFailureCase {
+        const char* name;
+        std::optional<std::size_t> inputSize; // nothing: no input file at all
+        bool inputIsFolder;
+        std::string outputPrefix;             // folder part of the output path
+        std::string errEnd;                   // how the error line ends
+    };
+
+    void PrintTo(const ProgramFailureCase& value, std::ostream* out) { *out << value.name; }
+
+    class ProgramFailure : public ::testing::TestWithParam<ProgramFailureCase> { };
+
+    // Each bad input gives exit status 1, one error line on standard error, nothing on
+    // standard output, and no file left behind, whatever the names look like.
+    TEST_P(ProgramFailure, ExitsOneWithOneLineAndLeavesNothing)
+    {
+        const auto& param = GetParam();
+        for (const auto& name : awkwardNames) {
+            testing::TemporaryFolder folder;
+            atomicWriteFile(folder / "plain-file", "x");
+            if (param.inputIsFolder)
+                std::filesystem::create_directory(folder / name);
+            else if (param.inputSize)
+                atomicWriteFile(folder / name, randomImage(*param.inputSize));
+            const auto entriesBefore = std::distance(std::filesystem::recursive_directory_iterator(folder.path()), {});
+            const auto output = param.outputPrefix + "out " + name;
+            const auto run = runProgram(folder.path(), { "--transform", name, output, "1" });
+            EXPECT_EQ(run.status, 1) << name;
+            EXPECT_EQ(run.out, "");
+            EXPECT_THAT(run.err, StartsWith("error: "));
+            EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+            EXPECT_TRUE(run.err.ends_with(param.errEnd)) << run.err;
+            EXPECT_FALSE(std::filesystem::exists(folder / output)) << name;
+            EXPECT_EQ(std::distance(std::filesystem::recursive_directory_iterator(folder.path()), {}), entriesBefore)
+                << name;
+        }
+    }
+
+    INSTANTIATE_TEST_SUITE_P(Program, ProgramFailure,
+        ::testing::Values(
+            ProgramFailureCase { "MissingInput", std::nullopt, false, "", ": No such file or directory\n" },
+            ProgramFailureCase { "InputIsAFolder", std::nullopt, true, "", ": Is a directory\n" },
+            ProgramFailureCase { "EmptyInput", 0u, false, "", "动画镜像必须正好是 921600 字节；实际为 0。\n" },
+            ProgramFailureCase { "OneByteShort", 921'599u, false, "", "动画镜像必须正好是 921600 字节；实际为 921599。\n" },
+            ProgramFailureCase { "OneByteLong", 921'601u, false, "", "动画镜像必须正好是 921600 字节；实际为 921601。\n" },
+            ProgramFailureCase { "OutputInAMissingFolder", 921'600u, false, "absent/", ": No such file or directory\n" },
+            ProgramFailureCase { "OutputUnderAPlainFile", 921'600u, false, "plain-file/", ": Not a directory\n" }),
+        [](const auto& info) { return std::string(info.param.name); });
+
+    TEST(Program, BadOrientationIsReportedOnStandardErrorWithStatusOne)
+    {
+        testing::TemporaryFolder folder;
+        atomicWriteFile(folder / "in.bin", randomImage());
+        const auto run = runProgram(folder.path(), { "--transform", "in.bin", "out.bin", "4", "ST7735-096" });
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, orientationMessage);
+        EXPECT_FALSE(std::filesystem::exists(folder / "out.bin"));
+    }
+
+    TEST(Program, FailedTransformLeavesAnExistingOutputAsItWas)
+    {
+        testing::TemporaryFolder folder;
+        atomicWriteFile(folder / "short.bin", randomImage(100));
+        atomicWriteFile(folder / "out.bin", "previous");
+        const auto run = runProgram(folder.path(), { "--transform", "short.bin", "out.bin", "2" });
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "error: 动画镜像必须正好是 921600 字节；实际为 100。\n");
+        EXPECT_EQ(readWholeFile(folder / "out.bin"), "previous");
+    }
+
+} // namespace
+} // namespace zt3

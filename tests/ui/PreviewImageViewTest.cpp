@@ -1,0 +1,192 @@
+#include "ui/PreviewImageView.h"
+#include "ui/Vavediz.h"
+#include "ui/WidgetTestSupport.h"
+
+#include <QProcess>
+#include <QSet>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace zt3;
+using zt3::test::countColour;
+using zt3::test::inkBounds;
+using zt3::test::pixel;
+using zt3::test::render;
+
+namespace {
+
+constexpr int width = 410;
+constexpr int height = 205;
+
+class PreviewFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder.isValid());
+        view.resize(width, height);
+    }
+
+    QString still(const QImage& image, const QString& name)
+    {
+        const QString path = folder.filePath(name);
+        EXPECT_TRUE(image.save(path));
+        return path;
+    }
+
+    QTemporaryDir folder;
+    PreviewImageView view;
+};
+
+// Pixels of one colour: one per source pixel of a 160x80 screen, alternating.
+QImage checkerboard(const QColor& a, const QColor& b)
+{
+    QImage image(160, 80, QImage::Format_RGB32);
+    for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < 160; ++x)
+            image.setPixelColor(x, y, (x + y) % 2 ? a : b);
+    return image;
+}
+
+void expectCaption(const QImage& image)
+{
+    const QRect all(0, 0, width, height);
+    const QRect caption = inkBounds(image, all, Vavediz::black());
+    ASSERT_FALSE(caption.isEmpty());
+    EXPECT_NEAR(caption.center().x(), width / 2.0, 3.0);
+    EXPECT_NEAR(caption.center().y(), height / 2.0, 6.0);
+    // Large type: 32 points, eight characters.
+    EXPECT_GT(caption.width(), 100);
+    EXPECT_GT(caption.height(), 18);
+    EXPECT_GT(countColour(image, caption, Vavediz::paper()), 100);
+    EXPECT_EQ(pixel(image, 0, 0), Vavediz::black());
+    EXPECT_EQ(pixel(image, width - 1, height - 1), Vavediz::black());
+}
+
+TEST_F(PreviewFixture, IsTwiceAsWideAsHighAndAtLeast410Wide)
+{
+    EXPECT_TRUE(view.hasHeightForWidth());
+    EXPECT_TRUE(view.sizePolicy().hasHeightForWidth());
+    EXPECT_EQ(view.heightForWidth(410), 205);
+    EXPECT_EQ(view.heightForWidth(600), 300);
+    EXPECT_EQ(view.minimumSize().width(), 410);
+    EXPECT_EQ(view.sizeHint(), QSize(410, 205));
+}
+
+TEST_F(PreviewFixture, WithoutAnImageShowsTheCentredCaption)
+{
+    EXPECT_FALSE(view.hasImage());
+    expectCaption(render(view));
+}
+
+TEST_F(PreviewFixture, ScreenSizedImageFillsTheViewWithCrispBlocks)
+{
+    const QColor a = Vavediz::yellow();
+    const QColor b = Vavediz::blue();
+    view.setImageFile(still(checkerboard(a, b), "board.png"));
+    ASSERT_TRUE(view.hasImage());
+    const QImage image = render(view);
+    const QRect all(0, 0, width, height);
+    // No caption, no black, and no blend of the two colours anywhere: every source
+    // pixel became a block of its own colour.
+    EXPECT_EQ(countColour(image, all, a) + countColour(image, all, b), width * height);
+    EXPECT_EQ(pixel(image, 0, 0), b);
+    EXPECT_EQ(pixel(image, width - 1, height - 1), b);
+    // 2.5625 pixels a source pixel: blocks of two or three, never one.
+    int run = 1;
+    int shortest = width;
+    for (int x = 1; x < width - 1; ++x) {
+        if (pixel(image, x, 100) == pixel(image, x - 1, 100)) {
+            ++run;
+        } else {
+            if (x - run > 0)
+                shortest = std::min(shortest, run);
+            run = 1;
+        }
+    }
+    EXPECT_GE(shortest, 2);
+}
+
+TEST_F(PreviewFixture, WideImageIsFittedWithBlackBandsAboveAndBelow)
+{
+    QImage wide(320, 80, QImage::Format_RGB32);
+    wide.fill(Vavediz::red());
+    view.setImageFile(still(wide, "wide.png"));
+    const QImage image = render(view);
+    // 410 wide and 102.5 high, centred: rows 51.25 to 153.75.
+    for (int y : { 0, 25, 50 })
+        EXPECT_EQ(countColour(image, QRect(0, y, width, 1), Vavediz::black()), width) << "row " << y;
+    for (int y : { 52, 100, 153 })
+        EXPECT_EQ(countColour(image, QRect(0, y, width, 1), Vavediz::red()), width) << "row " << y;
+    for (int y : { 155, 180, 204 })
+        EXPECT_EQ(countColour(image, QRect(0, y, width, 1), Vavediz::black()), width) << "row " << y;
+}
+
+TEST_F(PreviewFixture, TallImageIsFittedWithBlackBandsLeftAndRight)
+{
+    QImage tall(80, 80, QImage::Format_RGB32);
+    tall.fill(Vavediz::red());
+    view.setImageFile(still(tall, "square.png"));
+    const QImage image = render(view);
+    const QRect picture = inkBounds(image, QRect(0, 0, width, height), Vavediz::black());
+    EXPECT_NEAR(picture.width(), 205, 1);
+    EXPECT_EQ(picture.height(), 205);
+    EXPECT_NEAR(picture.center().x(), width / 2.0, 1.0);
+}
+
+TEST_F(PreviewFixture, ClearingOrAnUnreadableFileBringsTheCaptionBack)
+{
+    const struct {
+        const char* name;
+        std::function<void(PreviewImageView&, const QString&)> change;
+    } cases[] = {
+        { "cleared", [](PreviewImageView& v, const QString&) { v.clearImage(); } },
+        { "missing file", [](PreviewImageView& v, const QString& dir) { v.setImageFile(dir + "/none.gif"); } },
+        { "not a picture", [this](PreviewImageView& v, const QString& dir) {
+             QFile junk(dir + "/junk.gif");
+             ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+             junk.write("GIF89a but not really");
+             junk.close();
+             v.setImageFile(junk.fileName());
+         } },
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        view.setImageFile(still(checkerboard(Qt::red, Qt::green), "board.png"));
+        ASSERT_TRUE(view.hasImage());
+        entry.change(view, folder.path());
+        EXPECT_FALSE(view.hasImage());
+        expectCaption(render(view));
+    }
+}
+
+TEST_F(PreviewFixture, AnimatedGifPlaysByItselfAndLoops)
+{
+    // Three frames of 0.1 s (red, green, blue) that the file says to play only once.
+    const QString gif = folder.filePath("three.gif");
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg", { "-v", "error", "-f", "lavfi", "-i", "color=c=red:s=16x8:r=10:d=0.3,hue=h=t*1200", "-loop", "-1", gif });
+    ASSERT_TRUE(ffmpeg.waitForFinished(60000));
+    ASSERT_EQ(ffmpeg.exitCode(), 0) << ffmpeg.readAllStandardError().toStdString();
+
+    view.setImageFile(gif);
+    ASSERT_TRUE(view.hasImage());
+    QSet<QRgb> seen;
+    int changes = 0;
+    QRgb last = view.currentImage().pixel(8, 4);
+    // One pass has two changes; five means it went round again. Generous deadline: the
+    // tests run in parallel.
+    const bool looped = QTest::qWaitFor(
+        [&] {
+            const QRgb now = view.currentImage().pixel(8, 4);
+            seen.insert(now);
+            changes += now != last;
+            last = now;
+            return seen.size() >= 3 && changes >= 5;
+        },
+        20000);
+    EXPECT_TRUE(looped) << seen.size() << " colours, " << changes << " changes";
+    EXPECT_EQ(pixel(render(view), width / 2, height / 2), QColor(last));
+}
+
+} // namespace

@@ -1,0 +1,207 @@
+#include "ui/Factories.h"
+#include "ui/Vavediz.h"
+#include "ui/VavedizButton.h"
+#include "ui/WidgetTestSupport.h"
+
+#include <QFontInfo>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+using namespace zt3;
+using zt3::test::pixel;
+using zt3::test::render;
+
+namespace {
+
+struct PaletteCase {
+    const char* name;
+    const QColor& (*colour)();
+    double red, green, blue;
+    QRgb bytes;
+};
+
+const PaletteCase paletteCases[] = {
+    { "paper", Vavediz::paper, 0.96, 0.94, 0.89, 0xF5F0E3 },
+    { "ink", Vavediz::ink, 0.09, 0.10, 0.10, 0x171A1A },
+    { "red", Vavediz::red, 0.78, 0.15, 0.10, 0xC7261A },
+    { "blue", Vavediz::blue, 0.08, 0.23, 0.67, 0x143BAB },
+    { "yellow", Vavediz::yellow, 0.96, 0.76, 0.12, 0xF5C21F },
+};
+
+TEST(Palette, FiveColoursHaveTheirExactValuesAndAreMadeOnce)
+{
+    for (const PaletteCase& entry : paletteCases) {
+        SCOPED_TRACE(entry.name);
+        const QColor& colour = entry.colour();
+        EXPECT_NEAR(colour.redF(), entry.red, 1e-4);
+        EXPECT_NEAR(colour.greenF(), entry.green, 1e-4);
+        EXPECT_NEAR(colour.blueF(), entry.blue, 1e-4);
+        EXPECT_EQ(colour.alpha(), 255);
+        EXPECT_EQ(colour.rgb() & 0xFFFFFF, entry.bytes);
+        EXPECT_EQ(&entry.colour(), &colour);
+    }
+}
+
+TEST(Palette, PlatformColoursTakeTheirLightForms)
+{
+    EXPECT_EQ(Vavediz::secondaryLabel(), QColor(0, 0, 0, 128));
+    EXPECT_EQ(Vavediz::darkGray(), QColor(0x55, 0x55, 0x55));
+    EXPECT_EQ(Vavediz::lightGray(), QColor(0xAA, 0xAA, 0xAA));
+    EXPECT_EQ(Vavediz::disabledFill(), QColor(0xD9, 0xD9, 0xD9));
+    EXPECT_EQ(Vavediz::systemRed(), QColor(0xFF, 0x3B, 0x30));
+    EXPECT_EQ(Vavediz::systemGreen(), QColor(0x34, 0xC7, 0x59));
+    EXPECT_EQ(Vavediz::systemOrange(), QColor(0xFF, 0x95, 0x00));
+}
+
+TEST(Fonts, APointIsOnePixelAndTheWeightIsKept)
+{
+    const QFont sans = systemFont(14, QFont::Bold);
+    EXPECT_EQ(sans.pixelSize(), 14);
+    EXPECT_EQ(sans.weight(), QFont::Bold);
+    const QFont mono = monospacedSystemFont(32, QFont::Medium);
+    EXPECT_EQ(mono.pixelSize(), 32);
+    EXPECT_EQ(mono.weight(), QFont::Medium);
+    EXPECT_TRUE(QFontInfo(mono).fixedPitch());
+}
+
+TEST(Label, IsPlainTextInItsFontAndColour)
+{
+    std::unique_ptr<QLabel> made(label(QStringLiteral("<b>文件</b>.gif"), 13, QFont::DemiBold, Vavediz::red()));
+    EXPECT_EQ(made->textFormat(), Qt::PlainText);
+    EXPECT_EQ(made->text(), QStringLiteral("<b>文件</b>.gif"));
+    EXPECT_EQ(made->font().pixelSize(), 13);
+    EXPECT_EQ(made->font().weight(), QFont::DemiBold);
+    EXPECT_EQ(made->palette().color(QPalette::WindowText), Vavediz::red());
+    EXPECT_EQ(made->textInteractionFlags(), Qt::NoTextInteraction);
+}
+
+TEST(Label, LongTextWrapsOntoMoreLinesInsteadOfBeingCut)
+{
+    const struct {
+        const char* name;
+        QString text;
+    } cases[] = {
+        { "Chinese breaks between characters", QStringLiteral("推荐一百六十乘八十二比一自动采样为三十六帧静态图片复制为三十六帧") },
+        { "Latin breaks between words", QStringLiteral("Programming animation into the flash of the gadget now") },
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        std::unique_ptr<QLabel> made(label(entry.text, 13, QFont::Normal, Vavediz::ink()));
+        EXPECT_TRUE(made->wordWrap());
+        const int lineHeight = QFontMetrics(made->font()).height();
+        const int width = 120;
+        const int height = made->heightForWidth(width);
+        EXPECT_GE(height, 3 * lineHeight) << "wrapped height " << height;
+        // Every character is still laid out: the wrapped lines hold the whole advance.
+        EXPECT_GE(height / lineHeight * width, QFontMetrics(made->font()).horizontalAdvance(entry.text) * 0.8);
+    }
+}
+
+TEST(ButtonFactory, SizesFollowTheChooseRule)
+{
+    const struct {
+        QString title;
+        int minimumWidth;
+    } cases[] = {
+        { QStringLiteral("选择 GIF / 图片…"), 190 },
+        { QStringLiteral("检测设备"), 136 },
+        { QStringLiteral("烧写到主板"), 136 },
+        { QStringLiteral("请选择"), 190 },
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.title.toStdString());
+        QWidget row;
+        auto* layout = new QHBoxLayout(&row);
+        QPushButton* made = button(entry.title, &row, [](QObject*) {});
+        ASSERT_NE(qobject_cast<VavedizButton*>(made), nullptr);
+        layout->addWidget(made);
+        layout->addStretch();
+        row.resize(600, 120);
+        row.show();
+        layout->activate();
+        EXPECT_EQ(made->minimumWidth(), entry.minimumWidth);
+        EXPECT_EQ(made->height(), 40);
+        EXPECT_EQ(made->minimumHeight(), 40);
+        EXPECT_EQ(made->maximumHeight(), 40);
+        EXPECT_GE(made->width(), entry.minimumWidth);
+        EXPECT_EQ(made->focusPolicy(), Qt::TabFocus);
+    }
+}
+
+TEST(ButtonFactory, ALongTitleMakesTheButtonWider)
+{
+    QWidget row;
+    auto* layout = new QHBoxLayout(&row);
+    QPushButton* made = button(QStringLiteral("一个非常非常非常非常非常长的按钮标题"), &row, [](QObject*) {});
+    layout->addWidget(made);
+    layout->addStretch();
+    row.resize(800, 80);
+    row.show();
+    layout->activate();
+    EXPECT_GE(made->width(), QFontMetrics(systemFont(14, QFont::Bold)).horizontalAdvance(made->text()) + 10);
+}
+
+TEST(ButtonFactory, ActionRunsInTheTargetsContextWithTheButtonAsSender)
+{
+    auto target = std::make_unique<QObject>();
+    std::vector<QObject*> senders;
+    std::unique_ptr<QPushButton> made(button(QStringLiteral("检测设备"), target.get(), [&](QObject* sender) { senders.push_back(sender); }));
+    made->click();
+    ASSERT_EQ(senders.size(), 1u);
+    EXPECT_EQ(senders[0], made.get());
+    target.reset();
+    made->click();
+    EXPECT_EQ(senders.size(), 1u) << "the action outlived its target";
+}
+
+TEST(SectionBox, HeadingThenContentWithTheInsetsAndSpacing)
+{
+    auto* content = new QWidget;
+    content->setFixedSize(200, 50);
+    std::unique_ptr<QFrame> box(makeBox(QStringLiteral("01 / 设备连接"), content));
+    box->resize(box->sizeHint());
+    box->show();
+    ASSERT_NE(box->layout(), nullptr);
+    box->layout()->activate();
+
+    auto* heading = qobject_cast<QLabel*>(box->layout()->itemAt(0)->widget());
+    ASSERT_NE(heading, nullptr);
+    EXPECT_EQ(heading->text(), QStringLiteral("01 / 设备连接"));
+    EXPECT_EQ(heading->textFormat(), Qt::PlainText);
+    EXPECT_EQ(heading->font().pixelSize(), 12);
+    EXPECT_EQ(heading->font().weight(), QFont::Bold);
+    EXPECT_EQ(heading->palette().color(QPalette::WindowText), Vavediz::ink());
+    EXPECT_EQ(box->layout()->itemAt(1)->widget(), content);
+
+    EXPECT_EQ(heading->geometry().topLeft(), QPoint(14, 14));
+    EXPECT_EQ(content->geometry().left(), 14);
+    EXPECT_EQ(content->geometry().top(), heading->geometry().bottom() + 1 + 12);
+    EXPECT_EQ(box->width() - 1 - content->geometry().right(), 14);
+    EXPECT_EQ(box->height() - 1 - content->geometry().bottom(), 14);
+}
+
+TEST(SectionBox, DrawsPaperInASharpTwoPointInkFrameAndNoTitleOfItsOwn)
+{
+    auto* content = new QWidget;
+    content->setFixedSize(200, 50);
+    std::unique_ptr<QFrame> box(makeBox(QStringLiteral("02 / 素材与转换"), content));
+    box->resize(box->sizeHint());
+    const QImage before = render(*box);
+    const int w = before.width();
+    const int h = before.height();
+    for (const QPoint edge : { QPoint(0, 0), QPoint(1, 1), QPoint(w - 1, h / 2), QPoint(w - 2, h / 2), QPoint(w / 2, h - 1),
+             QPoint(w / 2, h - 2), QPoint(0, h - 1) })
+        EXPECT_EQ(pixel(before, edge.x(), edge.y()), Vavediz::ink()) << edge.x() << "," << edge.y();
+    for (const QPoint inside : { QPoint(2, 2), QPoint(w - 3, h / 2), QPoint(w / 2, h - 3), QPoint(w - 3, 2) })
+        EXPECT_EQ(pixel(before, inside.x(), inside.y()), Vavediz::paper()) << inside.x() << "," << inside.y();
+
+    box->setAccessibleName(QStringLiteral("另一个标题"));
+    box->setWindowTitle(QStringLiteral("另一个标题"));
+    EXPECT_EQ(render(*box), before);
+}
+
+} // namespace

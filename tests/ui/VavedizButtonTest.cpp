@@ -1,0 +1,139 @@
+#include "ui/Vavediz.h"
+#include "ui/VavedizButton.h"
+#include "ui/WidgetTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace zt3;
+using zt3::test::countColour;
+using zt3::test::inkBounds;
+using zt3::test::pixel;
+using zt3::test::render;
+
+namespace {
+
+constexpr int width = 136;
+constexpr int height = 40;
+
+// The same walk from each of the four edges must agree: frames are drawn all round.
+void expectFrameAllRound(const QImage& image, const std::vector<QColor>& expected)
+{
+    const int n = static_cast<int>(expected.size());
+    for (int i = 0; i < n; ++i) {
+        EXPECT_EQ(pixel(image, i, height / 2), expected[i]) << "left, " << i << " in";
+        EXPECT_EQ(pixel(image, width - 1 - i, height / 2), expected[i]) << "right, " << i << " in";
+        EXPECT_EQ(pixel(image, 10, i), expected[i]) << "top, " << i << " in";
+        EXPECT_EQ(pixel(image, 10, height - 1 - i), expected[i]) << "bottom, " << i << " in";
+    }
+}
+
+struct ButtonState {
+    const char* name;
+    bool enabled;
+    bool down;
+    bool focused;
+    // From the edge inwards: f = fill, i = ink.
+    const char* edge;
+};
+
+void PrintTo(const ButtonState& state, std::ostream* out) { *out << state.name; }
+
+class VavedizButtonStates : public ::testing::TestWithParam<ButtonState> { };
+
+TEST_P(VavedizButtonStates, FrameFillAndFocusMarkFromTheEdgeInwards)
+{
+    const ButtonState& state = GetParam();
+    QWidget window;
+    auto* button = new VavedizButton(QStringLiteral("检测设备"), &window);
+    button->setGeometry(0, 0, width, height);
+    window.resize(width, height);
+    button->fillColor = Vavediz::yellow();
+    zt3::test::showActive(window);
+    if (state.focused) {
+        button->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(button->hasFocus());
+    } else {
+        button->clearFocus();
+        ASSERT_FALSE(button->hasFocus());
+    }
+    button->setDown(state.down);
+    button->setEnabled(state.enabled);
+
+    const QImage image = render(*button);
+    const QColor fill = state.enabled ? Vavediz::yellow() : Vavediz::disabledFill();
+    std::vector<QColor> expected;
+    for (const char* c = state.edge; *c; ++c)
+        expected.push_back(*c == 'i' ? Vavediz::ink() : fill);
+    expectFrameAllRound(image, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Drawing, VavedizButtonStates,
+    ::testing::Values(ButtonState { "enabled", true, false, false, "iiffffff" },
+        ButtonState { "disabled", false, false, false, "iiffffff" },
+        ButtonState { "pressed", true, true, false, "iiifffff" },
+        ButtonState { "focused", true, false, true, "iiffiiff" },
+        ButtonState { "focusedAndPressed", true, true, true, "iiifiiff" }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(VavedizButton, TitleIsCentredInItsColourAndDarkGreyWhenDisabled)
+{
+    VavedizButton button(QStringLiteral("烧写到主板"));
+    button.resize(width, height);
+    button.fillColor = Vavediz::blue();
+    button.titleColor = Vavediz::white();
+    const QRect inner(6, 6, width - 12, height - 12);
+
+    QImage image = render(button);
+    const QRect glyphs = inkBounds(image, inner, Vavediz::blue());
+    ASSERT_FALSE(glyphs.isEmpty());
+    EXPECT_NEAR(glyphs.center().x(), width / 2.0, 2.0);
+    EXPECT_NEAR(glyphs.center().y(), height / 2.0, 3.0);
+    EXPECT_GT(countColour(image, inner, Vavediz::white()), 10);
+    EXPECT_EQ(countColour(image, inner, Vavediz::darkGray()), 0);
+
+    button.setEnabled(false);
+    image = render(button);
+    EXPECT_GT(countColour(image, inner, Vavediz::darkGray()), 10);
+    EXPECT_EQ(countColour(image, inner, Vavediz::white()), 0);
+    EXPECT_EQ(inkBounds(image, inner, Vavediz::disabledFill()), glyphs);
+}
+
+TEST(VavedizButton, EmptyTitleDrawsGroundAndFrameOnly)
+{
+    VavedizButton button;
+    button.resize(width, height);
+    const QImage image = render(button);
+    EXPECT_EQ(countColour(image, QRect(2, 2, width - 4, height - 4), Vavediz::paper()), (width - 4) * (height - 4));
+}
+
+TEST(VavedizButton, TitleWiderThanTheButtonIsNeverElided)
+{
+    const QString title = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+    VavedizButton narrow(title);
+    narrow.resize(80, height);
+    VavedizButton wide(title);
+    wide.resize(480, height);
+    const QImage small = render(narrow);
+    const QImage large = render(wide);
+    // Centred in both, so the narrow button shows the middle of the same, whole title.
+    const int shift = (480 - 80) / 2;
+    int differing = 0;
+    int glyphPixels = 0;
+    for (int y = 8; y < height - 8; ++y)
+        for (int x = 8; x < 72; ++x) {
+            differing += pixel(small, x, y) != pixel(large, x + shift, y);
+            glyphPixels += pixel(small, x, y) != Vavediz::paper();
+        }
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(glyphPixels, 20);
+}
+
+TEST(VavedizButton, AsksForRoomForItsWholeTitle)
+{
+    VavedizButton button(QStringLiteral("一个非常长的按钮标题"));
+    EXPECT_GE(button.sizeHint().width(), QFontMetrics(systemFont(14, QFont::Bold)).horizontalAdvance(button.text()));
+    EXPECT_EQ(button.font().pixelSize(), 14);
+    EXPECT_EQ(button.font().weight(), QFont::Bold);
+}
+
+} // namespace
