@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
+#include <QApplication>
 
 namespace zt3::testing {
 namespace {
@@ -380,6 +382,35 @@ namespace {
         controller->busy = false;
         EXPECT_TRUE(controller->applicationShouldTerminate());
         EXPECT_EQ(alerts.size(), 2u);
+    }
+
+} // namespace
+} // namespace zt3::testing
+
+namespace zt3::testing {
+namespace {
+
+    TEST_F(ControllerTest, QuitWhileIdleEndsTheEventLoopAndStopsThePresenceTimer)
+    {
+        controller->pythonCandidateList.clear(); // nothing to scan with: no child programs
+        controller->applicationDidFinishLaunching();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(controller->window.data()));
+        ASSERT_NE(controller->deviceRefreshTimer, nullptr);
+
+        QTimer press;
+        press.setSingleShot(true);
+        QObject::connect(&press, &QTimer::timeout, [this] {
+            QTest::keyClick(controller->window.data(), Qt::Key_Q, Qt::ControlModifier);
+        });
+        press.start(0);
+        QTimer giveUp;
+        giveUp.setSingleShot(true);
+        QObject::connect(&giveUp, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+        giveUp.start(20000);
+
+        EXPECT_EQ(QApplication::exec(), 0);
+        EXPECT_EQ(controller->deviceRefreshTimer, nullptr);
+        EXPECT_TRUE(alerts.empty());
     }
 
 } // namespace
