@@ -243,11 +243,12 @@ def write_animation(folder, port, identity, image, layout, arguments):
         for page in range(ANIMATION_PAGES):
             percent = page * 100 // ANIMATION_PAGES
             if percent != reported:
+                print_line("Programming animation: %d%%" % percent)
+                reported = percent
+                # A gadget told to fail at P % reports P % and then stops confirming pages.
                 if fail_at is not None and percent >= fail_at:
                     raise ToolError("page %d was not confirmed by the gadget; %d of %d pages were written"
                                     % (page, page, ANIMATION_PAGES))
-                print_line("Programming animation: %d%%" % percent)
-                reported = percent
             if not os.path.exists(port):
                 raise ToolError("the gadget was unplugged during the write; %d of %d pages were written"
                                 % (page, ANIMATION_PAGES))

@@ -17,6 +17,8 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace zt3 {
 
 namespace {
@@ -44,6 +46,15 @@ namespace {
         std::filesystem::path workspace;
     };
 
+    // The uid comes from the gadget; a "/" (or a NUL) in it must never move the backup out
+    // of its folder, so those become "_" in the file name.
+    std::string backupFileName(const std::string& uid)
+    {
+        auto part = firstCharacters(uid, 12);
+        std::replace_if(part.begin(), part.end(), [](char c) { return c == '/' || c == '\0'; }, '_');
+        return "animation-layout-" + part + "-" + timeStamp() + ".bin";
+    }
+
     // Off the main thread. Returns normally only when the tool reported success.
     void programDevice(const BurnRun& run, const OutputCallback& onOutput)
     {
@@ -58,8 +69,7 @@ namespace {
         }
         const auto backups = std::filesystem::absolute(run.workspace / "backups");
         std::filesystem::create_directories(backups);
-        const auto backup
-            = backups / ("animation-layout-" + firstCharacters(run.device.uid, 12) + "-" + timeStamp() + ".bin");
+        const auto backup = backups / backupFileName(run.device.uid);
         const auto result = runAnimationWrite(run.interpreter, run.script, run.device.port, image.string(),
             backup.string(), run.frameIntervalMs, onOutput);
         if (result.status != 0)

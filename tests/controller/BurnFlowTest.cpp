@@ -185,14 +185,27 @@ namespace {
         EXPECT_THAT(text, StartsWith("烧写失败：\nLayout record backed up to "));
         EXPECT_THAT(text, HasSubstr("Programming animation: 0%\nProgramming animation: 1%\n"));
         EXPECT_THAT(text, ::testing::EndsWith("pages were written\n"));
-        // The bar keeps the value of the tool's last report: 43 for 40 %, 42.05 for 39 %.
-        const auto percent = lastReportedPercent(text);
-        ASSERT_TRUE(percent);
-        EXPECT_THAT(*percent, ::testing::AnyOf(39, 40));
-        EXPECT_DOUBLE_EQ(progressValue(delegate.progress), 5 + *percent * 95.0 / 100);
+        // The tool's last report is 40 %, which the bar keeps as 5 + 40 × 95 / 100.
+        EXPECT_EQ(lastReportedPercent(text), 40);
+        EXPECT_DOUBLE_EQ(progressValue(delegate.progress), 43);
         EXPECT_EQ(delegate.phaseLabel->text(), QStringLiteral("失败"));
         EXPECT_FALSE(delegate.busy);
         EXPECT_TRUE(delegate.burnButton->isEnabled());
+    }
+
+    TEST_F(BurnFlow, AUidWithSlashesStillNamesABackupInsideTheBackupsFolder)
+    {
+        prepare({ QStringLiteral("--uid"), QStringLiteral("../../x/y/zzzz") });
+        auto& delegate = *controller;
+        delegate.burnGIF(nullptr);
+        ASSERT_TRUE(waitUntilIdle());
+
+        ASSERT_EQ(alerts.size(), 1u) << alerts.back().informativeText.toStdString();
+        const auto backups = filesIn(workspace() / "backups");
+        ASSERT_EQ(backups.size(), 1u);
+        EXPECT_TRUE(std::regex_match(backups[0].string(),
+            std::regex(R"(animation-layout-\.\._\.\._x_y_zz-\d{4}-\d\d-\d\dT\d{6}Z\.bin)")))
+            << backups[0];
     }
 
     TEST_F(BurnFlow, UnpluggingDuringABurnFailsWithTheToolsWords)

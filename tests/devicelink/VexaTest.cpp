@@ -402,7 +402,7 @@ namespace {
         const auto bytes = patternImage(6);
         const auto result = write(image("half.bin", bytes));
         EXPECT_NE(result.status, 0) << result.output;
-        EXPECT_EQ(lastProgressPercent(result.output), 49) << result.output;
+        EXPECT_EQ(lastProgressPercent(result.output), 50) << result.output;
         const auto after = flash();
         EXPECT_TRUE(after.compare(0, imageSize / 2, bytes, 0, imageSize / 2) == 0);
         EXPECT_EQ(after.substr(imageSize / 2), before.substr(imageSize / 2));
