@@ -69,6 +69,7 @@ void AppDelegate::applicationDidFinishLaunching()
     connect(timer, &QTimer::timeout, this, &AppDelegate::refreshDevicePresence);
     timer->start();
     deviceRefreshTimer = timer;
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &AppDelegate::applicationWillTerminate);
 }
 
 void AppDelegate::buildWindow()

@@ -14,7 +14,6 @@ int runWindowApplication(int argc, char** argv)
     // Lets the desktop match the window to zt3tool.desktop and its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("zt3tool"));
     AppDelegate delegate;
-    QObject::connect(&application, &QCoreApplication::aboutToQuit, &delegate, &AppDelegate::applicationWillTerminate);
     // Launching finishes once the event loop runs, as with any desktop application.
     QTimer::singleShot(0, &delegate, &AppDelegate::applicationDidFinishLaunching);
     return application.exec();

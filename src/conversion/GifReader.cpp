@@ -103,8 +103,13 @@ std::optional<GifStructure> readGifStructure(std::span<const unsigned char> byte
             const int width = cursor.littleEndian16();
             const int height = cursor.littleEndian16();
             const unsigned char imageFields = cursor.byte();
-            // Colour table, LZW minimum code size, then the data sub-blocks.
-            if (!cursor.skip(colourTableBytes(imageFields)) || !cursor.skip(1) || !cursor.skipSubBlocks())
+            // Colour table, LZW minimum code size, then the data sub-blocks. An image that
+            // no decoder can start on (no pixels, a code size LZW decoders refuse) ends the
+            // usable part: ffmpeg would otherwise loop over it forever, never getting a frame.
+            if (!cursor.skip(colourTableBytes(imageFields)) || !cursor.has(1))
+                break;
+            const unsigned char codeSize = cursor.byte();
+            if (width == 0 || height == 0 || codeSize < 1 || codeSize > 11 || !cursor.skipSubBlocks())
                 break;
             if (structure.delays.empty()) {
                 structure.firstImageWidth = width;

@@ -22,7 +22,8 @@ struct GifStructure {
 // Walks the header, the logical screen descriptor, the colour tables, the extensions
 // and the image descriptors, skipping the image data sub-blocks. An image counts once
 // its data has ended with the block terminator; a file that breaks off or turns into
-// something else keeps the images completed before that point. Never reads outside
+// something else (including an image of zero size or with an LZW code size outside
+// 1..11) keeps the images completed before that point. Never reads outside
 // `bytes`. Returns nothing when the header or the logical screen descriptor is missing.
 std::optional<GifStructure> readGifStructure(std::span<const unsigned char> bytes);
 

@@ -104,14 +104,10 @@ namespace {
             throw AppError(noSizeMessage);
         const std::unique_ptr<heif_image_handle, decltype(&heif_image_handle_release)> handle(
             rawHandle, heif_image_handle_release);
-        // The size as stored (the 'ispe' box), before any rotation or mirroring that the
-        // file records; an image without one has only its presented size.
-        int width = heif_image_handle_get_ispe_width(handle.get());
-        int height = heif_image_handle_get_ispe_height(handle.get());
-        if (width <= 0 || height <= 0) {
-            width = heif_image_handle_get_width(handle.get());
-            height = heif_image_handle_get_height(handle.get());
-        }
+        // The size as the file presents it. libheif 1.15 gives no stored size free of
+        // the coder's padding (its 'ispe' may be rounded up to whole coding blocks).
+        const int width = heif_image_handle_get_width(handle.get());
+        const int height = heif_image_handle_get_height(handle.get());
         if (width <= 0 || height <= 0)
             throw AppError(noSizeMessage);
 

@@ -5,6 +5,7 @@
 #include "HeifStill.h"
 #include "Inspection.h"
 #include "RGB565Conversion.h"
+#include "StillDecodeCheck.h"
 #include "devicelink/ProcessRunner.h"
 
 #include <cstdio>
@@ -72,6 +73,8 @@ GIFInfo prepareMediaFiles(const std::filesystem::path& sourceURL, const std::fil
     const bool throughPPM = !info.isAnimated && format == MediaFormat::heif;
     if (throughPPM)
         writeHeifStillAsPPM(source, ppmPath);
+    else if (!info.isAnimated && format == MediaFormat::other)
+        requireDecodableStill(source);
 
     IntermediateCleanup cleanup;
     cleanup.paths.push_back(rgb24Path);
@@ -79,7 +82,9 @@ GIFInfo prepareMediaFiles(const std::filesystem::path& sourceURL, const std::fil
         cleanup.paths.push_back(ppmPath);
 
     std::vector<std::string> shared { "-hide_banner", "-loglevel", "error", "-y" };
-    if (info.isAnimated)
+    // ffmpeg's GIF reader has no "-loop" option, so a GIF of one image is repeated the
+    // way an animated one is; its rate stays that of a still picture.
+    if (format == MediaFormat::gif)
         shared.insert(shared.end(), { "-stream_loop", "-1", "-i", source.string() });
     else
         shared.insert(shared.end(),

@@ -1,6 +1,7 @@
 #include "Factories.h"
 
 #include "Drawing.h"
+#include "PlainTextLabel.h"
 #include "Vavediz.h"
 #include "VavedizButton.h"
 
@@ -33,12 +34,7 @@ namespace {
 
 QLabel* label(const QString& text, qreal size, QFont::Weight weight, const QColor& color)
 {
-    auto* result = new QLabel;
-    // File names and the gadget's texts pass through labels: never read them as markup.
-    result->setTextFormat(Qt::PlainText);
-    result->setText(text);
-    result->setWordWrap(true);
-    result->setTextInteractionFlags(Qt::NoTextInteraction);
+    auto* result = new PlainTextLabel(text);
     result->setFont(systemFont(size, weight));
     QPalette palette = result->palette();
     palette.setColor(QPalette::WindowText, color);

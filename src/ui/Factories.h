@@ -14,8 +14,8 @@ class QWidget;
 
 namespace zt3 {
 
-// A read-only plain-text label that wraps by words (Chinese between characters) and
-// is never elided.
+// A read-only plain-text label that wraps by words (Chinese between characters, and
+// inside a word wider than the line) and is never elided.
 QLabel* label(const QString& text, qreal size, QFont::Weight weight, const QColor& color);
 
 // A VavedizButton exactly 40 high and at least 190 wide when the title contains

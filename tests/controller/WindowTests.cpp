@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
+#include <QApplication>
 
 namespace zt3::testing {
 namespace {
@@ -250,12 +252,20 @@ namespace {
 
         makeBurnable();
         ASSERT_TRUE(controller->burnButton->isEnabled());
+        // Every click asks for confirmation; "取消" keeps the burn from starting, so the
+        // button stays enabled for the next Return.
+        controller->presentAlert = [this](QWidget*, const Alert& alert) {
+            alerts.push_back(alert);
+            return 1;
+        };
         QTest::keyClick(controller->window.data(), Qt::Key_Return);
         EXPECT_EQ(clicks.count(), 1);
 
         // A focused button without a Return of its own passes it on to the window.
         QTest::keyClick(controller->scanButton.data(), Qt::Key_Return);
         EXPECT_EQ(clicks.count(), 2);
+        ASSERT_EQ(alerts.size(), 2u);
+        EXPECT_EQ(alerts[1].message, QStringLiteral("确认烧写离线动画"));
     }
 
     TEST_F(WindowTest, TheFocusedPopUpKeepsReturnForItself)
@@ -380,6 +390,35 @@ namespace {
         controller->busy = false;
         EXPECT_TRUE(controller->applicationShouldTerminate());
         EXPECT_EQ(alerts.size(), 2u);
+    }
+
+} // namespace
+} // namespace zt3::testing
+
+namespace zt3::testing {
+namespace {
+
+    TEST_F(ControllerTest, QuitWhileIdleEndsTheEventLoopAndStopsThePresenceTimer)
+    {
+        controller->pythonCandidateList.clear(); // nothing to scan with: no child programs
+        controller->applicationDidFinishLaunching();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(controller->window.data()));
+        ASSERT_NE(controller->deviceRefreshTimer, nullptr);
+
+        QTimer press;
+        press.setSingleShot(true);
+        QObject::connect(&press, &QTimer::timeout, [this] {
+            QTest::keyClick(controller->window.data(), Qt::Key_Q, Qt::ControlModifier);
+        });
+        press.start(0);
+        QTimer giveUp;
+        giveUp.setSingleShot(true);
+        QObject::connect(&giveUp, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+        giveUp.start(20000);
+
+        EXPECT_EQ(QApplication::exec(), 0);
+        EXPECT_EQ(controller->deviceRefreshTimer, nullptr);
+        EXPECT_TRUE(alerts.empty());
     }
 
 } // namespace

@@ -138,6 +138,30 @@ namespace {
         EXPECT_FALSE(structure->delays[0]);
     }
 
+    TEST(GifReader, ImagesNoDecoderCanStartOnEndTheUsablePart)
+    {
+        const std::string gif = gifBytes(4, 4, {}, { { 0, 4 }, { 0, 5 } });
+        const std::size_t firstImage = gif.find('\x2C', 13 + 768 + 19);
+        const struct {
+            std::size_t offset;
+            char value;
+            std::size_t images;
+        } cases[] = {
+            { firstImage + 10, 12, 0 }, // LZW code size
+            { firstImage + 10, 0, 0 },
+            { firstImage + 10, 11, 2 },
+            { firstImage + 5, 0, 0 }, // width 0
+            { firstImage + 7, 0, 0 }, // height 0
+        };
+        for (const auto& c : cases) {
+            std::string changed = gif;
+            changed[c.offset] = c.value;
+            const auto structure = readGifStructure(bytesOf(changed));
+            ASSERT_TRUE(structure);
+            EXPECT_EQ(structure->delays.size(), c.images) << c.offset << " " << int { c.value };
+        }
+    }
+
     TEST(GifReader, RefusesWhatIsNoGif)
     {
         for (const std::string& text : { std::string(), std::string("hello world, this is text"),

@@ -109,7 +109,7 @@ namespace {
         expectInfo(inspectMedia(folder / "still.gif"), 9, 7, 1, 0, false);
     }
 
-    TEST(MediaInspection, HeicReportsTheStoredSizeBeforeItsOrientation)
+    TEST(MediaInspection, HeicReportsThePrimaryImageSize)
     {
         TempFolder folder;
         const auto red = [](int, int) { return RGBA { 255, 0, 0, 255 }; };
@@ -117,7 +117,7 @@ namespace {
         writeHeic(folder / "turned.heic", 64, 32, red, false, heif_orientation_rotate_90_cw);
         writeHeic(folder / "alpha.heif", 40, 24, red, true);
         expectInfo(inspectMedia(folder / "plain.heic"), 64, 32, 1, 0, false);
-        // libheif stores the picture turned back, so that it shows as given once turned.
+        // Stored 64 x 32 and shown turned: the size is the one shown.
         expectInfo(inspectMedia(folder / "turned.heic"), 32, 64, 1, 0, false);
         expectInfo(inspectMedia(folder / "alpha.heif"), 40, 24, 1, 0, false);
     }
@@ -194,10 +194,9 @@ namespace {
         std::fill(gif.begin() + 6, gif.begin() + 10, '\0');
         writeFile(folder / "a.gif", gif);
         expectInfo(inspectMedia(folder / "a.gif"), 5, 3, 2, 0.2, true);
-        // No size anywhere.
-        std::string sizeless = gifBytes(0, 0, fourColours, { { 0, 10 } });
-        writeFile(folder / "b.gif", sizeless);
-        EXPECT_EQ(inspectionError(folder / "b.gif"), "无法读取图像尺寸。");
+        // Images of no size are nothing to show.
+        writeFile(folder / "b.gif", gifBytes(0, 0, fourColours, { { 0, 10 } }));
+        EXPECT_EQ(inspectionError(folder / "b.gif"), "文件中没有可用图像。");
     }
 
     TEST(MediaInspection, PngHeaderClaimingAHugeSizeIsMeasuredWithoutDecoding)

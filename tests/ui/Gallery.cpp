@@ -171,6 +171,8 @@ std::vector<Cell> boxStates()
     stack->addWidget(zt3::label(
         QStringLiteral("这是一段很长的说明文字，用来检查中文标签在宽度不够时会在字与字之间换行，而且从不省略。<b>不是粗体</b>"), 13,
         QFont::Normal, Vavediz::secondaryLabel()));
+    stack->addWidget(zt3::label(QStringLiteral("a_very_long_animation_file_name_without_spaces_2024-12-16.gif\n源尺寸 320×80"), 13,
+        QFont::Normal, Vavediz::secondaryLabel()));
     stack->addWidget(zt3::label(QStringLiteral("推荐 160×80（2:1）；GIF 自动采样为 36 帧，静态图片复制为 36 帧。"), 12, QFont::Medium,
         Vavediz::red()));
     QFrame* box = makeBox(QStringLiteral("01 / 设备连接"), content);

@@ -87,6 +87,7 @@ TEST(Label, LongTextWrapsOntoMoreLinesInsteadOfBeingCut)
     } cases[] = {
         { "Chinese breaks between characters", QStringLiteral("推荐一百六十乘八十二比一自动采样为三十六帧静态图片复制为三十六帧") },
         { "Latin breaks between words", QStringLiteral("Programming animation into the flash of the gadget now") },
+        { "a word wider than the line breaks inside it", QStringLiteral("averyveryverylongfilename_without_any_break_2024.gif") },
     };
     for (const auto& entry : cases) {
         SCOPED_TRACE(entry.name);
@@ -98,6 +99,24 @@ TEST(Label, LongTextWrapsOntoMoreLinesInsteadOfBeingCut)
         EXPECT_GE(height, 3 * lineHeight) << "wrapped height " << height;
         // Every character is still laid out: the wrapped lines hold the whole advance.
         EXPECT_GE(height / lineHeight * width, QFontMetrics(made->font()).horizontalAdvance(entry.text) * 0.8);
+        EXPECT_LT(made->minimumSizeHint().width(), width);
+
+        // Drawn as laid out: ink on every line, none of it past the width.
+        QWidget page;
+        page.setAutoFillBackground(true);
+        QPalette ground = page.palette();
+        ground.setColor(QPalette::Window, Vavediz::paper());
+        page.setPalette(ground);
+        page.resize(width + 40, height);
+        QLabel* shown = made.release(); // the page owns it now
+        shown->setParent(&page);
+        shown->setGeometry(0, 0, width, height);
+        const QImage image = render(page);
+        int inkedLines = 0;
+        for (int line = 0; line + lineHeight <= height; line += lineHeight)
+            inkedLines += !zt3::test::inkBounds(image, QRect(0, line, width, lineHeight), Vavediz::paper()).isEmpty();
+        EXPECT_EQ(inkedLines, height / lineHeight);
+        EXPECT_TRUE(zt3::test::inkBounds(image, QRect(width, 0, 40, height), Vavediz::paper()).isEmpty());
     }
 }
 
