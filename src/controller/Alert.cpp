@@ -1,5 +1,6 @@
 #include "Alert.h"
 
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -24,9 +25,14 @@ int presentAlertModally(QWidget* parent, const Alert& alert)
 {
     QMessageBox box(parent);
     box.setIcon(iconFor(alert.style));
+    // A device's or a file's text must never be read as markup. QMessageBox gives its
+    // text format to the main label only; the informative label is made by
+    // setInformativeText and guesses the format from the text unless told.
     box.setTextFormat(Qt::PlainText);
     box.setText(alert.message);
     box.setInformativeText(alert.informativeText);
+    if (auto* informative = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+        informative->setTextFormat(Qt::PlainText);
     QList<QAbstractButton*> buttons;
     for (qsizetype i = 0; i < alert.buttons.size(); ++i) {
         // The first button is the default; the others answer as "cancel" roles.

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -74,6 +75,14 @@ public:
         std::optional<std::int64_t> frameIntervalMs);
     void updateProgress(const std::string& text); // any thread
     void showAutoClosingSuccess(const QString& title, const QString& message);
+
+private:
+    // The newest burn progress read on the tool's output thread while its update waits
+    // for the main thread, so that thousands of output lines queue one update at a time.
+    std::mutex progressLock_;
+    std::optional<double> queuedProgress_;
+
+public:
 
     // Window fields, filled by buildWindow().
     QPointer<MainWindow> window;

@@ -1,14 +1,186 @@
 #include "AppDelegate.h"
 
+#include "FailureHandOver.h"
+#include "MainQueue.h"
+#include "ProgressValue.h"
+#include "TimeStamp.h"
+#include "conversion/AppError.h"
+#include "conversion/Transform.h"
+#include "devicelink/DeviceTool.h"
+#include "ui/MainWindow.h"
+#include "ui/VavedizPopUpButton.h"
+
+#include <QLabel>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QThreadPool>
+#include <QTimer>
+
 namespace zt3 {
 
-// Being written on the flows branch; replaced there.
-void AppDelegate::burnGIF(QObject*) { }
-void AppDelegate::startProgramming(const DeviceInfo&, const std::filesystem::path&, OrientationCompensation,
-    const ScreenProfile&, std::optional<std::int64_t>)
+namespace {
+
+    const QString missingInterpreter = QStringLiteral("找不到 python3；底层通信工具无法启动。");
+
+    QString confirmationText(OrientationCompensation orientation)
+    {
+        return QStringLiteral("程序将直接覆盖当前动画，不备份原素材。\n\n设备：ZT-3 · 0.96寸160×80 ST7735\n方向补偿：")
+            + QString::fromUtf8(label(orientation).data(), static_cast<qsizetype>(label(orientation).size()))
+            + QStringLiteral("\n\n极速写入会逐页等待主板确认并跳过写后回读。修改 Flash 第 0–") + QStringLiteral("3599")
+            + QStringLiteral(" 页并维护0xFFE00动画布局，不修改屏幕驱动或MCU固件。过程中请勿拔线、休眠或关闭程序。\n\n确认继续吗？");
+    }
+
+    // What one run works on, taken on the main thread before it starts; later changes of
+    // the controller never reach a running burn.
+    struct BurnRun {
+        DeviceInfo device;
+        std::filesystem::path image;
+        OrientationCompensation orientation;
+        ScreenProfile profile;
+        std::optional<std::int64_t> frameIntervalMs;
+        std::string interpreter;
+        std::string script;
+        std::filesystem::path workspace;
+    };
+
+    // Off the main thread. Returns normally only when the tool reported success.
+    void programDevice(const BurnRun& run, const OutputCallback& onOutput)
+    {
+        auto image = run.image;
+        if (run.orientation != OrientationCompensation::normal) {
+            const auto generated = std::filesystem::absolute(run.workspace / "generated");
+            std::filesystem::create_directories(generated);
+            const auto burn
+                = generated / ("burn-" + std::to_string(number(run.orientation)) + "-" + timeStamp() + ".bin");
+            transformRGB565(image, burn, run.orientation, run.profile);
+            image = burn;
+        }
+        const auto backups = std::filesystem::absolute(run.workspace / "backups");
+        std::filesystem::create_directories(backups);
+        const auto backup
+            = backups / ("animation-layout-" + firstCharacters(run.device.uid, 12) + "-" + timeStamp() + ".bin");
+        const auto result = runAnimationWrite(run.interpreter, run.script, run.device.port, image.string(),
+            backup.string(), run.frameIntervalMs, onOutput);
+        if (result.status != 0)
+            throw AppError("烧写失败：\n" + result.output);
+    }
+
+    void finishProgramming(AppDelegate& controller)
+    {
+        setProgressValue(controller.progress, 100);
+        controller.busy = false;
+        controller.updateControlStates();
+        if (controller.phaseLabel)
+            controller.phaseLabel->setText(QStringLiteral("完成"));
+        logLine(QStringLiteral("逐页确认写入完成；极速模式已跳过写后回读。"));
+        controller.showAutoClosingSuccess(QStringLiteral("完成"),
+            QStringLiteral("每一页均已收到主板确认，并已重新连接设备；未执行写后回读校验。\n\n"
+                           "现在可拔掉 USB 数据线；只供电时检查动画是否正常循环。"));
+    }
+
+} // namespace
+
+void AppDelegate::burnGIF(QObject*)
 {
+    const auto refuse = [this](const QString& reason) {
+        showAlert({ AlertStyle::warning, QStringLiteral("还不能烧写"), reason });
+    };
+    if (!device)
+        return refuse(QStringLiteral("请先检测设备。"));
+    if (!device->isSupportedScreen())
+        return refuse(QString::fromStdString(device->mismatchMessage()));
+    if (!preparedURL)
+        return refuse(QStringLiteral("请先选择并转换素材。"));
+
+    const auto orientation = orientationFromNumber(orientationPopup ? orientationPopup->currentIndex() : 0)
+                                 .value_or(OrientationCompensation::normal);
+    const int answer = showAlert({ AlertStyle::warning, QStringLiteral("确认烧写离线动画"),
+        confirmationText(orientation), { QStringLiteral("继续"), QStringLiteral("取消") } });
+    if (answer != 0)
+        return;
+    startProgramming(*device, *preparedURL, orientation, ScreenProfile::st7735_096, preparedFrameIntervalMs);
 }
-void AppDelegate::updateProgress(const std::string&) { }
-void AppDelegate::showAutoClosingSuccess(const QString&, const QString&) { }
+
+void AppDelegate::startProgramming(const DeviceInfo& info, const std::filesystem::path& payloadURL,
+    OrientationCompensation orientation, const ScreenProfile& profile, std::optional<std::int64_t> frameIntervalMs)
+{
+    const auto interpreter = pythonPath();
+    if (!interpreter)
+        return fail(missingInterpreter);
+    busy = true;
+    updateControlStates();
+    if (phaseLabel)
+        phaseLabel->setText(QStringLiteral("准备烧写…"));
+    setProgressValue(progress, 0);
+
+    BurnRun run { info, payloadURL, orientation, profile, frameIntervalMs, *interpreter,
+        (resourceDirectory() / "vexa.py").string(), workspaceDirectory() };
+    QThreadPool::globalInstance()->start([controller = QPointer<AppDelegate>(this), run = std::move(run)] {
+        try {
+            programDevice(run, [controller](const std::string& text) {
+                if (auto* target = controller.data())
+                    target->updateProgress(text);
+            });
+            queueOnMainThread([controller] {
+                if (controller)
+                    finishProgramming(*controller);
+            });
+        } catch (...) {
+            queueOnMainThread([controller, error = std::current_exception()] {
+                if (controller)
+                    failWith(*controller, error);
+            });
+        }
+    });
+}
+
+void AppDelegate::updateProgress(const std::string& text)
+{
+    const auto percent = lastProgressPercent(text);
+    if (!percent)
+        return;
+    const double value = 5 + (*percent * 95) / 100;
+    {
+        // A tool prints a line per page; while one update waits for the main thread, a
+        // newer reading replaces its value instead of queuing another.
+        const std::lock_guard lock(progressLock_);
+        const bool waiting = queuedProgress_.has_value();
+        queuedProgress_ = value;
+        if (waiting)
+            return;
+    }
+    queueOnMainThread([controller = QPointer<AppDelegate>(this)] {
+        if (!controller)
+            return;
+        double latest = 0;
+        {
+            const std::lock_guard lock(controller->progressLock_);
+            latest = *controller->queuedProgress_;
+            controller->queuedProgress_.reset();
+        }
+        setProgressValue(controller->progress, latest);
+        if (controller->phaseLabel)
+            controller->phaseLabel->setText(QStringLiteral("正在极速写入动画"));
+    });
+}
+
+void AppDelegate::showAutoClosingSuccess(const QString& title, const QString& message)
+{
+    auto* notice = new QMessageBox(window);
+    notice->setAttribute(Qt::WA_DeleteOnClose);
+    notice->setIcon(QMessageBox::Information);
+    notice->setTextFormat(Qt::PlainText);
+    notice->setText(title);
+    notice->setInformativeText(message + QStringLiteral("\n\n此窗口将在 5 秒后自动关闭。"));
+    notice->setDefaultButton(notice->addButton(QStringLiteral("确定"), QMessageBox::AcceptRole));
+    notice->setWindowModality(Qt::WindowModal);
+    notice->open();
+    // Pressing "确定" closes and deletes the notice, which leaves this timer nothing to do.
+    QTimer::singleShot(5000, this, [notice = QPointer<QMessageBox>(notice)] {
+        if (notice && notice->isVisible())
+            notice->accept();
+    });
+}
 
 } // namespace zt3

@@ -1,10 +1,186 @@
 #include "AppDelegate.h"
 
+#include "MainQueue.h"
+#include "ProgressValue.h"
+#include "TimeStamp.h"
+#include "conversion/AppError.h"
+#include "conversion/Preparation.h"
+#include "devicelink/ProcessRunner.h"
+#include "FailureHandOver.h"
+#include "ui/MainWindow.h"
+#include "ui/PreviewImageView.h"
+#include "ui/VavedizPopUpButton.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QThreadPool>
+
+#include <cstdio>
+#include <exception>
+
 namespace zt3 {
 
-// Being written on the flows branch; replaced there.
-void AppDelegate::chooseGIF(QObject*) { }
-void AppDelegate::orientationChanged(QObject*) { }
-void AppDelegate::applyPreviewOrientation() { }
+namespace {
+
+    // Everything one conversion hands back to the main thread.
+    struct ConvertedMaterial {
+        std::filesystem::path raw;
+        std::filesystem::path preview;
+        GIFInfo info;
+        std::map<int, std::filesystem::path> orientedPreviews;
+    };
+
+    // The ffmpeg filter that shows a preview GIF the way `orientation` will be burnt.
+    const char* previewFilter(OrientationCompensation orientation)
+    {
+        switch (orientation) {
+        case OrientationCompensation::rotate180:
+            return "hflip,vflip";
+        case OrientationCompensation::mirrorHorizontal:
+            return "hflip";
+        case OrientationCompensation::mirrorVertical:
+            return "vflip";
+        case OrientationCompensation::normal:
+            break;
+        }
+        return nullptr;
+    }
+
+    template <typename... Values>
+    std::string formatted(const char* format, Values... values)
+    {
+        const int length = std::snprintf(nullptr, 0, format, values...);
+        std::string text(static_cast<std::size_t>(length) + 1, '\0');
+        std::snprintf(text.data(), text.size(), format, values...);
+        text.resize(static_cast<std::size_t>(length));
+        return text;
+    }
+
+    // Runs off the main thread on copies only. All files of one conversion share one
+    // stamp; ffmpeg always gets absolute paths, so no name is read as an option.
+    ConvertedMaterial convertMaterial(const std::filesystem::path& source, const std::filesystem::path& workspace,
+        const std::string& ffmpeg, const ScreenProfile& profile)
+    {
+        const auto folder = std::filesystem::absolute(workspace / "generated");
+        std::filesystem::create_directories(folder);
+        const auto stamp = timeStamp();
+        const std::string prefix = "preview-" + std::string(profile.identifier) + "-" + stamp;
+
+        ConvertedMaterial material;
+        material.raw = folder / ("animation-" + std::string(profile.identifier) + "-" + stamp + ".bin");
+        material.preview = folder / (prefix + ".gif");
+        material.info = prepareMediaFiles(source, material.raw, material.preview, ffmpeg, profile);
+
+        material.orientedPreviews[number(OrientationCompensation::normal)] = material.preview;
+        for (const auto orientation : allOrientations) {
+            const char* filter = previewFilter(orientation);
+            if (!filter)
+                continue;
+            const auto out = folder / (prefix + "-orientation-" + std::to_string(number(orientation)) + ".gif");
+            const auto result = runProcess(ffmpeg,
+                { "-hide_banner", "-loglevel", "error", "-y", "-i", material.preview.string(), "-vf", filter, "-loop",
+                    "0", out.string() });
+            if (result.status != 0)
+                throw AppError("方向预览生成失败：\n" + result.output);
+            material.orientedPreviews[number(orientation)] = out;
+        }
+        return material;
+    }
+
+    QString qText(const std::string& text)
+    {
+        return QString::fromStdString(text);
+    }
+
+    void finishConversion(AppDelegate& controller, const std::filesystem::path& source, ConvertedMaterial material)
+    {
+        const auto& profile = ScreenProfile::st7735_096;
+        constexpr long long frameIntervalMs = 100;
+        controller.preparedURL = material.raw;
+        controller.preparedFrameIntervalMs = frameIntervalMs;
+        controller.previewURL = material.preview;
+        controller.orientedPreviewURLs = std::move(material.orientedPreviews);
+        controller.applyPreviewOrientation();
+
+        const auto& info = material.info;
+        const std::string description = info.isAnimated
+            ? formatted("GIF · 源帧数 %lld · 周期 %.2f 秒", static_cast<long long>(info.frameCount), info.duration)
+            : "静态图片 · 复制为 " + std::to_string(profile.frameCount) + " 帧";
+        if (auto* detail = controller.gifDetailLabel.data()) {
+            detail->setVisible(true);
+            detail->setText(qText(formatted("%s\n源尺寸 %.0f×%.0f  ·  %s\n输出 %d 帧  ·  %d×%d  ·  每帧 %lld ms  ·  %d 字节",
+                source.filename().string().c_str(), info.size.width, info.size.height, description.c_str(),
+                profile.frameCount, profile.width, profile.height, frameIntervalMs, profile.byteCount())));
+        }
+        setProgressValue(controller.progress, 0);
+        controller.busy = false;
+        controller.updateControlStates();
+        if (controller.phaseLabel)
+            controller.phaseLabel->setText(QStringLiteral("素材转换完成，尚未写入"));
+        logLine(qText(formatted("素材已转换为 %d 帧、%d×%d，每帧 %lld ms；最近邻居中铺满裁切，不留黑边。",
+            profile.frameCount, profile.width, profile.height, frameIntervalMs)));
+    }
+
+} // namespace
+
+void AppDelegate::chooseGIF(QObject*)
+{
+    if (busy)
+        return;
+    const auto source = chooseSourceFile(window);
+    if (!source)
+        return;
+    const auto ffmpeg = ffmpegPath();
+    if (!ffmpeg) {
+        showAlert({ AlertStyle::critical, QStringLiteral("缺少 FFmpeg"),
+            QStringLiteral("GIF 和图片转换需要 FFmpeg。你的系统当前未找到它；可先执行：\n\nsudo apt install ffmpeg") });
+        return;
+    }
+
+    preparedURL.reset();
+    preparedFrameIntervalMs.reset();
+    orientedPreviewURLs.clear();
+    if (previewView)
+        previewView->clearImage();
+
+    busy = true;
+    updateControlStates();
+    if (phaseLabel)
+        phaseLabel->setText(QStringLiteral("正在转换素材…"));
+    setProgressValue(progress, 3);
+    logLine(QStringLiteral("开始解析 ") + qText(source->filename().string()));
+
+    QThreadPool::globalInstance()->start(
+        [controller = QPointer<AppDelegate>(this), source = *source, workspace = workspaceDirectory(),
+            ffmpeg = *ffmpeg] {
+            try {
+                auto material = convertMaterial(source, workspace, ffmpeg, ScreenProfile::st7735_096);
+                queueOnMainThread([controller, source, material = std::move(material)]() mutable {
+                    if (controller)
+                        finishConversion(*controller, source, std::move(material));
+                });
+            } catch (...) {
+                queueOnMainThread([controller, error = std::current_exception()] {
+                    if (controller)
+                        failWith(*controller, error);
+                });
+            }
+        });
+}
+
+void AppDelegate::orientationChanged(QObject*)
+{
+    applyPreviewOrientation();
+}
+
+void AppDelegate::applyPreviewOrientation()
+{
+    const int index = orientationPopup ? orientationPopup->currentIndex() : 0;
+    const auto orientation = orientationFromNumber(index).value_or(OrientationCompensation::normal);
+    const auto found = orientedPreviewURLs.find(number(orientation));
+    if (found == orientedPreviewURLs.end() || !previewView)
+        return;
+    previewView->setImageFile(qText(found->second.string()));
+}
 
 } // namespace zt3

@@ -146,6 +146,7 @@ namespace {
         ASSERT_EQ(alerts.size(), 1u);
         EXPECT_EQ(alerts[0].style, AlertStyle::warning);
         EXPECT_EQ(alerts[0].message, QStringLiteral("未检测到设备"));
+        EXPECT_EQ(alerts[0].buttons, QStringList { QStringLiteral("好") });
         EXPECT_EQ(alerts[0].informativeText, reason);
         EXPECT_EQ(logLines(), (QStringList { startUpLine, QStringLiteral("设备检测失败：") + reason.split('\n').first() }));
     }
@@ -158,6 +159,7 @@ namespace {
         ASSERT_TRUE(waitForScanToEnd());
         ASSERT_EQ(alerts.size(), 1u);
         EXPECT_EQ(alerts[0].message, QStringLiteral("未检测到设备"));
+        EXPECT_EQ(alerts[0].buttons, QStringList { QStringLiteral("好") });
         EXPECT_EQ(alerts[0].informativeText, QString());
         EXPECT_EQ(logLines(), (QStringList { startUpLine, QStringLiteral("设备检测失败：") }));
     }
@@ -171,6 +173,7 @@ namespace {
         EXPECT_FALSE(controller->device);
         ASSERT_EQ(alerts.size(), 1u);
         EXPECT_EQ(alerts[0].message, QStringLiteral("未检测到设备"));
+        EXPECT_EQ(alerts[0].buttons, QStringList { QStringLiteral("好") });
         EXPECT_FALSE(alerts[0].informativeText.isEmpty());
         EXPECT_EQ(phase(), QStringLiteral("未检测到设备"));
     }
@@ -198,6 +201,7 @@ namespace {
         ASSERT_EQ(alerts.size(), 1u);
         EXPECT_EQ(alerts[0].style, AlertStyle::warning);
         EXPECT_EQ(alerts[0].message, QStringLiteral("不是ZT-3屏幕配置"));
+        EXPECT_EQ(alerts[0].buttons, QStringList { QStringLiteral("好") });
         EXPECT_EQ(alerts[0].informativeText,
             QStringLiteral("ZT-3小工具仅支持0.96寸160×80 ST7735、36帧布局。当前设备的屏幕驱动配置不匹配。"));
         EXPECT_TRUE(controller->device);
@@ -224,6 +228,7 @@ namespace {
         ASSERT_EQ(alerts.size(), 1u);
         EXPECT_EQ(alerts[0].style, AlertStyle::critical);
         EXPECT_EQ(alerts[0].message, QStringLiteral("设备检测失败"));
+        EXPECT_EQ(alerts[0].buttons, QStringList { QStringLiteral("好") });
         EXPECT_EQ(alerts[0].informativeText, noInterpreter);
         EXPECT_EQ(logLines(), QStringList { startUpLine });
     }

@@ -252,12 +252,20 @@ namespace {
 
         makeBurnable();
         ASSERT_TRUE(controller->burnButton->isEnabled());
+        // Every click asks for confirmation; "取消" keeps the burn from starting, so the
+        // button stays enabled for the next Return.
+        controller->presentAlert = [this](QWidget*, const Alert& alert) {
+            alerts.push_back(alert);
+            return 1;
+        };
         QTest::keyClick(controller->window.data(), Qt::Key_Return);
         EXPECT_EQ(clicks.count(), 1);
 
         // A focused button without a Return of its own passes it on to the window.
         QTest::keyClick(controller->scanButton.data(), Qt::Key_Return);
         EXPECT_EQ(clicks.count(), 2);
+        ASSERT_EQ(alerts.size(), 2u);
+        EXPECT_EQ(alerts[1].message, QStringLiteral("确认烧写离线动画"));
     }
 
     TEST_F(WindowTest, TheFocusedPopUpKeepsReturnForItself)

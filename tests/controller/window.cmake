@@ -15,3 +15,7 @@ zt3_add_test(controller_device_scan
 zt3_add_test(controller_window_picture
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/WindowPictureTest.cpp ${zt3_controller_harness}
   LIBS zt3_controller Qt6::Test)
+
+zt3_add_test(controller_alert
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/AlertTests.cpp ${CMAKE_CURRENT_LIST_DIR}/ControllerTestMain.cpp
+  LIBS zt3_controller)

@@ -1,0 +1,183 @@
+// Run: build/bin/flows_bench (offscreen; needs ffmpeg and python3). The counters carry the
+// figures: "ratio" is pick-to-preview over the five ffmpeg commands run back to back from
+// a shell (goal <= 1.1); "cpu_share" is the application's processor time over the wall
+// time of the write (goal < 0.05).
+#include "controller/AppDelegate.h"
+#include "devicelink/ProcessRunner.h"
+#include "ui/MainWindow.h"
+#include "ui/PreviewImageView.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+const std::string ffmpeg = "/usr/bin/ffmpeg";
+
+std::filesystem::path scratchFolder()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "zt3-flows-bench-XXXXXX").string();
+    if (!::mkdtemp(pattern.data()))
+        throw std::runtime_error("mkdtemp failed");
+    return pattern;
+}
+
+void run(const std::string& executable, const std::vector<std::string>& arguments)
+{
+    const auto result = zt3::runProcess(executable, arguments);
+    if (result.status != 0)
+        throw std::runtime_error(executable + " failed: " + result.output);
+}
+
+// Spins the event loop until `done` holds, looking every `periodMs`.
+template <typename Done>
+void waitFor(Done done, int periodMs)
+{
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    poll.start(periodMs);
+    if (!done())
+        loop.exec();
+}
+
+double processorSeconds()
+{
+    rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+struct Workbench {
+    Workbench()
+        : folder(scratchFolder())
+    {
+        ::setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
+        ::setenv("ZT3_SIM_DIR", (folder / "gadget").c_str(), 1);
+        controller.presentAlert = [](QWidget*, const zt3::Alert&) { return 0; };
+        controller.chooseSourceFile = [this](QWidget*) { return std::optional(source); };
+    }
+    ~Workbench()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+    std::string tool() const { return (controller.resourceDirectory() / "vexa.py").string(); }
+
+    std::filesystem::path folder;
+    std::filesystem::path source;
+    zt3::AppDelegate controller;
+};
+
+void BM_PickToPreviewAgainstShell(benchmark::State& state)
+{
+    Workbench bench;
+    bench.source = bench.folder / "testsrc.gif";
+    run(ffmpeg, { "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=480x270:rate=10",
+                    "-frames:v", "50", bench.source.string() });
+    bench.controller.buildWindow();
+    bench.controller.window->shouldClose = nullptr;
+
+    // The same five commands as one conversion: the sampling run, the preview run, and the
+    // three orientation previews (50 frames at 10 per second: a 5 s loop, 7.2 frames/s).
+    const auto peer = bench.folder / "peer";
+    std::filesystem::create_directories(peer);
+    const std::string graph = "[0:v]fps=7.200000000,scale=160:80:force_original_aspect_ratio=increase:flags=neighbor:"
+                              "sws_dither=none,crop=160:80:(iw-ow)/2:(ih-oh)/2,format=rgb24[out]";
+    const std::string shared = ffmpeg + " -hide_banner -loglevel error -y -stream_loop -1 -i '" + bench.source.string()
+        + "' -filter_complex '" + graph + "' -map '[out]' -frames:v 36 -an";
+    const std::string preview = (peer / "preview.gif").string();
+    std::string script = "set -e\n" + shared + " -pix_fmt rgb24 -f rawvideo '" + (peer / "frames.rgb24").string()
+        + "'\n" + shared + " -loop 0 '" + preview + "'\n";
+    int n = 1;
+    for (const char* filter : { "hflip,vflip", "hflip", "vflip" })
+        script += ffmpeg + " -hide_banner -loglevel error -y -i '" + preview + "' -vf " + filter + " -loop 0 '"
+            + (peer / ("preview-" + std::to_string(n++) + ".gif")).string() + "'\n";
+
+    double applicationSeconds = 0;
+    double shellSeconds = 0;
+    for (auto _ : state) {
+        auto start = Clock::now();
+        bench.controller.chooseGIF(nullptr);
+        waitFor([&] { return !bench.controller.busy && bench.controller.previewView->hasImage(); }, 1);
+        const std::chrono::duration<double> application = Clock::now() - start;
+        if (!bench.controller.preparedURL)
+            state.SkipWithError("the conversion failed");
+        state.SetIterationTime(application.count());
+        applicationSeconds += application.count();
+
+        start = Clock::now();
+        run("/bin/sh", { "-c", script });
+        shellSeconds += std::chrono::duration<double>(Clock::now() - start).count();
+    }
+    state.counters["app_ms"] = benchmark::Counter(applicationSeconds * 1000 / state.iterations());
+    state.counters["shell_ms"] = benchmark::Counter(shellSeconds * 1000 / state.iterations());
+    state.counters["ratio"] = applicationSeconds / shellSeconds;
+}
+BENCHMARK(BM_PickToPreviewAgainstShell)->UseManualTime()->Iterations(6)->Unit(benchmark::kMillisecond);
+
+void BM_ProcessorTimeWhileWriting(benchmark::State& state)
+{
+    Workbench bench;
+    run("/usr/bin/python3", { "-B", bench.tool(), "sim", "plug", "--page-delay-ms", "1" });
+    bench.source = bench.folder / "testsrc.gif";
+    run(ffmpeg, { "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=480x270:rate=10",
+                    "-frames:v", "50", bench.source.string() });
+    bench.controller.buildWindow();
+    bench.controller.window->shouldClose = nullptr;
+    bench.controller.scanDevice(nullptr);
+    waitFor([&] { return !bench.controller.deviceScanInProgress; }, 10);
+    bench.controller.chooseGIF(nullptr);
+    waitFor([&] { return !bench.controller.busy; }, 10);
+    if (!bench.controller.device || !bench.controller.preparedURL) {
+        state.SkipWithError("no gadget or no material");
+        return;
+    }
+
+    double wall = 0;
+    double processor = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        const double before = processorSeconds();
+        bench.controller.burnGIF(nullptr);
+        waitFor([&] { return !bench.controller.busy; }, 50);
+        processor += processorSeconds() - before;
+        const std::chrono::duration<double> elapsed = Clock::now() - start;
+        wall += elapsed.count();
+        state.SetIterationTime(elapsed.count());
+        for (auto* notice : bench.controller.window->findChildren<QMessageBox*>())
+            notice->accept();
+    }
+    state.counters["cpu_ms"] = benchmark::Counter(processor * 1000 / state.iterations());
+    state.counters["cpu_share"] = processor / wall;
+}
+BENCHMARK(BM_ProcessorTimeWhileWriting)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

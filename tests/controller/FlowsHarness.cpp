@@ -1,0 +1,187 @@
+#include "FlowsHarness.h"
+
+#include "devicelink/ProcessRunner.h"
+
+#include <QImage>
+#include <QTest>
+#include <QWidget>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <stdexcept>
+
+namespace zt3::testing {
+
+namespace {
+    const std::string ffmpeg = "/usr/bin/ffmpeg";
+    const std::string python = "/usr/bin/python3";
+}
+
+void FlowTest::SetUp()
+{
+    ControllerTest::SetUp();
+    ::setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
+    controller->chooseSourceFile = [this](QWidget*) {
+        ++picks;
+        return nextPick;
+    };
+    controller->presentAlert = [this](QWidget*, const Alert& alert) {
+        alerts.push_back(alert);
+        return answer ? answer(alert) : 0;
+    };
+}
+
+void FlowTest::TearDown()
+{
+    // No child may outlive the folder.
+    EXPECT_TRUE(waitUntilIdle());
+    ControllerTest::TearDown();
+}
+
+std::string FlowTest::runTool(const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> all { "-B", (std::filesystem::path(ZT3_BINARY_DIR) / "share/zt3tool/vexa.py").string() };
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    const auto result = runProcess(python, all);
+    if (result.status != 0)
+        throw std::runtime_error("vexa.py failed: " + result.output);
+    return result.output;
+}
+
+void FlowTest::plug(const QStringList& options)
+{
+    simulate(QStringList { QStringLiteral("plug") } + options);
+    plugged = true;
+}
+
+void FlowTest::unplug()
+{
+    simulate({ QStringLiteral("unplug") });
+    plugged = false;
+}
+
+std::string FlowTest::deviceReport()
+{
+    return runTool({ "info-json" });
+}
+
+std::string FlowTest::flashAnimation()
+{
+    std::ifstream flash(folder / "sim" / "flash.bin", std::ios::binary);
+    std::string bytes(921'600, '\0');
+    flash.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return bytes;
+}
+
+void FlowTest::launch()
+{
+    controller->applicationDidFinishLaunching();
+    if (plugged) {
+        ASSERT_TRUE(waitFor([this] { return controller->device.has_value(); }, 20000));
+    }
+}
+
+void FlowTest::prepare(const QStringList& options)
+{
+    plug(QStringList { QStringLiteral("--uid"), QString::fromStdString(uid) } + options);
+    launch();
+    convert(makeQuarterGIF());
+}
+
+bool FlowTest::waitUntilIdle(int milliseconds)
+{
+    return waitFor([this] { return !controller->busy; }, milliseconds);
+}
+
+void FlowTest::convert(const std::filesystem::path& source)
+{
+    nextPick = source;
+    controller->chooseGIF(nullptr);
+    ASSERT_TRUE(waitUntilIdle());
+}
+
+std::vector<std::filesystem::path> FlowTest::filesIn(const std::filesystem::path& folder) const
+{
+    std::vector<std::filesystem::path> files;
+    std::error_code missing;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, missing))
+        files.push_back(entry.path().filename());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+std::filesystem::path FlowTest::makeQuarterPicture(const std::string& name, bool animated)
+{
+    constexpr int width = 480;
+    constexpr int height = 270;
+    const auto ppm = folder / "quarters.ppm";
+    {
+        std::ofstream out(ppm, std::ios::binary);
+        out << "P6\n" << width << ' ' << height << "\n255\n";
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const bool right = x >= width / 2;
+                const bool bottom = y >= height / 2;
+                const unsigned char pixel[3] { static_cast<unsigned char>(right == bottom ? 255 : 0),
+                    static_cast<unsigned char>(right ? 255 : 0), static_cast<unsigned char>(bottom ? 255 : 0) };
+                out.write(reinterpret_cast<const char*>(pixel), 3);
+            }
+    }
+    const auto target = folder / name;
+    std::vector<std::string> arguments { "-hide_banner", "-loglevel", "error", "-y", "-loop", "1", "-framerate",
+        "10", "-i", ppm.string() };
+    if (animated) {
+        arguments.insert(arguments.end(),
+            { "-f", "lavfi", "-i", "color=black:s=24x24:r=10", "-filter_complex",
+                "[0:v][1:v]overlay=x='228+mod(n*7\\,40)':y=123:shortest=1", "-frames:v", "50" });
+    } else {
+        arguments.insert(arguments.end(), { "-frames:v", "1" });
+    }
+    arguments.push_back(target.string());
+    const auto result = runProcess(ffmpeg, arguments);
+    if (result.status != 0)
+        throw std::runtime_error("ffmpeg failed: " + result.output);
+    return target;
+}
+
+std::filesystem::path FlowTest::makeQuarterGIF(const std::string& name)
+{
+    return makeQuarterPicture(name, true);
+}
+
+std::filesystem::path FlowTest::makeQuarterPNG(const std::string& name)
+{
+    return makeQuarterPicture(name, false);
+}
+
+std::filesystem::path FlowTest::makeTextFile(const std::string& name, const std::string& content)
+{
+    const auto path = folder / name;
+    std::ofstream(path, std::ios::binary) << content;
+    return path;
+}
+
+QRgb pixelAt(QWidget* widget, double x, double y)
+{
+    const auto image = widget->grab().toImage();
+    return image.pixel(static_cast<int>(image.width() * x), static_cast<int>(image.height() * y));
+}
+
+Colour colourOf(QRgb pixel)
+{
+    const auto high = [](int channel) { return channel > 200; };
+    const auto low = [](int channel) { return channel < 60; };
+    const int r = qRed(pixel), g = qGreen(pixel), b = qBlue(pixel);
+    if (high(r) && low(g) && low(b))
+        return Colour::red;
+    if (low(r) && high(g) && low(b))
+        return Colour::green;
+    if (low(r) && low(g) && high(b))
+        return Colour::blue;
+    if (high(r) && high(g) && high(b))
+        return Colour::white;
+    return Colour::other;
+}
+
+} // namespace zt3::testing

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "ControllerHarness.h"
+#include "controller/Alert.h"
+
+#include <QRgb>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zt3::testing {
+
+// The workbench as a person uses it: the real controller and window (offscreen), the real
+// ffmpeg and the device tool stand-in with this test's own simulated gadget. Only the file
+// chooser's answer and the answers to alerts come from the test. The workspace is the real
+// lookup (the first generic data folder + "ZT3Tool") pointed into this test's folder.
+class FlowTest : public ControllerTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // "sim plug" with extra options, "sim unplug", "info-json", and the 921,600 bytes of
+    // flash pages 0 to 3599 of this test's gadget.
+    void plug(const QStringList& options = {});
+    void unplug();
+    std::string deviceReport();
+    std::string flashAnimation();
+
+    // Builds and shows the window and starts the scan and the presence timer; with a
+    // plugged gadget, waits until the scan has found it.
+    void launch();
+    // A plugged gadget (uid `uid` plus `options`), the launch and a converted quarters GIF.
+    void prepare(const QStringList& options = {});
+
+    // Picks `source` and waits until the conversion has ended.
+    void convert(const std::filesystem::path& source);
+    // Waits until `busy` clears; false after the time limit.
+    bool waitUntilIdle(int milliseconds = 120000);
+
+    std::filesystem::path workspace() const { return folder / "data" / "ZT3Tool"; }
+    std::vector<std::filesystem::path> filesIn(const std::filesystem::path& folder) const;
+
+    // A 480×270 GIF of 50 frames at 10 a second: red, green, blue and white quarters (top
+    // left, top right, bottom left, bottom right) and a small black square moving along the
+    // middle, so that every turn and mirror of it looks different.
+    std::filesystem::path makeQuarterGIF(const std::string& name = "quarters.gif");
+    // The same quarters as a still PNG.
+    std::filesystem::path makeQuarterPNG(const std::string& name = "quarters.png");
+    std::filesystem::path makeTextFile(const std::string& name, const std::string& content);
+
+    static inline const std::string uid = "0123456789ABCDEFGHIJ";
+
+    // The next answer of the file chooser (std::nullopt cancels) and how many times it was asked.
+    std::optional<std::filesystem::path> nextPick;
+    int picks = 0;
+    // How alerts are answered (default: the first button).
+    std::function<int(const Alert&)> answer;
+
+private:
+    std::string runTool(const std::vector<std::string>& arguments);
+    std::filesystem::path makeQuarterPicture(const std::string& name, bool animated);
+
+    bool plugged = false;
+};
+
+// The pixel at a fraction of a widget's width and height, as the widget draws it now.
+QRgb pixelAt(QWidget* widget, double x, double y);
+enum class Colour { red, green, blue, white, other };
+Colour colourOf(QRgb pixel);
+
+} // namespace zt3::testing

@@ -1,0 +1,244 @@
+#include "FlowsHarness.h"
+
+#include "controller/ProgressValue.h"
+#include "ui/MainWindow.h"
+#include "ui/PreviewImageView.h"
+#include "ui/VavedizPopUpButton.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+
+namespace zt3::testing {
+namespace {
+
+    using ::testing::ElementsAre;
+    using ::testing::StartsWith;
+
+    const QString quarterDetail = QStringLiteral("quarters.gif\n源尺寸 480×270  ·  GIF · 源帧数 50 · 周期 5.00 秒\n"
+                                                 "输出 36 帧  ·  160×80  ·  每帧 100 ms  ·  921600 字节");
+
+    // The colour in the top left quarter of the preview for each orientation of the quarters
+    // picture (red, green / blue, white).
+    Colour topLeftFor(int orientation)
+    {
+        constexpr Colour colours[] { Colour::red, Colour::white, Colour::green, Colour::blue };
+        return colours[orientation];
+    }
+
+    using MaterialFlow = FlowTest;
+
+    Colour previewTopLeft(AppDelegate& delegate)
+    {
+        return colourOf(pixelAt(delegate.previewView, 0.25, 0.25));
+    }
+
+    TEST_F(MaterialFlow, ConvertsAPickedGIFIntoFiveFilesOfOneStampAndDescribesIt)
+    {
+        plug();
+        launch();
+        auto& delegate = *controller;
+        const auto gif = makeQuarterGIF();
+
+        nextPick = gif;
+        delegate.chooseGIF(nullptr);
+        EXPECT_TRUE(delegate.busy);
+        EXPECT_EQ(delegate.phaseLabel->text(), QStringLiteral("正在转换素材…"));
+        EXPECT_EQ(progressValue(delegate.progress), 3);
+        EXPECT_FALSE(delegate.chooseButton->isEnabled());
+        EXPECT_FALSE(delegate.burnButton->isEnabled());
+        EXPECT_FALSE(delegate.orientationPopup->isEnabled());
+        ASSERT_TRUE(waitUntilIdle());
+
+        EXPECT_THAT(alerts, ::testing::IsEmpty());
+        const auto files = filesIn(workspace() / "generated");
+        ASSERT_EQ(files.size(), 5u);
+        std::smatch stamp;
+        const auto first = files.front().string();
+        ASSERT_TRUE(std::regex_match(first, stamp, std::regex(R"(animation-st7735-096-(\d{4}-\d\d-\d\dT\d{6}Z)\.bin)")))
+            << first;
+        const std::string s = stamp[1];
+        EXPECT_THAT(files,
+            ElementsAre("animation-st7735-096-" + s + ".bin", "preview-st7735-096-" + s + "-orientation-1.gif",
+                "preview-st7735-096-" + s + "-orientation-2.gif", "preview-st7735-096-" + s + "-orientation-3.gif",
+                "preview-st7735-096-" + s + ".gif"));
+
+        const auto generated = std::filesystem::absolute(workspace() / "generated");
+        EXPECT_EQ(delegate.preparedURL, generated / files[0]);
+        EXPECT_EQ(std::filesystem::file_size(*delegate.preparedURL), 921'600u);
+        EXPECT_EQ(delegate.preparedFrameIntervalMs, 100);
+        EXPECT_EQ(delegate.previewURL, generated / files[4]);
+        const std::map<int, std::filesystem::path> previews { { 0, generated / files[4] },
+            { 1, generated / files[1] }, { 2, generated / files[2] }, { 3, generated / files[3] } };
+        EXPECT_EQ(delegate.orientedPreviewURLs, previews);
+
+        EXPECT_TRUE(delegate.gifDetailLabel->isVisible());
+        EXPECT_EQ(delegate.gifDetailLabel->text(), quarterDetail);
+        EXPECT_EQ(progressValue(delegate.progress), 0);
+        EXPECT_EQ(delegate.phaseLabel->text(), QStringLiteral("素材转换完成，尚未写入"));
+        EXPECT_TRUE(delegate.previewView->hasImage());
+        EXPECT_EQ(previewTopLeft(delegate), Colour::red);
+        EXPECT_TRUE(delegate.chooseButton->isEnabled());
+        EXPECT_TRUE(delegate.burnButton->isEnabled());
+        EXPECT_TRUE(delegate.orientationPopup->isEnabled());
+        const auto log = logLines();
+        EXPECT_TRUE(log.contains(QStringLiteral("开始解析 quarters.gif")));
+        EXPECT_TRUE(log.contains(QStringLiteral("素材已转换为 36 帧、160×80，每帧 100 ms；最近邻居中铺满裁切，不留黑边。")));
+    }
+
+    TEST_F(MaterialFlow, DescribesAStillPictureAsCopiedFrames)
+    {
+        launch();
+        convert(makeQuarterPNG());
+        EXPECT_EQ(controller->gifDetailLabel->text(),
+            QStringLiteral("quarters.png\n源尺寸 480×270  ·  静态图片 · 复制为 36 帧\n"
+                           "输出 36 帧  ·  160×80  ·  每帧 100 ms  ·  921600 字节"));
+        // No gadget is known, so the material alone does not enable the burn.
+        EXPECT_FALSE(controller->burnButton->isEnabled());
+    }
+
+    TEST_F(MaterialFlow, ShowsThePreviewOfTheSelectedOrientationAndOnlySwitchesItLater)
+    {
+        launch();
+        auto& delegate = *controller;
+        // "上下镜像" chosen before the pick: the completion shows that preview at once.
+        delegate.orientationPopup->setCurrentIndex(3);
+        convert(makeQuarterGIF());
+        EXPECT_EQ(previewTopLeft(delegate), topLeftFor(3));
+
+        const auto before = filesIn(workspace() / "generated");
+        const auto prepared = delegate.preparedURL;
+        for (const int orientation : { 0, 1, 2, 3, 1 }) {
+            SCOPED_TRACE(orientation);
+            delegate.orientationPopup->setCurrentIndex(orientation);
+            delegate.orientationChanged(delegate.orientationPopup);
+            EXPECT_EQ(previewTopLeft(delegate), topLeftFor(orientation));
+        }
+        EXPECT_EQ(filesIn(workspace() / "generated"), before);
+        EXPECT_EQ(delegate.preparedURL, prepared);
+        EXPECT_FALSE(delegate.busy);
+        EXPECT_EQ(delegate.gifDetailLabel->text(), quarterDetail);
+    }
+
+    TEST_F(MaterialFlow, OrientationWithoutMaterialLeavesTheEmptyPreview)
+    {
+        launch();
+        auto& delegate = *controller;
+        delegate.orientationPopup->setCurrentIndex(2);
+        delegate.orientationChanged(delegate.orientationPopup);
+        EXPECT_FALSE(delegate.previewView->hasImage());
+    }
+
+    TEST_F(MaterialFlow, CancelledPickChangesNothing)
+    {
+        launch();
+        auto& delegate = *controller;
+        convert(makeQuarterGIF());
+        const auto prepared = delegate.preparedURL;
+        const auto phase = delegate.phaseLabel->text();
+
+        nextPick = std::nullopt;
+        delegate.chooseGIF(nullptr);
+        EXPECT_EQ(picks, 2);
+        EXPECT_FALSE(delegate.busy);
+        EXPECT_EQ(delegate.preparedURL, prepared);
+        EXPECT_EQ(delegate.orientedPreviewURLs.size(), 4u);
+        EXPECT_TRUE(delegate.previewView->hasImage());
+        EXPECT_EQ(delegate.phaseLabel->text(), phase);
+        EXPECT_EQ(delegate.gifDetailLabel->text(), quarterDetail);
+    }
+
+    TEST_F(MaterialFlow, MissingFFmpegIsReportedAfterThePickAndKeepsTheMaterial)
+    {
+        launch();
+        auto& delegate = *controller;
+        convert(makeQuarterGIF());
+        const auto prepared = delegate.preparedURL;
+
+        delegate.ffmpegCandidateList = { (folder / "no-ffmpeg-here").string() };
+        nextPick = folder / "quarters.gif";
+        delegate.chooseGIF(nullptr);
+        EXPECT_EQ(picks, 2);
+        ASSERT_EQ(alerts.size(), 1u);
+        EXPECT_EQ(alerts[0].style, AlertStyle::critical);
+        EXPECT_EQ(alerts[0].message, QStringLiteral("缺少 FFmpeg"));
+        EXPECT_EQ(alerts[0].informativeText,
+            QStringLiteral("GIF 和图片转换需要 FFmpeg。你的系统当前未找到它；可先执行：\n\nsudo apt install ffmpeg"));
+        EXPECT_FALSE(delegate.busy);
+        EXPECT_EQ(delegate.preparedURL, prepared);
+        EXPECT_TRUE(delegate.previewView->hasImage());
+    }
+
+    TEST_F(MaterialFlow, ChooseDoesNothingWhileAConversionRuns)
+    {
+        launch();
+        auto& delegate = *controller;
+        nextPick = makeQuarterGIF();
+        delegate.chooseGIF(nullptr);
+        ASSERT_TRUE(delegate.busy);
+        delegate.chooseGIF(nullptr);
+        EXPECT_EQ(picks, 1);
+        ASSERT_TRUE(waitUntilIdle());
+        EXPECT_EQ(filesIn(workspace() / "generated").size(), 5u);
+    }
+
+    TEST_F(MaterialFlow, AFailedConversionAfterASuccessDropsTheMaterialButKeepsTheOldText)
+    {
+        plug();
+        launch();
+        auto& delegate = *controller;
+        convert(makeQuarterGIF());
+        ASSERT_TRUE(delegate.burnButton->isEnabled());
+
+        convert(makeTextFile("broken.gif", "this is not a picture\n"));
+        ASSERT_EQ(alerts.size(), 1u);
+        EXPECT_EQ(alerts[0].style, AlertStyle::critical);
+        EXPECT_EQ(alerts[0].message, QStringLiteral("操作失败"));
+        EXPECT_FALSE(alerts[0].informativeText.isEmpty());
+        EXPECT_EQ(delegate.phaseLabel->text(), QStringLiteral("失败"));
+        EXPECT_EQ(progressValue(delegate.progress), 3);
+        EXPECT_FALSE(delegate.preparedURL);
+        EXPECT_FALSE(delegate.preparedFrameIntervalMs);
+        EXPECT_TRUE(delegate.orientedPreviewURLs.empty());
+        EXPECT_TRUE(delegate.previewURL); // still names the last good preview
+        EXPECT_FALSE(delegate.previewView->hasImage());
+        EXPECT_FALSE(delegate.burnButton->isEnabled());
+        EXPECT_TRUE(delegate.chooseButton->isEnabled());
+        EXPECT_EQ(delegate.gifDetailLabel->text(), quarterDetail);
+    }
+
+    // ffmpeg that converts but cannot write the orientation previews: the job stops at the
+    // first of them and reports ffmpeg's own words.
+    TEST_F(MaterialFlow, AFailingOrientationPreviewStopsTheJob)
+    {
+        launch();
+        auto& delegate = *controller;
+        const auto wrapper = folder / "ffmpeg";
+        {
+            std::ofstream script(wrapper);
+            script << "#!/bin/sh\n"
+                      "case \"$*\" in *-vf*) echo \"flip refused: $8\"; exit 3;; esac\n"
+                      "exec /usr/bin/ffmpeg \"$@\"\n";
+        }
+        std::filesystem::permissions(wrapper, std::filesystem::perms::owner_all);
+        delegate.ffmpegCandidateList = { wrapper.string() };
+        convert(makeQuarterGIF());
+
+        ASSERT_EQ(alerts.size(), 1u);
+        EXPECT_EQ(alerts[0].informativeText, QStringLiteral("方向预览生成失败：\nflip refused: hflip,vflip\n"));
+        const auto files = filesIn(workspace() / "generated");
+        ASSERT_EQ(files.size(), 2u); // the image and the plain preview; no orientation preview
+        EXPECT_THAT(files[0].string(), StartsWith("animation-st7735-096-"));
+        EXPECT_FALSE(delegate.preparedURL);
+        EXPECT_FALSE(delegate.previewView->hasImage());
+    }
+
+} // namespace
+} // namespace zt3::testing
