@@ -1,11 +1,11 @@
 #include "AppDelegate.h"
+#include "MainQueue.h"
 
 #include "conversion/AppError.h"
 #include "devicelink/DeviceTool.h"
 #include "ui/MainWindow.h"
 #include "ui/Vavediz.h"
 
-#include <QCoreApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QThreadPool>
@@ -22,16 +22,6 @@ namespace {
     QString fromUtf8(const std::string& text)
     {
         return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-    }
-
-    // Runs on the main thread later; the application object is the one receiver that
-    // outlives every controller, and the step itself checks whether the controller is
-    // still there.
-    template <typename Step>
-    void queueOnMainThread(Step step)
-    {
-        if (auto* application = QCoreApplication::instance())
-            QMetaObject::invokeMethod(application, std::move(step), Qt::QueuedConnection);
     }
 
     DeviceInfo readDeviceReport(const std::string& python, const std::string& script)

@@ -1,12 +1,12 @@
 #include "AppDelegate.h"
 
+#include "FailureHandOver.h"
 #include "MainQueue.h"
 #include "ProgressValue.h"
 #include "TimeStamp.h"
 #include "conversion/AppError.h"
 #include "conversion/Preparation.h"
 #include "devicelink/ProcessRunner.h"
-#include "FailureHandOver.h"
 #include "ui/MainWindow.h"
 #include "ui/PreviewImageView.h"
 #include "ui/VavedizPopUpButton.h"
