@@ -1,6 +1,9 @@
 #include "GifReader.h"
 
+#include <cerrno>
 #include <cstring>
+#include <unistd.h>
+#include <vector>
 
 namespace zt3 {
 
@@ -47,6 +50,74 @@ namespace {
         std::size_t m_position = 0;
     };
 
+    // The same walk over a file descriptor, through one reused buffer: a large GIF is read
+    // once from start to end without ever being held in memory whole.
+    class FileCursor {
+    public:
+        explicit FileCursor(int fd)
+            : m_fd(fd)
+            , m_buffer(1 << 16)
+        {
+        }
+
+        bool has(std::size_t count)
+        {
+            while (m_end - m_position < count && !m_failed) {
+                if (m_position > 0) {
+                    std::memmove(m_buffer.data(), m_buffer.data() + m_position, m_end - m_position);
+                    m_end -= m_position;
+                    m_position = 0;
+                }
+                const ssize_t got = ::read(m_fd, m_buffer.data() + m_end, m_buffer.size() - m_end);
+                if (got < 0 && errno == EINTR)
+                    continue;
+                if (got <= 0)
+                    m_failed = true;
+                else
+                    m_end += static_cast<std::size_t>(got);
+            }
+            return m_end - m_position >= count;
+        }
+        unsigned char byte() { return m_buffer[m_position++]; }
+        std::uint16_t littleEndian16()
+        {
+            const std::uint16_t value
+                = static_cast<std::uint16_t>(m_buffer[m_position] | (m_buffer[m_position + 1] << 8));
+            m_position += 2;
+            return value;
+        }
+        bool skip(std::size_t count)
+        {
+            while (count > 0) {
+                const std::size_t step = std::min(count, m_buffer.size() / 2);
+                if (!has(step))
+                    return false;
+                m_position += step;
+                count -= step;
+            }
+            return true;
+        }
+        bool skipSubBlocks()
+        {
+            for (;;) {
+                if (!has(1))
+                    return false;
+                const unsigned char length = byte();
+                if (length == 0)
+                    return true;
+                if (!skip(length))
+                    return false;
+            }
+        }
+
+    private:
+        int m_fd;
+        std::vector<unsigned char> m_buffer;
+        std::size_t m_position = 0;
+        std::size_t m_end = 0;
+        bool m_failed = false;
+    };
+
     constexpr unsigned char imageSeparator = 0x2C;
     constexpr unsigned char extensionIntroducer = 0x21;
     constexpr unsigned char graphicControlLabel = 0xF9;
@@ -60,7 +131,8 @@ namespace {
 
     // Reads the graphic control extension's delay and the sub-blocks after it. An
     // extension whose first block is not the usual four bytes carries no usable delay.
-    bool readGraphicControl(ByteCursor& cursor, std::optional<std::uint16_t>& delay)
+    template <typename Cursor>
+    bool readGraphicControl(Cursor& cursor, std::optional<std::uint16_t>& delay)
     {
         if (!cursor.has(1))
             return false;
@@ -78,12 +150,17 @@ namespace {
     }
 }
 
-std::optional<GifStructure> readGifStructure(std::span<const unsigned char> bytes)
+namespace {
+template <typename Cursor>
+std::optional<GifStructure> walkGif(Cursor& cursor)
 {
-    ByteCursor cursor(bytes);
-    if (!cursor.has(13) || (std::memcmp(bytes.data(), "GIF87a", 6) != 0 && std::memcmp(bytes.data(), "GIF89a", 6) != 0))
+    if (!cursor.has(13))
         return std::nullopt;
-    cursor.skip(6);
+    unsigned char signature[6];
+    for (auto& character : signature)
+        character = cursor.byte();
+    if (std::memcmp(signature, "GIF87a", 6) != 0 && std::memcmp(signature, "GIF89a", 6) != 0)
+        return std::nullopt;
 
     GifStructure structure;
     structure.screenWidth = cursor.littleEndian16();
@@ -131,6 +208,19 @@ std::optional<GifStructure> readGifStructure(std::span<const unsigned char> byte
         }
     }
     return structure;
+}
+}
+
+std::optional<GifStructure> readGifStructure(std::span<const unsigned char> bytes)
+{
+    ByteCursor cursor(bytes);
+    return walkGif(cursor);
+}
+
+std::optional<GifStructure> readGifStructure(int fd)
+{
+    FileCursor cursor(fd);
+    return walkGif(cursor);
 }
 
 } // namespace zt3

@@ -27,4 +27,7 @@ struct GifStructure {
 // `bytes`. Returns nothing when the header or the logical screen descriptor is missing.
 std::optional<GifStructure> readGifStructure(std::span<const unsigned char> bytes);
 
+// The same, reading an open file from its current position to where the walk stops.
+std::optional<GifStructure> readGifStructure(int fd);
+
 } // namespace zt3

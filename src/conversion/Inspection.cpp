@@ -1,7 +1,6 @@
 #include "Inspection.h"
 
 #include "AppError.h"
-#include "FileIO.h"
 #include "GifReader.h"
 
 #include <libheif/heif.h>
@@ -65,13 +64,11 @@ namespace {
 
     GIFInfo inspectGif(const std::filesystem::path& path)
     {
-        std::string data;
-        try {
-            data = readWholeFile(path);
-        } catch (const std::system_error&) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
             throw AppError(cannotOpenMessage);
-        }
-        const auto structure = readGifStructure(bytesOf(data));
+        const auto structure = readGifStructure(fd);
+        ::close(fd);
         if (!structure || structure->delays.empty())
             throw AppError(noImageMessage);
         // Some writers leave the logical screen at 0x0; the first image then gives the size.

@@ -79,16 +79,48 @@ namespace {
         convertPlain(in + 3 * i, out + 2 * i, pixelCount - i);
     }
 
-    __attribute__((target("avx2"))) inline __m256i gatherMask256(int channel, int block)
+    // The bytes of one channel of 16 pixels sit at distinct positions of the three 16-byte
+    // blocks (pixel p's byte of channel c is byte (3p + c) mod 16 of block (3p + c) / 16),
+    // so two blends put them all in one register and a single shuffle orders them. That
+    // spends one shuffle per channel instead of three.
+    struct ChannelMasks {
+        alignas(16) std::int8_t fromSecond[3][16]; // high bit: take the byte from block 1
+        alignas(16) std::int8_t fromThird[3][16];  // high bit: take the byte from block 2
+        alignas(16) std::int8_t order[3][16];      // shuffle into pixel order
+    };
+
+    constexpr ChannelMasks channelMasks = [] {
+        ChannelMasks masks {};
+        for (int channel = 0; channel < 3; ++channel)
+            for (int j = 0; j < 16; ++j) {
+                const int block = ((channel - j) % 3 + 3) % 3;
+                masks.fromSecond[channel][j] = block == 1 ? -1 : 0;
+                masks.fromThird[channel][j] = block == 2 ? -1 : 0;
+                masks.order[channel][j] = static_cast<std::int8_t>((3 * j + channel) % 16);
+            }
+        return masks;
+    }();
+
+    __attribute__((target("avx2"))) inline __m256i broadcastMask(const std::int8_t (&mask)[16])
     {
-        return _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(gather[channel][block])));
+        return _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(mask)));
     }
 
-    __attribute__((target("avx2"))) inline __m256i gatherChannel256(int channel, __m256i a, __m256i b, __m256i c)
+    struct ChannelGather256 {
+        __m256i fromSecond, fromThird, order;
+    };
+
+    __attribute__((target("avx2"))) inline ChannelGather256 channelGather256(int channel)
     {
-        return _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(a, gatherMask256(channel, 0)),
-                                   _mm256_shuffle_epi8(b, gatherMask256(channel, 1))),
-            _mm256_shuffle_epi8(c, gatherMask256(channel, 2)));
+        return { broadcastMask(channelMasks.fromSecond[channel]), broadcastMask(channelMasks.fromThird[channel]),
+            broadcastMask(channelMasks.order[channel]) };
+    }
+
+    __attribute__((target("avx2"))) inline __m256i gatherChannel256(
+        const ChannelGather256& masks, __m256i a, __m256i b, __m256i c)
+    {
+        const __m256i blended = _mm256_blendv_epi8(_mm256_blendv_epi8(a, b, masks.fromSecond), c, masks.fromThird);
+        return _mm256_shuffle_epi8(blended, masks.order);
     }
 
     __attribute__((target("avx2"))) inline __m256i loadTwoBlocks(const unsigned char* low, const unsigned char* high)
@@ -104,15 +136,17 @@ namespace {
         const __m256i lowThreeBits = _mm256_set1_epi8(0x07);
         const __m256i topThreeBits = _mm256_set1_epi8(static_cast<char>(0xE0));
         const __m256i lowFiveBits = _mm256_set1_epi8(0x1F);
+        const ChannelGather256 redMasks = channelGather256(0), greenMasks = channelGather256(1),
+                               blueMasks = channelGather256(2);
         std::size_t i = 0;
         for (; i + 32 <= pixelCount; i += 32) {
             const unsigned char* source = in + 3 * i;
             const __m256i a = loadTwoBlocks(source, source + 48);
             const __m256i b = loadTwoBlocks(source + 16, source + 64);
             const __m256i c = loadTwoBlocks(source + 32, source + 80);
-            const __m256i r = gatherChannel256(0, a, b, c);
-            const __m256i g = gatherChannel256(1, a, b, c);
-            const __m256i bl = gatherChannel256(2, a, b, c);
+            const __m256i r = gatherChannel256(redMasks, a, b, c);
+            const __m256i g = gatherChannel256(greenMasks, a, b, c);
+            const __m256i bl = gatherChannel256(blueMasks, a, b, c);
             const __m256i high = _mm256_or_si256(
                 _mm256_and_si256(r, highRed), _mm256_and_si256(_mm256_srli_epi16(g, 5), lowThreeBits));
             const __m256i low = _mm256_or_si256(_mm256_and_si256(_mm256_slli_epi16(g, 3), topThreeBits),
@@ -120,9 +154,12 @@ namespace {
             // Per lane: unpacklo holds pixels 0..7 (16..23), unpackhi 8..15 (24..31).
             const __m256i first = _mm256_unpacklo_epi8(high, low);
             const __m256i second = _mm256_unpackhi_epi8(high, low);
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 2 * i), _mm256_permute2x128_si256(first, second, 0x20));
-            _mm256_storeu_si256(
-                reinterpret_cast<__m256i*>(out + 2 * i + 32), _mm256_permute2x128_si256(first, second, 0x31));
+            // Four half stores put the lanes in pixel order without a cross-lane shuffle.
+            unsigned char* target = out + 2 * i;
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(target), _mm256_castsi256_si128(first));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(target + 16), _mm256_castsi256_si128(second));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(target + 32), _mm256_extracti128_si256(first, 1));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(target + 48), _mm256_extracti128_si256(second, 1));
         }
         convertSSSE3(in + 3 * i, out + 2 * i, pixelCount - i);
     }

@@ -1,0 +1,131 @@
+// `zt3tool --prepare` run as a user runs it: relative paths from a working folder,
+// standard output, standard error and the exit status read separately.
+#include "MediaFixtures.h"
+
+#include "conversion/FileIO.h"
+#include "conversion/Inspection.h"
+#include "devicelink/ProcessRunner.h"
+
+#include <gtest/gtest.h>
+
+namespace zt3 {
+namespace {
+
+    using namespace test;
+
+    struct CommandResult {
+        int status;
+        std::string out;
+        std::string err;
+    };
+
+    CommandResult runPrepare(const TempFolder& folder, const std::vector<std::string>& arguments)
+    {
+        // The shell only moves into the folder and splits the two streams into files.
+        std::vector<std::string> shellArguments { "-c", "cd \"$1\" && shift && exec \"$@\" >.stdout 2>.stderr", "sh",
+            folder.path().string(), std::string(ZT3_BINARY_DIR) + "/bin/zt3tool", "--prepare" };
+        shellArguments.insert(shellArguments.end(), arguments.begin(), arguments.end());
+        const ProcessResult result = runProcess("/bin/sh", shellArguments);
+        CommandResult command { result.status, readWholeFile(folder / ".stdout"), readWholeFile(folder / ".stderr") };
+        std::filesystem::remove(folder / ".stdout");
+        std::filesystem::remove(folder / ".stderr");
+        return command;
+    }
+
+    const std::vector<RGB> palette { { 248, 0, 0 }, { 0, 252, 0 }, { 0, 0, 248 }, { 248, 252, 0 } };
+
+    RGB columns(int x, int)
+    {
+        return palette[static_cast<std::size_t>(x * 4 / 320)];
+    }
+
+    TEST(PrepareCommand, EveryKindOfPictureAsAUserRunsIt)
+    {
+        TempFolder folder;
+        writeFile(folder / "clip.gif", gifBytes(48, 24, palette, std::vector<GifFrame>(12, GifFrame { 1, 10 })));
+        writeFile(folder / "short.gif", gifBytes(30, 20, palette, { { 0, 2 }, { 1, 20 } }));
+        convertPicture(320, 80, columns, folder / "columns.png");
+        convertPicture(320, 80, columns, folder / "photo.jpg");
+        const auto encoded = runProcess("/usr/bin/heif-enc",
+            { "-q", "85", "-o", (folder / "PHOTO.HEIC").string(), (folder / "columns.png").string() });
+        ASSERT_EQ(encoded.status, 0) << encoded.output;
+        std::filesystem::copy_file(folder / "PHOTO.HEIC", folder / "picture.heif");
+        const struct {
+            const char* source;
+            const char* line;
+        } cases[] = {
+            { "clip.gif", "frames=12 duration=1.2 size=48x24\n" },
+            { "short.gif", "frames=2 duration=0.22 size=30x20\n" },
+            { "columns.png", "frames=1 duration=3.6 size=320x80\n" },
+            { "photo.jpg", "frames=1 duration=3.6 size=320x80\n" },
+            { "PHOTO.HEIC", "frames=1 duration=3.6 size=320x80\n" },
+            { "picture.heif", "frames=1 duration=3.6 size=320x80\n" },
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.source);
+            const CommandResult result = runPrepare(folder, { c.source, "frames.bin", "preview.gif", "st7735-096" });
+            EXPECT_EQ(result.status, 0);
+            EXPECT_EQ(result.out, c.line);
+            EXPECT_EQ(result.err, "");
+            EXPECT_EQ(std::filesystem::file_size(folder / "frames.bin"), 921'600u);
+            EXPECT_EQ(inspectMedia(folder / "preview.gif").frameCount, 36);
+            EXPECT_FALSE(std::filesystem::exists(folder / "frames.rgb24"));
+            EXPECT_FALSE(std::filesystem::exists(folder / "frames.source.ppm"));
+        }
+    }
+
+    TEST(PrepareCommand, NamesThatLookLikeOptionsOrHoldQuotesAndSpaces)
+    {
+        TempFolder folder;
+        for (const std::string name : { "-i", "-y in space", "it's \"quoted\"", "动画 素材", "file:x" }) {
+            SCOPED_TRACE(name);
+            writeFile(folder / (name + ".gif"), gifBytes(16, 8, palette, { { 0, 5 }, { 1, 5 } }));
+            const CommandResult result = runPrepare(folder, { name + ".gif", name + ".bin", name + " preview.gif" });
+            EXPECT_EQ(result.status, 0) << result.err;
+            EXPECT_EQ(result.out, "frames=2 duration=0.1 size=16x8\n");
+            EXPECT_EQ(std::filesystem::file_size(folder / (name + ".bin")), 921'600u);
+            EXPECT_TRUE(std::filesystem::exists(folder / (name + " preview.gif")));
+        }
+    }
+
+    TEST(PrepareCommand, FailuresGoToStandardErrorWithStatusOne)
+    {
+        TempFolder folder;
+        writeFile(folder / "notes.txt", "shopping list\n");
+        writeFile(folder / "frames.bin", "old");
+        convertPicture(320, 80, columns, folder / "columns.png");
+        const struct {
+            std::vector<std::string> arguments;
+            std::string err;
+        } cases[] = {
+            { { "notes.txt", "frames.bin", "p.gif" }, "error: 文件中没有可用图像。\n" },
+            { { "missing.gif", "frames.bin", "p.gif" }, "error: 无法读取这个文件。\n" },
+            { { ".", "frames.bin", "p.gif" }, "error: 无法读取这个文件。\n" },
+            { { "columns.png", "frames.bin", "p.gif", "ST7735-096" }, "error: 未知屏幕布局。\n" },
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.arguments.front());
+            const CommandResult result = runPrepare(folder, c.arguments);
+            EXPECT_EQ(result.status, 1);
+            EXPECT_EQ(result.out, "");
+            EXPECT_EQ(result.err, c.err);
+            EXPECT_EQ(readWholeFile(folder / "frames.bin"), "old");
+            EXPECT_FALSE(std::filesystem::exists(folder / "p.gif"));
+        }
+    }
+
+    TEST(PrepareCommand, PreviewThatCannotBeWrittenKeepsTheNewRawImage)
+    {
+        TempFolder folder;
+        convertPicture(320, 80, columns, folder / "columns.png");
+        const CommandResult result = runPrepare(folder, { "columns.png", "frames.bin", "no-folder/p.gif" });
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err.rfind("error: 预览生成失败：\n", 0), 0u) << result.err;
+        EXPECT_EQ(result.err.back(), '\n');
+        EXPECT_EQ(std::filesystem::file_size(folder / "frames.bin"), 921'600u);
+        EXPECT_EQ(fileNamesIn(folder.path()), (std::vector<std::string> { "columns.png", "frames.bin" }));
+    }
+
+} // namespace
+} // namespace zt3
