@@ -31,19 +31,6 @@ namespace {
             m_position += count;
             return true;
         }
-        // Skips data sub-blocks up to and including the zero-length terminator.
-        bool skipSubBlocks()
-        {
-            for (;;) {
-                if (!has(1))
-                    return false;
-                const unsigned char length = byte();
-                if (length == 0)
-                    return true;
-                if (!skip(length))
-                    return false;
-            }
-        }
 
     private:
         std::span<const unsigned char> m_bytes;
@@ -97,18 +84,6 @@ namespace {
             }
             return true;
         }
-        bool skipSubBlocks()
-        {
-            for (;;) {
-                if (!has(1))
-                    return false;
-                const unsigned char length = byte();
-                if (length == 0)
-                    return true;
-                if (!skip(length))
-                    return false;
-            }
-        }
 
     private:
         int m_fd;
@@ -117,6 +92,21 @@ namespace {
         std::size_t m_end = 0;
         bool m_failed = false;
     };
+
+    // Skips data sub-blocks up to and including the zero-length terminator.
+    template <typename Cursor>
+    bool skipSubBlocks(Cursor& cursor)
+    {
+        for (;;) {
+            if (!cursor.has(1))
+                return false;
+            const unsigned char length = cursor.byte();
+            if (length == 0)
+                return true;
+            if (!cursor.skip(length))
+                return false;
+        }
+    }
 
     constexpr unsigned char imageSeparator = 0x2C;
     constexpr unsigned char extensionIntroducer = 0x21;
@@ -146,7 +136,7 @@ namespace {
         } else if (!cursor.skip(length)) {
             return false;
         }
-        return cursor.skipSubBlocks();
+        return skipSubBlocks(cursor);
     }
 }
 
@@ -186,7 +176,7 @@ std::optional<GifStructure> walkGif(Cursor& cursor)
             if (!cursor.skip(colourTableBytes(imageFields)) || !cursor.has(1))
                 break;
             const unsigned char codeSize = cursor.byte();
-            if (width == 0 || height == 0 || codeSize < 1 || codeSize > 11 || !cursor.skipSubBlocks())
+            if (width == 0 || height == 0 || codeSize < 1 || codeSize > 11 || !skipSubBlocks(cursor))
                 break;
             if (structure.delays.empty()) {
                 structure.firstImageWidth = width;
@@ -199,7 +189,7 @@ std::optional<GifStructure> walkGif(Cursor& cursor)
                 break;
             const unsigned char label = cursor.byte();
             const bool complete = label == graphicControlLabel ? readGraphicControl(cursor, pendingDelay)
-                                                               : cursor.skipSubBlocks();
+                                                               : skipSubBlocks(cursor);
             if (!complete)
                 break;
         } else {

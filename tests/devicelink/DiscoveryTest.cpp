@@ -1,4 +1,5 @@
 #include "devicelink/Discovery.h"
+#include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -14,15 +15,8 @@ namespace zt3 {
 namespace {
     namespace fs = std::filesystem;
 
-    class DiscoveryTest : public testing::Test {
+    class DiscoveryTest : public ::testing::Test {
     protected:
-        void SetUp() override
-        {
-            std::string pattern = (fs::temp_directory_path() / "zt3-discovery-XXXXXX").string();
-            ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-            folder = pattern;
-        }
-        void TearDown() override { fs::remove_all(folder); }
 
         std::string file(const std::string& name, fs::perms permissions)
         {
@@ -40,7 +34,8 @@ namespace {
         }
         std::string missing(const std::string& name) { return (folder / name).string(); }
 
-        fs::path folder;
+        testing::TemporaryFolder temporary;
+        const fs::path& folder = temporary.path();
     };
 
     TEST_F(DiscoveryTest, ExecutableTestAcceptsOnlyRegularExecutableFiles)
@@ -127,13 +122,11 @@ namespace {
 
     TEST(DiscoveryFolders, WorkspaceInTheUserDataFolderAndNothingCreated)
     {
-        std::string pattern = (fs::temp_directory_path() / "zt3-data-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        ASSERT_EQ(::setenv("XDG_DATA_HOME", pattern.c_str(), 1), 0);
+        const testing::TemporaryFolder data;
+        ASSERT_EQ(::setenv("XDG_DATA_HOME", data.path().c_str(), 1), 0);
         const auto workspace = workspaceDirectory();
-        EXPECT_EQ(workspace, fs::path(pattern) / "ZT3Tool");
+        EXPECT_EQ(workspace, data / "ZT3Tool");
         EXPECT_FALSE(fs::exists(workspace));
-        fs::remove_all(pattern);
     }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "devicelink/DeviceInfo.h"
 #include "devicelink/DeviceTool.h"
 #include "devicelink/Discovery.h"
+#include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -50,13 +51,10 @@ namespace {
         return image;
     }
 
-    class VexaTest : public testing::Test {
+    class VexaTest : public ::testing::Test {
     protected:
         void SetUp() override
         {
-            std::string pattern = (fs::temp_directory_path() / "zt3-vexa-XXXXXX").string();
-            ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-            work = pattern;
             simulator = work / "gadget";
             // The tool finds its gadget through this variable; each test has its own.
             ASSERT_EQ(::setenv("ZT3_SIM_DIR", simulator.c_str(), 1), 0);
@@ -66,7 +64,6 @@ namespace {
         }
         void TearDown() override
         {
-            fs::remove_all(work);
             ::unsetenv("ZT3_SIM_DIR");
         }
 
@@ -101,7 +98,8 @@ namespace {
         }
         fs::path backup() const { return work / "backups" / "layout-backup.bin"; }
 
-        fs::path work;
+        testing::TemporaryFolder temporary;
+        const fs::path& work = temporary.path();
         fs::path simulator;
         std::string script;
     };
