@@ -34,22 +34,34 @@ std::string readWholeFile(const std::filesystem::path& path)
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         throwPlatformError(errno, path.string());
+    const auto failWith = [&](int error) {
+        ::close(fd);
+        throwPlatformError(error, path.string());
+    };
+    // Read straight into a buffer of the file's size, so a large file is neither copied
+    // chunk by chunk nor moved on every growth; the loop still copes with a file that
+    // grows or shrinks meanwhile, or has no size (a pipe).
+    struct stat status {};
+    if (::fstat(fd, &status) != 0)
+        failWith(errno);
     std::string data;
-    char chunk[1 << 16];
+    std::size_t filled = 0;
+    data.resize(S_ISREG(status.st_mode) ? static_cast<std::size_t>(status.st_size) + 1 : std::size_t { 1 << 16 });
     for (;;) {
-        const ssize_t count = ::read(fd, chunk, sizeof chunk);
+        if (filled == data.size())
+            data.resize(data.size() * 2);
+        const ssize_t count = ::read(fd, data.data() + filled, data.size() - filled);
         if (count < 0) {
             if (errno == EINTR)
                 continue;
-            const int error = errno;
-            ::close(fd);
-            throwPlatformError(error, path.string());
+            failWith(errno);
         }
         if (count == 0)
             break;
-        data.append(chunk, static_cast<std::size_t>(count));
+        filled += static_cast<std::size_t>(count);
     }
     ::close(fd);
+    data.resize(filled);
     return data;
 }
 
