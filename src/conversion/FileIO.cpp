@@ -29,39 +29,65 @@ namespace {
     }
 }
 
+namespace {
+    // Reads from `fd` into `data` after its first `filled` bytes until end of file, or,
+    // unless `grow`, until `data` is full. Returns the bytes held; a read error is thrown.
+    std::size_t readInto(int fd, const std::filesystem::path& path, std::string& data, std::size_t filled, bool grow)
+    {
+        for (;;) {
+            if (filled == data.size()) {
+                if (!grow)
+                    return filled;
+                data.resize(data.size() * 2);
+            }
+            const ssize_t count = ::read(fd, data.data() + filled, data.size() - filled);
+            if (count < 0) {
+                if (errno == EINTR)
+                    continue;
+                const int error = errno;
+                ::close(fd);
+                throwPlatformError(error, path.string());
+            }
+            if (count == 0)
+                return filled;
+            filled += static_cast<std::size_t>(count);
+        }
+    }
+
+    int openForReading(const std::filesystem::path& path)
+    {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            throwPlatformError(errno, path.string());
+        return fd;
+    }
+}
+
 std::string readWholeFile(const std::filesystem::path& path)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        throwPlatformError(errno, path.string());
-    const auto failWith = [&](int error) {
-        ::close(fd);
-        throwPlatformError(error, path.string());
-    };
+    const int fd = openForReading(path);
     // Read straight into a buffer of the file's size, so a large file is neither copied
     // chunk by chunk nor moved on every growth; the loop still copes with a file that
     // grows or shrinks meanwhile, or has no size (a pipe).
     struct stat status {};
-    if (::fstat(fd, &status) != 0)
-        failWith(errno);
-    std::string data;
-    std::size_t filled = 0;
-    data.resize(S_ISREG(status.st_mode) ? static_cast<std::size_t>(status.st_size) + 1 : std::size_t { 1 << 16 });
-    for (;;) {
-        if (filled == data.size())
-            data.resize(data.size() * 2);
-        const ssize_t count = ::read(fd, data.data() + filled, data.size() - filled);
-        if (count < 0) {
-            if (errno == EINTR)
-                continue;
-            failWith(errno);
-        }
-        if (count == 0)
-            break;
-        filled += static_cast<std::size_t>(count);
+    if (::fstat(fd, &status) != 0) {
+        const int error = errno;
+        ::close(fd);
+        throwPlatformError(error, path.string());
     }
+    std::string data(S_ISREG(status.st_mode) ? static_cast<std::size_t>(status.st_size) + 1 : std::size_t { 1 << 16 },
+        '\0');
+    data.resize(readInto(fd, path, data, 0, true));
     ::close(fd);
-    data.resize(filled);
+    return data;
+}
+
+std::string readFileHead(const std::filesystem::path& path, std::size_t count)
+{
+    const int fd = openForReading(path);
+    std::string data(count, '\0');
+    data.resize(readInto(fd, path, data, 0, false));
+    ::close(fd);
     return data;
 }
 

@@ -1,6 +1,7 @@
 #include "Inspection.h"
 
 #include "AppError.h"
+#include "FileIO.h"
 #include "GifReader.h"
 
 #include <libheif/heif.h>
@@ -8,9 +9,9 @@
 #include <QFile>
 #include <QImageReader>
 
-#include <cerrno>
 #include <fcntl.h>
 #include <memory>
+#include <system_error>
 #include <unistd.h>
 
 namespace zt3 {
@@ -24,26 +25,11 @@ namespace {
     // file, a folder, no permission) cannot be opened as an image source.
     std::string readHead(const std::filesystem::path& path)
     {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
+        try {
+            return readFileHead(path, mediaFormatSniffLength);
+        } catch (const std::system_error&) {
             throw AppError(cannotOpenMessage);
-        std::string head(mediaFormatSniffLength, '\0');
-        std::size_t filled = 0;
-        while (filled < head.size()) {
-            const ssize_t count = ::read(fd, head.data() + filled, head.size() - filled);
-            if (count < 0 && errno == EINTR)
-                continue;
-            if (count < 0) {
-                ::close(fd);
-                throw AppError(cannotOpenMessage);
-            }
-            if (count == 0)
-                break;
-            filled += static_cast<std::size_t>(count);
         }
-        ::close(fd);
-        head.resize(filled);
-        return head;
     }
 
     std::span<const unsigned char> bytesOf(const std::string& data)
