@@ -17,7 +17,7 @@ gif=$work/large.gif
 echo "large GIF: $(stat -c %s "$gif") bytes, 600 frames"
 
 json=$work/bench.json
-ZT3_BENCH_GIF=$gif "$build/bin/media_bench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+ZT3_BENCH_GIF=$gif "$build/bin/MediaBench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
   --benchmark_out="$json" --benchmark_out_format=json >/dev/null
 python3 - "$json" <<'PY'
 import json, sys

@@ -6,7 +6,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:?build folder}; runs=${2:-250000}; jobs=${3:-4}
 cmake -S "$here" -B "$build" -DZT3_FUZZ=ON -DZT3_TESTS=OFF -DZT3_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 >/dev/null
-cmake --build "$build" --target fuzz_media_recognition -j4
+cmake --build "$build" --target MediaRecognitionFuzz -j4
 corpus="$build/fuzz-corpus"; mkdir -p "$corpus"
 # Seeds: real GIFs of a few shapes, and the start of a HEIC file.
 ffmpeg -hide_banner -loglevel error -y -f lavfi -i testsrc=size=16x8:rate=10:duration=0.3 -f gif "$corpus/seed-anim.gif"
@@ -14,7 +14,7 @@ ffmpeg -hide_banner -loglevel error -y -f lavfi -i color=c=red:size=4x4 -frames:
 printf '\0\0\0\x18ftypheic\0\0\0\0mif1heic' > "$corpus/seed.heic"
 cd "$build"
 for job in $(seq 1 "$jobs"); do
-  ./bin/fuzz_media_recognition -runs="$runs" -max_len=4096 -seed="$job" -print_final_stats=1 \
+  ./bin/MediaRecognitionFuzz -runs="$runs" -max_len=4096 -seed="$job" -print_final_stats=1 \
     -artifact_prefix="$build/crash-" "$corpus" > "fuzz-$job.log" 2>&1 &
 done
 wait

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Alert.h"
-#include "conversion/OrientationCompensation.h"
-#include "conversion/ScreenProfile.h"
+#include "core/OrientationCompensation.h"
+#include "core/ScreenProfile.h"
 #include "devicelink/DeviceInfo.h"
 
 #include <QObject>

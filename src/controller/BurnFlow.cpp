@@ -4,7 +4,7 @@
 #include "MainQueue.h"
 #include "ProgressValue.h"
 #include "TimeStamp.h"
-#include "conversion/AppError.h"
+#include "core/AppError.h"
 #include "conversion/Transform.h"
 #include "devicelink/DeviceTool.h"
 #include "ui/MainWindow.h"

@@ -1,7 +1,7 @@
 #include "AppDelegate.h"
 #include "MainQueue.h"
 
-#include "conversion/AppError.h"
+#include "core/AppError.h"
 #include "devicelink/DeviceTool.h"
 #include "ui/MainWindow.h"
 #include "ui/Vavediz.h"

@@ -1,9 +1,9 @@
 #include "CommandLine.h"
 
-#include "AppError.h"
-#include "OrientationCompensation.h"
+#include "core/AppError.h"
+#include "core/OrientationCompensation.h"
 #include "Preparation.h"
-#include "ScreenProfile.h"
+#include "core/ScreenProfile.h"
 #include "Transform.h"
 #include "devicelink/Discovery.h"
 

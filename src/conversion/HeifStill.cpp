@@ -1,7 +1,7 @@
 #include "HeifStill.h"
 
-#include "AppError.h"
-#include "FileIO.h"
+#include "core/AppError.h"
+#include "core/FileIO.h"
 
 #include <libheif/heif.h>
 

@@ -1,7 +1,7 @@
 #include "Inspection.h"
 
-#include "AppError.h"
-#include "FileIO.h"
+#include "core/AppError.h"
+#include "core/FileIO.h"
 #include "GifReader.h"
 
 #include <libheif/heif.h>

@@ -1,7 +1,7 @@
 #include "Preparation.h"
 
-#include "AppError.h"
-#include "FileIO.h"
+#include "core/AppError.h"
+#include "core/FileIO.h"
 #include "HeifStill.h"
 #include "Inspection.h"
 #include "RGB565Conversion.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "GIFInfo.h"
-#include "ScreenProfile.h"
+#include "core/ScreenProfile.h"
 
 #include <filesystem>
 #include <string>

@@ -1,6 +1,6 @@
 #include "StillDecodeCheck.h"
 
-#include "AppError.h"
+#include "core/AppError.h"
 
 #include <QFile>
 #include <QImage>

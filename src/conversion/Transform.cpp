@@ -1,7 +1,7 @@
 #include "Transform.h"
 
-#include "AppError.h"
-#include "FileIO.h"
+#include "core/AppError.h"
+#include "core/FileIO.h"
 
 #include <cstring>
 #include <string>

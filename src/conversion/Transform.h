@@ -1,7 +1,7 @@
 #pragma once
 
-#include "OrientationCompensation.h"
-#include "ScreenProfile.h"
+#include "core/OrientationCompensation.h"
+#include "core/ScreenProfile.h"
 
 #include <filesystem>
 #include <string>

@@ -1,6 +1,6 @@
 #include "DeviceTool.h"
 
-#include "conversion/ScreenProfile.h"
+#include "core/ScreenProfile.h"
 
 #include <cstdlib>
 

@@ -1,6 +1,6 @@
 #include "ProcessRunner.h"
 
-#include "conversion/PlatformError.h"
+#include "core/PlatformError.h"
 
 #include <cerrno>
 #include <fcntl.h>

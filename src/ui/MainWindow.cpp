@@ -5,7 +5,7 @@
 #include "Vavediz.h"
 #include "VavedizButton.h"
 #include "VavedizPopUpButton.h"
-#include "conversion/OrientationCompensation.h"
+#include "core/OrientationCompensation.h"
 
 #include <QApplication>
 #include <QBoxLayout>

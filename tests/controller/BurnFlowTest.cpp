@@ -1,7 +1,7 @@
 #include "FlowsHarness.h"
 
 #include "controller/ProgressValue.h"
-#include "conversion/OrientationCompensation.h"
+#include "core/OrientationCompensation.h"
 #include "devicelink/DeviceInfo.h"
 #include "ui/MainWindow.h"
 #include "ui/VavedizPopUpButton.h"

@@ -1,6 +1,6 @@
 #include "MediaFixtures.h"
 
-#include "conversion/ScreenProfile.h"
+#include "core/ScreenProfile.h"
 #include "devicelink/Discovery.h"
 #include "devicelink/ProcessRunner.h"
 

@@ -1,7 +1,7 @@
 #include "MediaFixtures.h"
 
-#include "conversion/AppError.h"
-#include "conversion/FileIO.h"
+#include "core/AppError.h"
+#include "core/FileIO.h"
 #include "conversion/Inspection.h"
 #include "devicelink/ProcessRunner.h"
 

@@ -1,10 +1,10 @@
 #include "MediaFixtures.h"
 
-#include "conversion/AppError.h"
-#include "conversion/FileIO.h"
+#include "core/AppError.h"
+#include "core/FileIO.h"
 #include "conversion/Inspection.h"
 #include "conversion/Preparation.h"
-#include "conversion/ScreenProfile.h"
+#include "core/ScreenProfile.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // standard output, standard error and the exit status read separately.
 #include "MediaFixtures.h"
 
-#include "conversion/FileIO.h"
+#include "core/FileIO.h"
 #include "conversion/Inspection.h"
 #include "devicelink/ProcessRunner.h"
 

@@ -1,6 +1,6 @@
-#include "conversion/AppError.h"
-#include "conversion/OrientationCompensation.h"
-#include "conversion/ScreenProfile.h"
+#include "core/AppError.h"
+#include "core/OrientationCompensation.h"
+#include "core/ScreenProfile.h"
 
 #include <gtest/gtest.h>
 

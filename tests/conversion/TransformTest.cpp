@@ -1,5 +1,5 @@
-#include "conversion/AppError.h"
-#include "conversion/FileIO.h"
+#include "core/AppError.h"
+#include "core/FileIO.h"
 #include "conversion/Transform.h"
 #include "support/TemporaryFolder.h"
 

@@ -1,5 +1,5 @@
 #include "conversion/CommandLine.h"
-#include "conversion/FileIO.h"
+#include "core/FileIO.h"
 #include "conversion/Transform.h"
 #include "devicelink/ProcessRunner.h"
 #include "support/TemporaryFolder.h"

@@ -1,6 +1,6 @@
 #include "ControllerHarness.h"
 
-#include "conversion/AppError.h"
+#include "core/AppError.h"
 #include "ui/MainWindow.h"
 #include "ui/PreviewImageView.h"
 #include "ui/Vavediz.h"

@@ -1,4 +1,4 @@
-// Run: build/bin/flows_bench (offscreen; needs ffmpeg and python3). The counters carry the
+// Run: build/bin/FlowsBench (offscreen; needs ffmpeg and python3). The counters carry the
 // figures: "ratio" is pick-to-preview over the five ffmpeg commands run back to back from
 // a shell (goal <= 1.1); "cpu_share" is the application's processor time over the wall
 // time of the write (goal < 0.05).
