@@ -92,7 +92,7 @@ void BM_PickToPreviewAgainstShell(benchmark::State& state)
     run(ffmpeg, { "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=480x270:rate=10",
                     "-frames:v", "50", bench.source.string() });
     bench.controller.buildWindow();
-    bench.controller.window->shouldClose = nullptr;
+    bench.controller.controls().window->shouldClose = nullptr;
 
     // The same five commands as one conversion: the sampling run, the preview run, and the
     // three orientation previews (50 frames at 10 per second: a 5 s loop, 7.2 frames/s).
@@ -115,9 +115,9 @@ void BM_PickToPreviewAgainstShell(benchmark::State& state)
     for (auto _ : state) {
         auto start = Clock::now();
         bench.controller.chooseGIF(nullptr);
-        waitFor([&] { return !bench.controller.busy && bench.controller.previewView->hasImage(); }, 1);
+        waitFor([&] { return !bench.controller.state().busy && bench.controller.controls().previewView->hasImage(); }, 1);
         const std::chrono::duration<double> application = Clock::now() - start;
-        if (!bench.controller.preparedURL)
+        if (!bench.controller.state().preparedURL)
             state.SkipWithError("the conversion failed");
         state.SetIterationTime(application.count());
         applicationSeconds += application.count();
@@ -140,12 +140,12 @@ void BM_ProcessorTimeWhileWriting(benchmark::State& state)
     run(ffmpeg, { "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=480x270:rate=10",
                     "-frames:v", "50", bench.source.string() });
     bench.controller.buildWindow();
-    bench.controller.window->shouldClose = nullptr;
+    bench.controller.controls().window->shouldClose = nullptr;
     bench.controller.scanDevice(nullptr);
-    waitFor([&] { return !bench.controller.deviceScanInProgress; }, 10);
+    waitFor([&] { return !bench.controller.state().deviceScanInProgress; }, 10);
     bench.controller.chooseGIF(nullptr);
-    waitFor([&] { return !bench.controller.busy; }, 10);
-    if (!bench.controller.device || !bench.controller.preparedURL) {
+    waitFor([&] { return !bench.controller.state().busy; }, 10);
+    if (!bench.controller.state().device || !bench.controller.state().preparedURL) {
         state.SkipWithError("no gadget or no material");
         return;
     }
@@ -156,12 +156,12 @@ void BM_ProcessorTimeWhileWriting(benchmark::State& state)
         const auto start = Clock::now();
         const double before = processorSeconds();
         bench.controller.burnGIF(nullptr);
-        waitFor([&] { return !bench.controller.busy; }, 50);
+        waitFor([&] { return !bench.controller.state().busy; }, 50);
         processor += processorSeconds() - before;
         const std::chrono::duration<double> elapsed = Clock::now() - start;
         wall += elapsed.count();
         state.SetIterationTime(elapsed.count());
-        for (auto* notice : bench.controller.window->findChildren<QMessageBox*>())
+        for (auto* notice : bench.controller.controls().window->findChildren<QMessageBox*>())
             notice->accept();
     }
     state.counters["cpu_ms"] = benchmark::Counter(processor * 1000 / state.iterations());

@@ -1,5 +1,6 @@
 #include "AppDelegate.h"
 
+#include "ControlRules.h"
 #include "devicelink/Discovery.h"
 #include "ui/MainWindow.h"
 #include "ui/PreviewImageView.h"
@@ -127,14 +128,15 @@ void AppDelegate::applicationWillTerminate()
 
 void AppDelegate::updateControlStates()
 {
+    const auto enabled = controlEnabling(busy, deviceScanInProgress, device, preparedURL.has_value());
     if (scanButton)
-        scanButton->setEnabled(!busy && !deviceScanInProgress);
+        scanButton->setEnabled(enabled.scan);
     if (chooseButton)
-        chooseButton->setEnabled(!busy);
+        chooseButton->setEnabled(enabled.choose);
     if (burnButton)
-        burnButton->setEnabled(!busy && device && device->isSupportedScreen() && preparedURL);
+        burnButton->setEnabled(enabled.burn);
     if (orientationPopup)
-        orientationPopup->setEnabled(!busy);
+        orientationPopup->setEnabled(enabled.orientation);
 }
 
 void AppDelegate::fail(const std::exception& error)
@@ -170,6 +172,21 @@ std::filesystem::path AppDelegate::resourceDirectory() const
 std::filesystem::path AppDelegate::workspaceDirectory() const
 {
     return zt3::workspaceDirectory();
+}
+
+AppStateView AppDelegate::state() const
+{
+    std::optional<int> watchInterval;
+    if (deviceRefreshTimer && deviceRefreshTimer->isActive())
+        watchInterval = deviceRefreshTimer->interval();
+    return { device, preparedURL, preparedFrameIntervalMs, previewURL, orientedPreviewURLs, busy,
+        deviceScanInProgress, watchInterval };
+}
+
+MainWindowControls AppDelegate::controls() const
+{
+    return { window, statusLabel, deviceDetailLabel, gifDetailLabel, previewView, scanButton, chooseButton,
+        burnButton, orientationPopup, previewBox, progress, phaseLabel };
 }
 
 int AppDelegate::showAlert(const Alert& alert)

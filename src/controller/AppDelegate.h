@@ -4,6 +4,7 @@
 #include "core/OrientationCompensation.h"
 #include "core/ScreenProfile.h"
 #include "devicelink/DeviceInfo.h"
+#include "ui/MainWindow.h"
 
 #include <QObject>
 #include <QPointer>
@@ -30,6 +31,19 @@ namespace zt3 {
 class MainWindow;
 class PreviewImageView;
 class VavedizPopUpButton;
+struct ConvertedMaterial;
+
+// The controller's state as others may see it: read-only, valid until the next event.
+struct AppStateView {
+    const std::optional<DeviceInfo>& device;
+    const std::optional<std::filesystem::path>& preparedURL;
+    const std::optional<std::int64_t>& preparedFrameIntervalMs;
+    const std::optional<std::filesystem::path>& previewURL;
+    const std::map<int, std::filesystem::path>& orientedPreviewURLs;
+    bool busy;
+    bool deviceScanInProgress;
+    std::optional<int> presenceWatchIntervalMs; // while the presence watch runs
+};
 
 // The one controller of the window application: owns every piece of state, starts
 // every long task, and is the only code that touches the window's changing controls.
@@ -76,13 +90,23 @@ public:
     void updateProgress(const std::string& text); // any thread
     void showAutoClosingSuccess(const QString& title, const QString& message);
 
+    AppStateView state() const;
+    // The window's changing controls, as buildWindow() made them (all null before).
+    MainWindowControls controls() const;
+
+    // Seams for tests: where the outside programs and the device tool are looked for,
+    // how alerts and the open panel are answered. The defaults are the real ones.
+    std::vector<std::string> pythonCandidateList;
+    std::vector<std::string> ffmpegCandidateList;
+    AlertPresenter presentAlert;
+    std::function<std::optional<std::filesystem::path>(QWidget* parent)> chooseSourceFile;
+    std::function<std::filesystem::path()> locateResourceDirectory;
+
 private:
     // The newest burn progress read on the tool's output thread while its update waits
     // for the main thread, so that thousands of output lines queue one update at a time.
     std::mutex progressLock_;
     std::optional<double> queuedProgress_;
-
-public:
 
     // Window fields, filled by buildWindow().
     QPointer<MainWindow> window;
@@ -108,16 +132,9 @@ public:
     bool deviceScanInProgress = false;
     QPointer<QTimer> deviceRefreshTimer;
 
-    // Seams for tests: where the outside programs and the device tool are looked for,
-    // how alerts and the open panel are answered. The defaults are the real ones.
-    std::vector<std::string> pythonCandidateList;
-    std::vector<std::string> ffmpegCandidateList;
-    AlertPresenter presentAlert;
-    std::function<std::optional<std::filesystem::path>(QWidget* parent)> chooseSourceFile;
-    std::function<std::filesystem::path()> locateResourceDirectory;
-
-private:
     int showAlert(const Alert& alert);
+    void finishConversion(const std::filesystem::path& source, ConvertedMaterial material);
+    void finishProgramming();
     void scanSucceeded(const DeviceInfo& info, bool interactive);
     void scanFailed(const QString& description, bool interactive);
 };

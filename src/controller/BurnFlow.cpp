@@ -1,5 +1,6 @@
 #include "AppDelegate.h"
 
+#include "ControlRules.h"
 #include "FailureHandOver.h"
 #include "MainQueue.h"
 #include "ProgressValue.h"
@@ -76,32 +77,27 @@ namespace {
             throw AppError("烧写失败：\n" + result.output);
     }
 
-    void finishProgramming(AppDelegate& controller)
-    {
-        setProgressValue(controller.progress, 100);
-        controller.busy = false;
-        controller.updateControlStates();
-        if (controller.phaseLabel)
-            controller.phaseLabel->setText(QStringLiteral("完成"));
-        logLine(QStringLiteral("逐页确认写入完成；极速模式已跳过写后回读。"));
-        controller.showAutoClosingSuccess(QStringLiteral("完成"),
-            QStringLiteral("每一页均已收到主板确认，并已重新连接设备；未执行写后回读校验。\n\n"
-                           "现在可拔掉 USB 数据线；只供电时检查动画是否正常循环。"));
-    }
-
 } // namespace
+
+void AppDelegate::finishProgramming()
+{
+    setProgressValue(progress, 100);
+    busy = false;
+    updateControlStates();
+    if (phaseLabel)
+        phaseLabel->setText(QStringLiteral("完成"));
+    logLine(QStringLiteral("逐页确认写入完成；极速模式已跳过写后回读。"));
+    showAutoClosingSuccess(QStringLiteral("完成"),
+        QStringLiteral("每一页均已收到主板确认，并已重新连接设备；未执行写后回读校验。\n\n"
+                       "现在可拔掉 USB 数据线；只供电时检查动画是否正常循环。"));
+}
 
 void AppDelegate::burnGIF(QObject*)
 {
-    const auto refuse = [this](const QString& reason) {
-        showAlert({ AlertStyle::warning, QStringLiteral("还不能烧写"), reason });
-    };
-    if (!device)
-        return refuse(QStringLiteral("请先检测设备。"));
-    if (!device->isSupportedScreen())
-        return refuse(QString::fromStdString(device->mismatchMessage()));
-    if (!preparedURL)
-        return refuse(QStringLiteral("请先选择并转换素材。"));
+    if (const auto reason = burnRefusal(device, preparedURL.has_value())) {
+        showAlert({ AlertStyle::warning, QStringLiteral("还不能烧写"), *reason });
+        return;
+    }
 
     const auto orientation = orientationFromNumber(orientationPopup ? orientationPopup->currentIndex() : 0)
                                  .value_or(OrientationCompensation::normal);
@@ -134,7 +130,7 @@ void AppDelegate::startProgramming(const DeviceInfo& info, const std::filesystem
             });
             queueOnMainThread([controller] {
                 if (controller)
-                    finishProgramming(*controller);
+                    controller->finishProgramming();
             });
         } catch (...) {
             queueOnMainThread([controller, error = std::current_exception()] {

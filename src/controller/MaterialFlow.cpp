@@ -20,15 +20,15 @@
 
 namespace zt3 {
 
-namespace {
+// Everything one conversion hands back to the main thread.
+struct ConvertedMaterial {
+    std::filesystem::path raw;
+    std::filesystem::path preview;
+    GIFInfo info;
+    std::map<int, std::filesystem::path> orientedPreviews;
+};
 
-    // Everything one conversion hands back to the main thread.
-    struct ConvertedMaterial {
-        std::filesystem::path raw;
-        std::filesystem::path preview;
-        GIFInfo info;
-        std::map<int, std::filesystem::path> orientedPreviews;
-    };
+namespace {
 
     // The ffmpeg filter that shows a preview GIF the way `orientation` will be burnt.
     const char* previewFilter(OrientationCompensation orientation)
@@ -92,36 +92,36 @@ namespace {
         return QString::fromStdString(text);
     }
 
-    void finishConversion(AppDelegate& controller, const std::filesystem::path& source, ConvertedMaterial material)
-    {
-        const auto& profile = ScreenProfile::st7735_096;
-        constexpr long long frameIntervalMs = 100;
-        controller.preparedURL = material.raw;
-        controller.preparedFrameIntervalMs = frameIntervalMs;
-        controller.previewURL = material.preview;
-        controller.orientedPreviewURLs = std::move(material.orientedPreviews);
-        controller.applyPreviewOrientation();
-
-        const auto& info = material.info;
-        const std::string description = info.isAnimated
-            ? formatted("GIF · 源帧数 %lld · 周期 %.2f 秒", static_cast<long long>(info.frameCount), info.duration)
-            : "静态图片 · 复制为 " + std::to_string(profile.frameCount) + " 帧";
-        if (auto* detail = controller.gifDetailLabel.data()) {
-            detail->setVisible(true);
-            detail->setText(qText(formatted("%s\n源尺寸 %.0f×%.0f  ·  %s\n输出 %d 帧  ·  %d×%d  ·  每帧 %lld ms  ·  %d 字节",
-                source.filename().string().c_str(), info.size.width, info.size.height, description.c_str(),
-                profile.frameCount, profile.width, profile.height, frameIntervalMs, profile.byteCount())));
-        }
-        setProgressValue(controller.progress, 0);
-        controller.busy = false;
-        controller.updateControlStates();
-        if (controller.phaseLabel)
-            controller.phaseLabel->setText(QStringLiteral("素材转换完成，尚未写入"));
-        logLine(qText(formatted("素材已转换为 %d 帧、%d×%d，每帧 %lld ms；最近邻居中铺满裁切，不留黑边。",
-            profile.frameCount, profile.width, profile.height, frameIntervalMs)));
-    }
-
 } // namespace
+
+void AppDelegate::finishConversion(const std::filesystem::path& source, ConvertedMaterial material)
+{
+    const auto& profile = ScreenProfile::st7735_096;
+    constexpr long long frameIntervalMs = 100;
+    preparedURL = material.raw;
+    preparedFrameIntervalMs = frameIntervalMs;
+    previewURL = material.preview;
+    orientedPreviewURLs = std::move(material.orientedPreviews);
+    applyPreviewOrientation();
+
+    const auto& info = material.info;
+    const std::string description = info.isAnimated
+        ? formatted("GIF · 源帧数 %lld · 周期 %.2f 秒", static_cast<long long>(info.frameCount), info.duration)
+        : "静态图片 · 复制为 " + std::to_string(profile.frameCount) + " 帧";
+    if (auto* detail = gifDetailLabel.data()) {
+        detail->setVisible(true);
+        detail->setText(qText(formatted("%s\n源尺寸 %.0f×%.0f  ·  %s\n输出 %d 帧  ·  %d×%d  ·  每帧 %lld ms  ·  %d 字节",
+            source.filename().string().c_str(), info.size.width, info.size.height, description.c_str(),
+            profile.frameCount, profile.width, profile.height, frameIntervalMs, profile.byteCount())));
+    }
+    setProgressValue(progress, 0);
+    busy = false;
+    updateControlStates();
+    if (phaseLabel)
+        phaseLabel->setText(QStringLiteral("素材转换完成，尚未写入"));
+    logLine(qText(formatted("素材已转换为 %d 帧、%d×%d，每帧 %lld ms；最近邻居中铺满裁切，不留黑边。",
+        profile.frameCount, profile.width, profile.height, frameIntervalMs)));
+}
 
 void AppDelegate::chooseGIF(QObject*)
 {
@@ -157,7 +157,7 @@ void AppDelegate::chooseGIF(QObject*)
                 auto material = convertMaterial(source, workspace, ffmpeg, ScreenProfile::st7735_096);
                 queueOnMainThread([controller, source, material = std::move(material)]() mutable {
                     if (controller)
-                        finishConversion(*controller, source, std::move(material));
+                        controller->finishConversion(source, std::move(material));
                 });
             } catch (...) {
                 queueOnMainThread([controller, error = std::current_exception()] {

@@ -64,7 +64,7 @@ namespace {
     std::vector<QMessageBox*> visibleNotices(AppDelegate& delegate)
     {
         std::vector<QMessageBox*> notices;
-        for (auto* box : delegate.window->findChildren<QMessageBox*>())
+        for (auto* box : delegate.controls().window->findChildren<QMessageBox*>())
             if (box->isVisible())
                 notices.push_back(box);
         return notices;
@@ -92,29 +92,29 @@ namespace {
         const auto orientation = GetParam();
         prepare();
         auto& delegate = *controller;
-                ASSERT_TRUE(delegate.device);
-        ASSERT_TRUE(delegate.burnButton->isEnabled());
-        const auto image = readAll(*delegate.preparedURL);
+                ASSERT_TRUE(delegate.state().device);
+        ASSERT_TRUE(delegate.controls().burnButton->isEnabled());
+        const auto image = readAll(*delegate.state().preparedURL);
         const auto generatedBefore = filesIn(workspace() / "generated");
 
-        delegate.orientationPopup->setCurrentIndex(number(orientation));
-        delegate.burnGIF(delegate.burnButton);
+        delegate.controls().orientationPopup->setCurrentIndex(number(orientation));
+        delegate.burnGIF(delegate.controls().burnButton);
         ASSERT_EQ(alerts.size(), 1u);
         const auto& confirmation = alerts[0];
         EXPECT_EQ(confirmation.style, AlertStyle::warning);
         EXPECT_EQ(confirmation.message, QStringLiteral("确认烧写离线动画"));
         EXPECT_EQ(confirmation.informativeText, confirmationFor(QString::fromUtf8(label(orientation).data())));
         EXPECT_EQ(confirmation.buttons, QStringList({ QStringLiteral("继续"), QStringLiteral("取消") }));
-        EXPECT_TRUE(delegate.busy);
-        EXPECT_EQ(delegate.phaseLabel->text(), QStringLiteral("准备烧写…"));
-        EXPECT_EQ(progressValue(delegate.progress), 0);
-        EXPECT_FALSE(delegate.burnButton->isEnabled());
+        EXPECT_TRUE(delegate.state().busy);
+        EXPECT_EQ(delegate.controls().phaseLabel->text(), QStringLiteral("准备烧写…"));
+        EXPECT_EQ(progressValue(delegate.controls().progress), 0);
+        EXPECT_FALSE(delegate.controls().burnButton->isEnabled());
         ASSERT_TRUE(waitUntilIdle());
 
         ASSERT_EQ(alerts.size(), 1u) << alerts.back().informativeText.toStdString();
-        EXPECT_EQ(progressValue(delegate.progress), 100);
-        EXPECT_EQ(delegate.phaseLabel->text(), QStringLiteral("完成"));
-        EXPECT_TRUE(delegate.burnButton->isEnabled());
+        EXPECT_EQ(progressValue(delegate.controls().progress), 100);
+        EXPECT_EQ(delegate.controls().phaseLabel->text(), QStringLiteral("完成"));
+        EXPECT_TRUE(delegate.controls().burnButton->isEnabled());
         EXPECT_TRUE(logLines().contains(QStringLiteral("逐页确认写入完成；极速模式已跳过写后回读。")));
 
         const auto expected = compensated(image, orientation);
@@ -187,10 +187,10 @@ namespace {
         EXPECT_THAT(text, ::testing::EndsWith("pages were written\n"));
         // The tool's last report is 40 %, which the bar keeps as 5 + 40 × 95 / 100.
         EXPECT_EQ(lastReportedPercent(text), 40);
-        EXPECT_DOUBLE_EQ(progressValue(delegate.progress), 43);
-        EXPECT_EQ(delegate.phaseLabel->text(), QStringLiteral("失败"));
-        EXPECT_FALSE(delegate.busy);
-        EXPECT_TRUE(delegate.burnButton->isEnabled());
+        EXPECT_DOUBLE_EQ(progressValue(delegate.controls().progress), 43);
+        EXPECT_EQ(delegate.controls().phaseLabel->text(), QStringLiteral("失败"));
+        EXPECT_FALSE(delegate.state().busy);
+        EXPECT_TRUE(delegate.controls().burnButton->isEnabled());
     }
 
     TEST_F(BurnFlow, AUidWithSlashesStillNamesABackupInsideTheBackupsFolder)
@@ -213,22 +213,22 @@ namespace {
         prepare({ QStringLiteral("--page-delay-ms"), QStringLiteral("3") });
         auto& delegate = *controller;
         delegate.burnGIF(nullptr);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return progressValue(delegate.progress) > 5; }, 60000));
-        EXPECT_EQ(delegate.phaseLabel->text(), QStringLiteral("正在极速写入动画"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return progressValue(delegate.controls().progress) > 5; }, 60000));
+        EXPECT_EQ(delegate.controls().phaseLabel->text(), QStringLiteral("正在极速写入动画"));
         unplug();
         ASSERT_TRUE(waitUntilIdle());
 
         ASSERT_EQ(alerts.size(), 2u);
         EXPECT_EQ(alerts[1].style, AlertStyle::critical);
         EXPECT_THAT(alerts[1].informativeText.toStdString(), StartsWith("烧写失败：\n"));
-        const double kept = progressValue(delegate.progress);
+        const double kept = progressValue(delegate.controls().progress);
         EXPECT_GT(kept, 5);
         EXPECT_LT(kept, 100);
         // The presence watch notices the missing port at its next tick.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !delegate.device; }, 5000));
-        EXPECT_EQ(delegate.statusLabel->text(), QStringLiteral("● 设备未连接"));
-        EXPECT_EQ(delegate.phaseLabel->text(), QStringLiteral("设备已断开"));
-        EXPECT_EQ(progressValue(delegate.progress), kept);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !delegate.state().device; }, 5000));
+        EXPECT_EQ(delegate.controls().statusLabel->text(), QStringLiteral("● 设备未连接"));
+        EXPECT_EQ(delegate.controls().phaseLabel->text(), QStringLiteral("设备已断开"));
+        EXPECT_EQ(progressValue(delegate.controls().progress), kept);
     }
 
     TEST_F(BurnFlow, CancelInTheConfirmationWritesNothing)
@@ -237,20 +237,20 @@ namespace {
         auto& delegate = *controller;
                 const auto flash = flashAnimation();
         const auto generated = filesIn(workspace() / "generated");
-        const auto phase = delegate.phaseLabel->text();
-        const double bar = progressValue(delegate.progress);
+        const auto phase = delegate.controls().phaseLabel->text();
+        const double bar = progressValue(delegate.controls().progress);
         answer = [](const Alert&) { return 1; };
 
-        delegate.orientationPopup->setCurrentIndex(1);
+        delegate.controls().orientationPopup->setCurrentIndex(1);
         delegate.burnGIF(nullptr);
         ASSERT_EQ(alerts.size(), 1u);
-        EXPECT_FALSE(delegate.busy);
+        EXPECT_FALSE(delegate.state().busy);
         QTest::qWait(300);
         EXPECT_EQ(filesIn(workspace() / "generated"), generated);
         EXPECT_FALSE(std::filesystem::exists(workspace() / "backups"));
         EXPECT_TRUE(flashAnimation() == flash);
-        EXPECT_EQ(delegate.phaseLabel->text(), phase);
-        EXPECT_EQ(progressValue(delegate.progress), bar);
+        EXPECT_EQ(delegate.controls().phaseLabel->text(), phase);
+        EXPECT_EQ(progressValue(delegate.controls().progress), bar);
         EXPECT_TRUE(visibleNotices(*controller).empty());
     }
 
@@ -264,65 +264,47 @@ namespace {
         EXPECT_EQ(alerts[1].style, AlertStyle::critical);
         EXPECT_EQ(alerts[1].message, QStringLiteral("操作失败"));
         EXPECT_EQ(alerts[1].informativeText, QStringLiteral("找不到 python3；底层通信工具无法启动。"));
-        EXPECT_FALSE(delegate.busy);
-        EXPECT_EQ(delegate.phaseLabel->text(), QStringLiteral("失败"));
+        EXPECT_FALSE(delegate.state().busy);
+        EXPECT_EQ(delegate.controls().phaseLabel->text(), QStringLiteral("失败"));
         EXPECT_FALSE(std::filesystem::exists(workspace() / "backups"));
     }
 
-    struct GuardCase {
-        const char* name;
-        std::optional<DeviceInfo> device;
-        bool material;
-        QString reason;
-    };
-
-    DeviceInfo gadget(std::int64_t width, std::int64_t height, const std::string& controller)
+    // Each refusal as the user meets it: nothing found yet, a gadget of another screen, a
+    // supported gadget without material. The order of the reasons is the rules' own test.
+    TEST_F(BurnFlow, GuardsRefuseWithTheirReasonAndChangeNothing)
     {
-        DeviceInfo info;
-        info.port = "/nonexistent/port";
-        info.firmware = "1.0";
-        info.width = width;
-        info.height = height;
-        info.controller = controller;
-        info.uid = "0123456789ABCDEF";
-        info.driver_sha256 = std::string(64, 'a');
-        return info;
-    }
-
-    TEST_F(BurnFlow, GuardsRefuseInTheirOrderAndChangeNothing)
-    {
-        const std::vector<GuardCase> cases {
-            { "no device, material", std::nullopt, true, QStringLiteral("请先检测设备。") },
-            { "no device, no material", std::nullopt, false, QStringLiteral("请先检测设备。") },
-            { "other screen, material", gadget(240, 135, "ILI9341"), true,
-                QStringLiteral("当前设备是 ILI9341 240×135，ZT-3需要0.96寸160×80 ST7735配置。") },
-            { "lower-case controller, no material", gadget(160, 80, "st7735s"), false,
-                QStringLiteral("当前设备是 st7735s 160×80，ZT-3需要0.96寸160×80 ST7735配置。") },
-            { "supported, no material", gadget(160, 80, "ST7735S"), false, QStringLiteral("请先选择并转换素材。") },
-            { "unlabelled controller, no material", gadget(160, 80, ""), false,
-                QStringLiteral("请先选择并转换素材。") },
-        };
         auto& delegate = *controller;
         delegate.buildWindow();
-        for (const auto& guard : cases) {
-            SCOPED_TRACE(guard.name);
+        const auto refusal = [&](const QString& reason) {
+            SCOPED_TRACE(reason.toStdString());
             alerts.clear();
-            delegate.device = guard.device;
-            delegate.preparedURL.reset();
-            if (guard.material)
-                delegate.preparedURL = folder / "material.bin";
-            const auto phase = delegate.phaseLabel->text();
-
+            const auto phase = delegate.controls().phaseLabel->text();
             delegate.burnGIF(nullptr);
             ASSERT_EQ(alerts.size(), 1u);
             EXPECT_EQ(alerts[0].style, AlertStyle::warning);
             EXPECT_EQ(alerts[0].message, QStringLiteral("还不能烧写"));
-            EXPECT_EQ(alerts[0].informativeText, guard.reason);
+            EXPECT_EQ(alerts[0].informativeText, reason);
             EXPECT_EQ(alerts[0].buttons.size(), 1);
-            EXPECT_FALSE(delegate.busy);
-            EXPECT_EQ(delegate.phaseLabel->text(), phase);
-            EXPECT_FALSE(std::filesystem::exists(workspace()));
-        }
+            EXPECT_FALSE(delegate.state().busy);
+            EXPECT_EQ(delegate.controls().phaseLabel->text(), phase);
+            EXPECT_FALSE(std::filesystem::exists(workspace() / "backups"));
+        };
+        refusal(QStringLiteral("请先检测设备。"));
+
+        findGadget({ "--width", "240", "--height", "135", "--controller", "ILI9341" });
+        prepareMaterial();
+        refusal(QStringLiteral("当前设备是 ILI9341 240×135，ZT-3需要0.96寸160×80 ST7735配置。"));
+    }
+
+    TEST_F(BurnFlow, SupportedGadgetWithoutMaterialIsRefused)
+    {
+        controller->buildWindow();
+        findGadget();
+        controller->burnGIF(nullptr);
+        ASSERT_EQ(alerts.size(), 1u);
+        EXPECT_EQ(alerts[0].message, QStringLiteral("还不能烧写"));
+        EXPECT_EQ(alerts[0].informativeText, QStringLiteral("请先选择并转换素材。"));
+        EXPECT_FALSE(controller->state().busy);
     }
 
     // Closing the window and Ctrl+Q are both refused with the busy alert while a conversion
@@ -340,11 +322,11 @@ namespace {
         } else {
             delegate.burnGIF(nullptr);
         }
-        ASSERT_TRUE(delegate.busy);
+        ASSERT_TRUE(delegate.state().busy);
         alerts.clear();
 
-        EXPECT_FALSE(delegate.window->close());
-        QTest::keyClick(delegate.window, Qt::Key_Q, Qt::ControlModifier);
+        EXPECT_FALSE(delegate.controls().window->close());
+        QTest::keyClick(delegate.controls().window, Qt::Key_Q, Qt::ControlModifier);
         EXPECT_FALSE(delegate.applicationShouldTerminate());
         ASSERT_EQ(alerts.size(), 3u);
         for (const auto& alert : alerts) {
@@ -353,7 +335,7 @@ namespace {
             EXPECT_EQ(alert.informativeText,
                 QStringLiteral("当前操作尚未结束。为避免留下不完整动画，请等待完成后再关闭。"));
         }
-        EXPECT_TRUE(delegate.window->isVisible());
+        EXPECT_TRUE(delegate.controls().window->isVisible());
         ASSERT_TRUE(waitUntilIdle());
         EXPECT_EQ(alerts.size(), 3u);
     }
@@ -365,7 +347,7 @@ namespace {
     {
         auto& delegate = *controller;
         delegate.buildWindow();
-        delegate.window->show();
+        delegate.controls().window->show();
         delegate.showAutoClosingSuccess(QStringLiteral("完成"), QStringLiteral("好了"));
         auto notices = visibleNotices(*controller);
         ASSERT_EQ(notices.size(), 1u);
@@ -374,14 +356,14 @@ namespace {
         QTest::qWait(4500);
         EXPECT_TRUE(notice && notice->isVisible());
         EXPECT_TRUE(QTest::qWaitFor([&] { return !notice || !notice->isVisible(); }, 1500));
-        EXPECT_TRUE(delegate.window->isVisible());
+        EXPECT_TRUE(delegate.controls().window->isVisible());
     }
 
     TEST_F(SuccessNotice, ClosesAtOnceOnOKAndItsTimerThenLeavesALaterNoticeAlone)
     {
         auto& delegate = *controller;
         delegate.buildWindow();
-        delegate.window->show();
+        delegate.controls().window->show();
         delegate.showAutoClosingSuccess(QStringLiteral("完成"), QStringLiteral("第一次"));
         QPointer<QMessageBox> first = visibleNotices(*controller).at(0);
         QTest::mouseClick(onlyButton(first), Qt::LeftButton);

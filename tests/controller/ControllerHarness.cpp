@@ -3,6 +3,7 @@
 #include "devicelink/Discovery.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QProcess>
 #include <QTest>
 #include <QThreadPool>
@@ -25,6 +26,8 @@ void ControllerTest::SetUp()
 {
     // The device tool inherits the environment, so this picks the gadget it talks to.
     ::setenv("ZT3_SIM_DIR", (folder / "sim").c_str(), 1);
+    // The workspace is the real lookup, inside this test's folder.
+    ::setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
 
     std::fflush(stderr);
     savedStandardError = ::dup(STDERR_FILENO);
@@ -74,6 +77,51 @@ std::filesystem::path ControllerTest::fakeResourceDirectory(const std::string& s
     return resources;
 }
 
+void ControllerTest::findGadget(const QStringList& plugOptions)
+{
+    simulate(QStringList { QStringLiteral("plug") } + plugOptions);
+    controller->scanDevice(nullptr);
+    ASSERT_TRUE(waitForScanToEnd());
+    ASSERT_TRUE(controller->state().device);
+}
+
+void ControllerTest::prepareMaterial()
+{
+    const auto picture = folder / "material.png";
+    QImage image(320, 160, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    ASSERT_TRUE(image.save(QString::fromStdString(picture.string())));
+    const auto chooser = controller->chooseSourceFile;
+    controller->chooseSourceFile = [picture](QWidget*) { return picture; };
+    controller->chooseGIF(nullptr);
+    controller->chooseSourceFile = chooser;
+    ASSERT_TRUE(waitFor([this] { return !controller->state().busy; }, 120000));
+    ASSERT_TRUE(controller->state().preparedURL);
+}
+
+void ControllerTest::holdBusy()
+{
+    const auto fakeFFmpeg = folder / "waiting-ffmpeg";
+    std::ofstream(fakeFFmpeg) << "#!/bin/sh\nwhile [ ! -e '" << (folder / "release").string()
+                              << "' ]; do sleep 0.05; done\nexit 1\n";
+    std::filesystem::permissions(fakeFFmpeg, std::filesystem::perms::owner_all);
+    QImage(16, 16, QImage::Format_RGB32).save(QString::fromStdString((folder / "waiting.png").string()));
+    const auto chooser = controller->chooseSourceFile;
+    const auto ffmpegs = controller->ffmpegCandidateList;
+    controller->chooseSourceFile = [this](QWidget*) { return folder / "waiting.png"; };
+    controller->ffmpegCandidateList = { fakeFFmpeg.string() };
+    controller->chooseGIF(nullptr);
+    controller->chooseSourceFile = chooser;
+    controller->ffmpegCandidateList = ffmpegs;
+    ASSERT_TRUE(controller->state().busy);
+}
+
+void ControllerTest::releaseBusy()
+{
+    std::ofstream(folder / "release") << "";
+    ASSERT_TRUE(waitFor([this] { return !controller->state().busy; }, 120000));
+}
+
 bool ControllerTest::waitFor(const std::function<bool()>& condition, int milliseconds)
 {
     return QTest::qWaitFor(condition, milliseconds);
@@ -81,7 +129,7 @@ bool ControllerTest::waitFor(const std::function<bool()>& condition, int millise
 
 bool ControllerTest::waitForScanToEnd()
 {
-    return waitFor([this] { return !controller->deviceScanInProgress; });
+    return waitFor([this] { return !controller->state().deviceScanInProgress; });
 }
 
 QStringList ControllerTest::logLines() const

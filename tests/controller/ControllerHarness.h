@@ -31,6 +31,16 @@ protected:
     // A resource folder whose vexa.py is `script` (Python).
     std::filesystem::path fakeResourceDirectory(const std::string& script);
 
+    // State made the way a user makes it, through the real flows and the seams: a scan
+    // that finds this test's simulated gadget plugged with `plugOptions`; the conversion of
+    // a small still picture with the real ffmpeg; a conversion whose ffmpeg waits until
+    // releaseBusy(), so that the controller is busy meanwhile (it then fails). Each needs the
+    // window built and waits until its task has ended (holdBusy until it has started).
+    void findGadget(const QStringList& plugOptions = {});
+    void prepareMaterial();
+    void holdBusy();
+    void releaseBusy();
+
     // Processes events until `condition` holds or `milliseconds` have passed.
     bool waitFor(const std::function<bool()>& condition, int milliseconds = 10000);
     bool waitForScanToEnd();

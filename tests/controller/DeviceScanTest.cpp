@@ -32,17 +32,17 @@ namespace {
 
         QColor statusColour() const
         {
-            return controller->statusLabel->palette().color(QPalette::WindowText);
+            return controller->controls().statusLabel->palette().color(QPalette::WindowText);
         }
 
         QString statusText() const
         {
-            return controller->statusLabel->text();
+            return controller->controls().statusLabel->text();
         }
 
         QString phase() const
         {
-            return controller->phaseLabel->text();
+            return controller->controls().phaseLabel->text();
         }
 
         // What the stand-in answers to "info-json" for this test's gadget, trimmed.
@@ -85,30 +85,28 @@ namespace {
     {
         simulate({ QStringLiteral("plug") });
         controller->applicationDidFinishLaunching();
-        EXPECT_TRUE(controller->window->isVisible());
-        ASSERT_NE(controller->deviceRefreshTimer, nullptr);
-        EXPECT_TRUE(controller->deviceRefreshTimer->isActive());
-        EXPECT_EQ(controller->deviceRefreshTimer->interval(), 1000);
-        EXPECT_TRUE(controller->deviceScanInProgress);
-        EXPECT_FALSE(controller->scanButton->isEnabled());
+        EXPECT_TRUE(controller->controls().window->isVisible());
+        EXPECT_EQ(controller->state().presenceWatchIntervalMs, 1000);
+        EXPECT_TRUE(controller->state().deviceScanInProgress);
+        EXPECT_FALSE(controller->controls().scanButton->isEnabled());
 
         ASSERT_TRUE(waitFor([this] { return statusText() == connected; }));
-        ASSERT_TRUE(controller->device);
-        EXPECT_TRUE(controller->device->isSupportedScreen());
+        ASSERT_TRUE(controller->state().device);
+        EXPECT_TRUE(controller->state().device->isSupportedScreen());
         EXPECT_EQ(statusColour(), Vavediz::systemGreen());
-        EXPECT_EQ(controller->deviceDetailLabel->text(), QString::fromStdString(controller->device->detailLine()));
-        EXPECT_TRUE(controller->scanButton->isEnabled());
+        EXPECT_EQ(controller->controls().deviceDetailLabel->text(), QString::fromStdString(controller->state().device->detailLine()));
+        EXPECT_TRUE(controller->controls().scanButton->isEnabled());
         EXPECT_EQ(phase(), QStringLiteral("就绪"));
         EXPECT_TRUE(alerts.empty());
 
         // A tick with the port still there changes nothing and logs nothing.
         controller->refreshDevicePresence();
-        EXPECT_FALSE(controller->deviceScanInProgress);
-        const QStringList expected { startUpLine, QString::fromStdString(controller->device->detectionLogText()) };
+        EXPECT_FALSE(controller->state().deviceScanInProgress);
+        const QStringList expected { startUpLine, QString::fromStdString(controller->state().device->detectionLogText()) };
         EXPECT_EQ(logLines(), expected);
 
         controller->applicationWillTerminate();
-        EXPECT_EQ(controller->deviceRefreshTimer, nullptr);
+        EXPECT_FALSE(controller->state().presenceWatchIntervalMs);
     }
 
     TEST_F(DeviceScanTest, SilentScanWithNothingPluggedShowsDisconnectedQuietly)
@@ -118,9 +116,9 @@ namespace {
         ASSERT_TRUE(waitForScanToEnd());
         EXPECT_EQ(statusText(), disconnected);
         EXPECT_EQ(statusColour(), Vavediz::systemRed());
-        EXPECT_EQ(controller->deviceDetailLabel->text(), connectHint);
+        EXPECT_EQ(controller->controls().deviceDetailLabel->text(), connectHint);
         EXPECT_EQ(phase(), QStringLiteral("就绪"));
-        EXPECT_FALSE(controller->device);
+        EXPECT_FALSE(controller->state().device);
         EXPECT_TRUE(alerts.empty());
         EXPECT_EQ(logLines(), QStringList { startUpLine });
     }
@@ -128,21 +126,21 @@ namespace {
     TEST_F(DeviceScanTest, InteractiveScanWithNothingPluggedWarnsWithTheToolsReason)
     {
         build();
-        controller->progress->setValue(40);
-        controller->scanDevice(controller->scanButton);
+        controller->controls().progress->setValue(40);
+        controller->scanDevice(controller->controls().scanButton);
         EXPECT_EQ(phase(), QStringLiteral("正在检测设备…"));
-        EXPECT_EQ(controller->progress->value(), 0);
-        EXPECT_FALSE(controller->scanButton->isEnabled());
-        EXPECT_TRUE(controller->chooseButton->isEnabled());
-        EXPECT_TRUE(controller->orientationPopup->isEnabled());
+        EXPECT_EQ(controller->controls().progress->value(), 0);
+        EXPECT_FALSE(controller->controls().scanButton->isEnabled());
+        EXPECT_TRUE(controller->controls().chooseButton->isEnabled());
+        EXPECT_TRUE(controller->controls().orientationPopup->isEnabled());
 
         ASSERT_TRUE(waitForScanToEnd());
         const auto reason = toolReason();
         EXPECT_FALSE(reason.isEmpty());
         EXPECT_EQ(statusText(), disconnected);
-        EXPECT_EQ(controller->deviceDetailLabel->text(), connectHint);
+        EXPECT_EQ(controller->controls().deviceDetailLabel->text(), connectHint);
         EXPECT_EQ(phase(), QStringLiteral("未检测到设备"));
-        EXPECT_TRUE(controller->scanButton->isEnabled());
+        EXPECT_TRUE(controller->controls().scanButton->isEnabled());
         ASSERT_EQ(alerts.size(), 1u);
         EXPECT_EQ(alerts[0].style, AlertStyle::warning);
         EXPECT_EQ(alerts[0].message, QStringLiteral("未检测到设备"));
@@ -155,7 +153,7 @@ namespace {
     {
         build();
         useTool("import sys\nsys.exit(1)\n");
-        controller->scanDevice(controller->scanButton);
+        controller->scanDevice(controller->controls().scanButton);
         ASSERT_TRUE(waitForScanToEnd());
         ASSERT_EQ(alerts.size(), 1u);
         EXPECT_EQ(alerts[0].message, QStringLiteral("未检测到设备"));
@@ -168,9 +166,9 @@ namespace {
     {
         build();
         useTool("print('ready')\n");
-        controller->scanDevice(controller->scanButton);
+        controller->scanDevice(controller->controls().scanButton);
         ASSERT_TRUE(waitForScanToEnd());
-        EXPECT_FALSE(controller->device);
+        EXPECT_FALSE(controller->state().device);
         ASSERT_EQ(alerts.size(), 1u);
         EXPECT_EQ(alerts[0].message, QStringLiteral("未检测到设备"));
         EXPECT_EQ(alerts[0].buttons, QStringList { QStringLiteral("好") });
@@ -186,17 +184,18 @@ namespace {
         ASSERT_TRUE(waitForScanToEnd());
         EXPECT_EQ(statusText(), otherScreen);
         EXPECT_EQ(statusColour(), Vavediz::systemOrange());
-        ASSERT_TRUE(controller->device);
-        EXPECT_EQ(controller->deviceDetailLabel->text(), QString::fromStdString(controller->device->detailLine()));
+        ASSERT_TRUE(controller->state().device);
+        EXPECT_EQ(controller->controls().deviceDetailLabel->text(), QString::fromStdString(controller->state().device->detailLine()));
         EXPECT_TRUE(alerts.empty());
         EXPECT_EQ(phase(), QStringLiteral("就绪"));
-        const auto detection = QString::fromStdString(controller->device->detectionLogText());
+        const auto detection = QString::fromStdString(controller->state().device->detectionLogText());
         EXPECT_EQ(logLines(), (QStringList { startUpLine, detection }));
 
-        controller->preparedURL = folder / "prepared.bin";
-        controller->scanDevice(controller->scanButton);
+        prepareMaterial();
+        const auto linesBeforeScan = logLines();
+        controller->scanDevice(controller->controls().scanButton);
         ASSERT_TRUE(waitForScanToEnd());
-        EXPECT_FALSE(controller->burnButton->isEnabled());
+        EXPECT_FALSE(controller->controls().burnButton->isEnabled());
         EXPECT_EQ(phase(), QStringLiteral("设备检测完成"));
         ASSERT_EQ(alerts.size(), 1u);
         EXPECT_EQ(alerts[0].style, AlertStyle::warning);
@@ -204,8 +203,8 @@ namespace {
         EXPECT_EQ(alerts[0].buttons, QStringList { QStringLiteral("好") });
         EXPECT_EQ(alerts[0].informativeText,
             QStringLiteral("ZT-3小工具仅支持0.96寸160×80 ST7735、36帧布局。当前设备的屏幕驱动配置不匹配。"));
-        EXPECT_TRUE(controller->device);
-        EXPECT_EQ(logLines(), (QStringList { startUpLine, detection, detection }));
+        EXPECT_TRUE(controller->state().device);
+        EXPECT_EQ(logLines(), linesBeforeScan + QStringList { detection });
     }
 
     TEST_F(DeviceScanTest, MissingInterpreterStopsBeforeRunningAnything)
@@ -216,14 +215,14 @@ namespace {
         controller->pythonCandidateList = { (folder / "missing").string(), notExecutable.string() };
 
         controller->scanDevice(nullptr);
-        EXPECT_FALSE(controller->deviceScanInProgress);
+        EXPECT_FALSE(controller->state().deviceScanInProgress);
         EXPECT_EQ(statusText(), disconnected);
-        EXPECT_EQ(controller->deviceDetailLabel->text(), noInterpreter);
+        EXPECT_EQ(controller->controls().deviceDetailLabel->text(), noInterpreter);
         EXPECT_EQ(phase(), QStringLiteral("就绪"));
         EXPECT_TRUE(alerts.empty());
 
-        controller->scanDevice(controller->scanButton);
-        EXPECT_FALSE(controller->deviceScanInProgress);
+        controller->scanDevice(controller->controls().scanButton);
+        EXPECT_FALSE(controller->state().deviceScanInProgress);
         EXPECT_EQ(phase(), QStringLiteral("设备检测失败"));
         ASSERT_EQ(alerts.size(), 1u);
         EXPECT_EQ(alerts[0].style, AlertStyle::critical);
@@ -238,18 +237,18 @@ namespace {
         simulate({ QStringLiteral("plug") });
         controller->applicationDidFinishLaunching();
         ASSERT_TRUE(waitFor([this] { return statusText() == connected; }));
-        const auto detection = QString::fromStdString(controller->device->detectionLogText());
+        const auto detection = QString::fromStdString(controller->state().device->detectionLogText());
 
         simulate({ QStringLiteral("unplug") });
-        ASSERT_TRUE(waitFor([this] { return !controller->device; }, 5000));
+        ASSERT_TRUE(waitFor([this] { return !controller->state().device; }, 5000));
         EXPECT_EQ(statusText(), disconnected);
         EXPECT_EQ(statusColour(), Vavediz::systemRed());
-        EXPECT_EQ(controller->deviceDetailLabel->text(), connectHint);
+        EXPECT_EQ(controller->controls().deviceDetailLabel->text(), connectHint);
         EXPECT_EQ(phase(), QStringLiteral("设备已断开"));
         EXPECT_EQ(logLines(), (QStringList { startUpLine, detection, QStringLiteral("设备已断开。") }));
 
         // The next tick scans again; its failure is silent and logs nothing more.
-        ASSERT_TRUE(waitFor([this] { return controller->deviceScanInProgress; }, 5000));
+        ASSERT_TRUE(waitFor([this] { return controller->state().deviceScanInProgress; }, 5000));
         ASSERT_TRUE(waitForScanToEnd());
         EXPECT_EQ(logLines(), (QStringList { startUpLine, detection, QStringLiteral("设备已断开。") }));
         EXPECT_TRUE(alerts.empty());
@@ -263,22 +262,22 @@ namespace {
     {
         build();
         simulate({ QStringLiteral("plug") });
-        controller->scanDevice(controller->scanButton);
+        controller->scanDevice(controller->controls().scanButton);
         ASSERT_TRUE(waitForScanToEnd());
-        ASSERT_TRUE(controller->device);
+        ASSERT_TRUE(controller->state().device);
         EXPECT_EQ(phase(), QStringLiteral("设备检测完成"));
-        const auto detection = QString::fromStdString(controller->device->detectionLogText());
+        const auto detection = QString::fromStdString(controller->state().device->detectionLogText());
 
-        controller->scanDevice(controller->scanButton);
-        EXPECT_TRUE(controller->device); // kept until the result
+        controller->scanDevice(controller->controls().scanButton);
+        EXPECT_TRUE(controller->state().device); // kept until the result
         ASSERT_TRUE(waitForScanToEnd());
         EXPECT_EQ(logLines(), (QStringList { startUpLine, detection, detection }));
         EXPECT_TRUE(alerts.empty());
 
         useTool("import sys\nprint('  port busy \\n')\nsys.exit(2)\n");
-        controller->scanDevice(controller->scanButton);
+        controller->scanDevice(controller->controls().scanButton);
         ASSERT_TRUE(waitForScanToEnd());
-        EXPECT_FALSE(controller->device);
+        EXPECT_FALSE(controller->state().device);
         EXPECT_EQ(logLines(),
             (QStringList { startUpLine, detection, detection, QStringLiteral("设备已断开。"),
                 QStringLiteral("设备检测失败：port busy") }));
@@ -289,18 +288,21 @@ namespace {
     TEST_F(DeviceScanTest, NothingScansWhileBusyOrWhileAScanRuns)
     {
         build();
-        controller->busy = true;
-        controller->scanDevice(controller->scanButton);
+        holdBusy();
+        const auto converting = phase();
+        controller->scanDevice(controller->controls().scanButton);
         controller->refreshDevicePresence();
-        EXPECT_FALSE(controller->deviceScanInProgress);
-        EXPECT_EQ(phase(), QStringLiteral("就绪"));
+        EXPECT_FALSE(controller->state().deviceScanInProgress);
+        EXPECT_EQ(phase(), converting);
         EXPECT_EQ(statusText(), QStringLiteral("尚未检测设备"));
 
-        controller->busy = false;
+        releaseBusy(); // the held conversion fails with an alert of its own
+        alerts.clear();
+        const auto failed = phase();
         controller->scanDevice(nullptr);
-        ASSERT_TRUE(controller->deviceScanInProgress);
-        controller->scanDevice(controller->scanButton);
-        EXPECT_EQ(phase(), QStringLiteral("就绪"));
+        ASSERT_TRUE(controller->state().deviceScanInProgress);
+        controller->scanDevice(controller->controls().scanButton);
+        EXPECT_EQ(phase(), failed);
         ASSERT_TRUE(waitForScanToEnd());
         EXPECT_TRUE(alerts.empty());
     }
@@ -308,8 +310,8 @@ namespace {
     TEST_F(DeviceScanTest, CompletionAfterTheControllerIsGoneDoesNothing)
     {
         build();
-        controller->scanDevice(controller->scanButton);
-        ASSERT_TRUE(controller->deviceScanInProgress);
+        controller->scanDevice(controller->controls().scanButton);
+        ASSERT_TRUE(controller->state().deviceScanInProgress);
         controller.reset();
         QThreadPool::globalInstance()->waitForDone();
         QCoreApplication::processEvents();

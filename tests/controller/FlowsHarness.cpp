@@ -78,7 +78,7 @@ void FlowTest::launch()
 {
     controller->applicationDidFinishLaunching();
     if (plugged) {
-        ASSERT_TRUE(waitFor([this] { return controller->device.has_value(); }, 20000));
+        ASSERT_TRUE(waitFor([this] { return controller->state().device.has_value(); }, 20000));
     }
 }
 
@@ -91,7 +91,7 @@ void FlowTest::prepare(const QStringList& options)
 
 bool FlowTest::waitUntilIdle(int milliseconds)
 {
-    return waitFor([this] { return !controller->busy; }, milliseconds);
+    return waitFor([this] { return !controller->state().busy; }, milliseconds);
 }
 
 void FlowTest::convert(const std::filesystem::path& source)

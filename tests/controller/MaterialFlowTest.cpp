@@ -37,7 +37,7 @@ namespace {
 
     Colour previewTopLeft(AppDelegate& delegate)
     {
-        return colourOf(pixelAt(delegate.previewView, 0.25, 0.25));
+        return colourOf(pixelAt(delegate.controls().previewView, 0.25, 0.25));
     }
 
     TEST_F(MaterialFlow, ConvertsAPickedGIFIntoFiveFilesOfOneStampAndDescribesIt)
@@ -49,12 +49,12 @@ namespace {
 
         nextPick = gif;
         delegate.chooseGIF(nullptr);
-        EXPECT_TRUE(delegate.busy);
-        EXPECT_EQ(delegate.phaseLabel->text(), QStringLiteral("正在转换素材…"));
-        EXPECT_EQ(progressValue(delegate.progress), 3);
-        EXPECT_FALSE(delegate.chooseButton->isEnabled());
-        EXPECT_FALSE(delegate.burnButton->isEnabled());
-        EXPECT_FALSE(delegate.orientationPopup->isEnabled());
+        EXPECT_TRUE(delegate.state().busy);
+        EXPECT_EQ(delegate.controls().phaseLabel->text(), QStringLiteral("正在转换素材…"));
+        EXPECT_EQ(progressValue(delegate.controls().progress), 3);
+        EXPECT_FALSE(delegate.controls().chooseButton->isEnabled());
+        EXPECT_FALSE(delegate.controls().burnButton->isEnabled());
+        EXPECT_FALSE(delegate.controls().orientationPopup->isEnabled());
         ASSERT_TRUE(waitUntilIdle());
 
         EXPECT_THAT(alerts, ::testing::IsEmpty());
@@ -71,23 +71,23 @@ namespace {
                 "preview-st7735-096-" + s + ".gif"));
 
         const auto generated = std::filesystem::absolute(workspace() / "generated");
-        EXPECT_EQ(delegate.preparedURL, generated / files[0]);
-        EXPECT_EQ(std::filesystem::file_size(*delegate.preparedURL), 921'600u);
-        EXPECT_EQ(delegate.preparedFrameIntervalMs, 100);
-        EXPECT_EQ(delegate.previewURL, generated / files[4]);
+        EXPECT_EQ(delegate.state().preparedURL, generated / files[0]);
+        EXPECT_EQ(std::filesystem::file_size(*delegate.state().preparedURL), 921'600u);
+        EXPECT_EQ(delegate.state().preparedFrameIntervalMs, 100);
+        EXPECT_EQ(delegate.state().previewURL, generated / files[4]);
         const std::map<int, std::filesystem::path> previews { { 0, generated / files[4] },
             { 1, generated / files[1] }, { 2, generated / files[2] }, { 3, generated / files[3] } };
-        EXPECT_EQ(delegate.orientedPreviewURLs, previews);
+        EXPECT_EQ(delegate.state().orientedPreviewURLs, previews);
 
-        EXPECT_TRUE(delegate.gifDetailLabel->isVisible());
-        EXPECT_EQ(delegate.gifDetailLabel->text(), quarterDetail);
-        EXPECT_EQ(progressValue(delegate.progress), 0);
-        EXPECT_EQ(delegate.phaseLabel->text(), QStringLiteral("素材转换完成，尚未写入"));
-        EXPECT_TRUE(delegate.previewView->hasImage());
+        EXPECT_TRUE(delegate.controls().gifDetailLabel->isVisible());
+        EXPECT_EQ(delegate.controls().gifDetailLabel->text(), quarterDetail);
+        EXPECT_EQ(progressValue(delegate.controls().progress), 0);
+        EXPECT_EQ(delegate.controls().phaseLabel->text(), QStringLiteral("素材转换完成，尚未写入"));
+        EXPECT_TRUE(delegate.controls().previewView->hasImage());
         EXPECT_EQ(previewTopLeft(delegate), Colour::red);
-        EXPECT_TRUE(delegate.chooseButton->isEnabled());
-        EXPECT_TRUE(delegate.burnButton->isEnabled());
-        EXPECT_TRUE(delegate.orientationPopup->isEnabled());
+        EXPECT_TRUE(delegate.controls().chooseButton->isEnabled());
+        EXPECT_TRUE(delegate.controls().burnButton->isEnabled());
+        EXPECT_TRUE(delegate.controls().orientationPopup->isEnabled());
         const auto log = logLines();
         EXPECT_TRUE(log.contains(QStringLiteral("开始解析 quarters.gif")));
         EXPECT_TRUE(log.contains(QStringLiteral("素材已转换为 36 帧、160×80，每帧 100 ms；最近邻居中铺满裁切，不留黑边。")));
@@ -97,11 +97,11 @@ namespace {
     {
         launch();
         convert(makeQuarterPNG());
-        EXPECT_EQ(controller->gifDetailLabel->text(),
+        EXPECT_EQ(controller->controls().gifDetailLabel->text(),
             QStringLiteral("quarters.png\n源尺寸 480×270  ·  静态图片 · 复制为 36 帧\n"
                            "输出 36 帧  ·  160×80  ·  每帧 100 ms  ·  921600 字节"));
         // No gadget is known, so the material alone does not enable the burn.
-        EXPECT_FALSE(controller->burnButton->isEnabled());
+        EXPECT_FALSE(controller->controls().burnButton->isEnabled());
     }
 
     TEST_F(MaterialFlow, ShowsThePreviewOfTheSelectedOrientationAndOnlySwitchesItLater)
@@ -109,31 +109,31 @@ namespace {
         launch();
         auto& delegate = *controller;
         // "上下镜像" chosen before the pick: the completion shows that preview at once.
-        delegate.orientationPopup->setCurrentIndex(3);
+        delegate.controls().orientationPopup->setCurrentIndex(3);
         convert(makeQuarterGIF());
         EXPECT_EQ(previewTopLeft(delegate), topLeftFor(3));
 
         const auto before = filesIn(workspace() / "generated");
-        const auto prepared = delegate.preparedURL;
+        const auto prepared = delegate.state().preparedURL;
         for (const int orientation : { 0, 1, 2, 3, 1 }) {
             SCOPED_TRACE(orientation);
-            delegate.orientationPopup->setCurrentIndex(orientation);
-            delegate.orientationChanged(delegate.orientationPopup);
+            delegate.controls().orientationPopup->setCurrentIndex(orientation);
+            delegate.orientationChanged(delegate.controls().orientationPopup);
             EXPECT_EQ(previewTopLeft(delegate), topLeftFor(orientation));
         }
         EXPECT_EQ(filesIn(workspace() / "generated"), before);
-        EXPECT_EQ(delegate.preparedURL, prepared);
-        EXPECT_FALSE(delegate.busy);
-        EXPECT_EQ(delegate.gifDetailLabel->text(), quarterDetail);
+        EXPECT_EQ(delegate.state().preparedURL, prepared);
+        EXPECT_FALSE(delegate.state().busy);
+        EXPECT_EQ(delegate.controls().gifDetailLabel->text(), quarterDetail);
     }
 
     TEST_F(MaterialFlow, OrientationWithoutMaterialLeavesTheEmptyPreview)
     {
         launch();
         auto& delegate = *controller;
-        delegate.orientationPopup->setCurrentIndex(2);
-        delegate.orientationChanged(delegate.orientationPopup);
-        EXPECT_FALSE(delegate.previewView->hasImage());
+        delegate.controls().orientationPopup->setCurrentIndex(2);
+        delegate.orientationChanged(delegate.controls().orientationPopup);
+        EXPECT_FALSE(delegate.controls().previewView->hasImage());
     }
 
     TEST_F(MaterialFlow, CancelledPickChangesNothing)
@@ -141,18 +141,18 @@ namespace {
         launch();
         auto& delegate = *controller;
         convert(makeQuarterGIF());
-        const auto prepared = delegate.preparedURL;
-        const auto phase = delegate.phaseLabel->text();
+        const auto prepared = delegate.state().preparedURL;
+        const auto phase = delegate.controls().phaseLabel->text();
 
         nextPick = std::nullopt;
         delegate.chooseGIF(nullptr);
         EXPECT_EQ(picks, 2);
-        EXPECT_FALSE(delegate.busy);
-        EXPECT_EQ(delegate.preparedURL, prepared);
-        EXPECT_EQ(delegate.orientedPreviewURLs.size(), 4u);
-        EXPECT_TRUE(delegate.previewView->hasImage());
-        EXPECT_EQ(delegate.phaseLabel->text(), phase);
-        EXPECT_EQ(delegate.gifDetailLabel->text(), quarterDetail);
+        EXPECT_FALSE(delegate.state().busy);
+        EXPECT_EQ(delegate.state().preparedURL, prepared);
+        EXPECT_EQ(delegate.state().orientedPreviewURLs.size(), 4u);
+        EXPECT_TRUE(delegate.controls().previewView->hasImage());
+        EXPECT_EQ(delegate.controls().phaseLabel->text(), phase);
+        EXPECT_EQ(delegate.controls().gifDetailLabel->text(), quarterDetail);
     }
 
     TEST_F(MaterialFlow, MissingFFmpegIsReportedAfterThePickAndKeepsTheMaterial)
@@ -160,7 +160,7 @@ namespace {
         launch();
         auto& delegate = *controller;
         convert(makeQuarterGIF());
-        const auto prepared = delegate.preparedURL;
+        const auto prepared = delegate.state().preparedURL;
 
         delegate.ffmpegCandidateList = { (folder / "no-ffmpeg-here").string() };
         nextPick = folder / "quarters.gif";
@@ -171,9 +171,9 @@ namespace {
         EXPECT_EQ(alerts[0].message, QStringLiteral("缺少 FFmpeg"));
         EXPECT_EQ(alerts[0].informativeText,
             QStringLiteral("GIF 和图片转换需要 FFmpeg。你的系统当前未找到它；可先执行：\n\nsudo apt install ffmpeg"));
-        EXPECT_FALSE(delegate.busy);
-        EXPECT_EQ(delegate.preparedURL, prepared);
-        EXPECT_TRUE(delegate.previewView->hasImage());
+        EXPECT_FALSE(delegate.state().busy);
+        EXPECT_EQ(delegate.state().preparedURL, prepared);
+        EXPECT_TRUE(delegate.controls().previewView->hasImage());
     }
 
     TEST_F(MaterialFlow, ChooseDoesNothingWhileAConversionRuns)
@@ -182,7 +182,7 @@ namespace {
         auto& delegate = *controller;
         nextPick = makeQuarterGIF();
         delegate.chooseGIF(nullptr);
-        ASSERT_TRUE(delegate.busy);
+        ASSERT_TRUE(delegate.state().busy);
         delegate.chooseGIF(nullptr);
         EXPECT_EQ(picks, 1);
         ASSERT_TRUE(waitUntilIdle());
@@ -195,23 +195,23 @@ namespace {
         launch();
         auto& delegate = *controller;
         convert(makeQuarterGIF());
-        ASSERT_TRUE(delegate.burnButton->isEnabled());
+        ASSERT_TRUE(delegate.controls().burnButton->isEnabled());
 
         convert(makeTextFile("broken.gif", "this is not a picture\n"));
         ASSERT_EQ(alerts.size(), 1u);
         EXPECT_EQ(alerts[0].style, AlertStyle::critical);
         EXPECT_EQ(alerts[0].message, QStringLiteral("操作失败"));
         EXPECT_FALSE(alerts[0].informativeText.isEmpty());
-        EXPECT_EQ(delegate.phaseLabel->text(), QStringLiteral("失败"));
-        EXPECT_EQ(progressValue(delegate.progress), 3);
-        EXPECT_FALSE(delegate.preparedURL);
-        EXPECT_FALSE(delegate.preparedFrameIntervalMs);
-        EXPECT_TRUE(delegate.orientedPreviewURLs.empty());
-        EXPECT_TRUE(delegate.previewURL); // still names the last good preview
-        EXPECT_FALSE(delegate.previewView->hasImage());
-        EXPECT_FALSE(delegate.burnButton->isEnabled());
-        EXPECT_TRUE(delegate.chooseButton->isEnabled());
-        EXPECT_EQ(delegate.gifDetailLabel->text(), quarterDetail);
+        EXPECT_EQ(delegate.controls().phaseLabel->text(), QStringLiteral("失败"));
+        EXPECT_EQ(progressValue(delegate.controls().progress), 3);
+        EXPECT_FALSE(delegate.state().preparedURL);
+        EXPECT_FALSE(delegate.state().preparedFrameIntervalMs);
+        EXPECT_TRUE(delegate.state().orientedPreviewURLs.empty());
+        EXPECT_TRUE(delegate.state().previewURL); // still names the last good preview
+        EXPECT_FALSE(delegate.controls().previewView->hasImage());
+        EXPECT_FALSE(delegate.controls().burnButton->isEnabled());
+        EXPECT_TRUE(delegate.controls().chooseButton->isEnabled());
+        EXPECT_EQ(delegate.controls().gifDetailLabel->text(), quarterDetail);
     }
 
     // ffmpeg that converts but cannot write the orientation previews: the job stops at the
@@ -236,8 +236,8 @@ namespace {
         const auto files = filesIn(workspace() / "generated");
         ASSERT_EQ(files.size(), 2u); // the image and the plain preview; no orientation preview
         EXPECT_THAT(files[0].string(), StartsWith("animation-st7735-096-"));
-        EXPECT_FALSE(delegate.preparedURL);
-        EXPECT_FALSE(delegate.previewView->hasImage());
+        EXPECT_FALSE(delegate.state().preparedURL);
+        EXPECT_FALSE(delegate.controls().previewView->hasImage());
     }
 
 } // namespace

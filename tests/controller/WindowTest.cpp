@@ -25,13 +25,13 @@ namespace {
         {
             ControllerTest::SetUp();
             controller->buildWindow();
-            controller->window->show();
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(controller->window.data()));
+            controller->controls().window->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(controller->controls().window));
         }
 
         QLabel* labelWithText(const QString& text) const
         {
-            for (auto* candidate : controller->window->findChildren<QLabel*>())
+            for (auto* candidate : controller->controls().window->findChildren<QLabel*>())
                 if (candidate->text() == text)
                     return candidate;
             return nullptr;
@@ -40,26 +40,21 @@ namespace {
         // A widget's frame in window coordinates.
         QRect place(const QWidget* widget) const
         {
-            return QRect(widget->mapTo(controller->window.data(), QPoint(0, 0)), widget->size());
+            return QRect(widget->mapTo(controller->controls().window, QPoint(0, 0)), widget->size());
         }
 
         // The outermost widget below the window that holds `widget`: a row of the main column.
         QWidget* rowOf(QWidget* widget) const
         {
-            while (widget->parentWidget() != controller->window)
+            while (widget->parentWidget() != controller->controls().window)
                 widget = widget->parentWidget();
             return widget;
         }
 
         void makeBurnable()
         {
-            DeviceInfo info;
-            info.port = "/dev/null";
-            info.width = 160;
-            info.height = 80;
-            controller->device = info;
-            controller->preparedURL = folder / "prepared.bin";
-            controller->updateControlStates();
+            findGadget();
+            prepareMaterial();
         }
     };
 
@@ -109,18 +104,18 @@ namespace {
             EXPECT_GT(place(found).top(), previousTop[half]);
             previousTop[half] = place(found).top();
         }
-        EXPECT_FALSE(controller->gifDetailLabel->isVisible());
-        EXPECT_TRUE(controller->gifDetailLabel->text().isEmpty());
-        EXPECT_EQ(controller->gifDetailLabel->textFormat(), Qt::PlainText);
-        EXPECT_LE(controller->gifDetailLabel->maximumWidth(), 390);
-        EXPECT_EQ(controller->statusLabel, labelWithText(QStringLiteral("尚未检测设备")));
-        EXPECT_EQ(controller->deviceDetailLabel, labelWithText(QStringLiteral("请连接 ZT-3。")));
-        EXPECT_EQ(controller->phaseLabel, labelWithText(QStringLiteral("就绪")));
+        EXPECT_FALSE(controller->controls().gifDetailLabel->isVisible());
+        EXPECT_TRUE(controller->controls().gifDetailLabel->text().isEmpty());
+        EXPECT_EQ(controller->controls().gifDetailLabel->textFormat(), Qt::PlainText);
+        EXPECT_LE(controller->controls().gifDetailLabel->maximumWidth(), 390);
+        EXPECT_EQ(controller->controls().statusLabel, labelWithText(QStringLiteral("尚未检测设备")));
+        EXPECT_EQ(controller->controls().deviceDetailLabel, labelWithText(QStringLiteral("请连接 ZT-3。")));
+        EXPECT_EQ(controller->controls().phaseLabel, labelWithText(QStringLiteral("就绪")));
     }
 
     TEST_F(WindowTest, WindowIsAFixedLightPaperPage)
     {
-        auto* window = controller->window.data();
+        auto* window = controller->controls().window;
         EXPECT_EQ(window->windowTitle(), QStringLiteral("ZT-3小工具 v2.5.6"));
         EXPECT_EQ(window->size(), QSize(980, 740));
         EXPECT_EQ(window->minimumSize(), QSize(980, 740));
@@ -136,7 +131,7 @@ namespace {
 
     TEST_F(WindowTest, RowsSitInAColumnOfFixedWidthAndSpacing)
     {
-        auto* window = controller->window.data();
+        auto* window = controller->controls().window;
         auto rows = QList<QWidget*> {};
         for (auto* child : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
             if (child->isVisible())
@@ -160,36 +155,36 @@ namespace {
 
     TEST_F(WindowTest, SectionsHaveTheirSizes)
     {
-        auto* status = controller->statusLabel->parentWidget();
+        auto* status = controller->controls().statusLabel->parentWidget();
         EXPECT_GE(status->width(), 850);
-        EXPECT_EQ(place(controller->scanButton).right(), place(status).right());
+        EXPECT_EQ(place(controller->controls().scanButton).right(), place(status).right());
 
-        const auto material = rowOf(controller->chooseButton)->findChildren<QFrame*>(Qt::FindDirectChildrenOnly);
+        const auto material = rowOf(controller->controls().chooseButton)->findChildren<QFrame*>(Qt::FindDirectChildrenOnly);
         ASSERT_EQ(material.size(), 2);
-        auto* preview = controller->previewBox.data();
+        auto* preview = controller->controls().previewBox;
         EXPECT_TRUE(material.contains(preview));
         for (auto* section : material) {
             EXPECT_EQ(section->width(), 459);
             EXPECT_EQ(section->height(), material.first()->height());
         }
-        EXPECT_EQ(controller->chooseButton->parentWidget()->width(), 431);
-        EXPECT_EQ(controller->previewView->parentWidget()->width(), 431);
+        EXPECT_EQ(controller->controls().chooseButton->parentWidget()->width(), 431);
+        EXPECT_EQ(controller->controls().previewView->parentWidget()->width(), 431);
 
-        EXPECT_GE(controller->previewView->width(), 410);
-        EXPECT_EQ(controller->previewView->height() * 2, controller->previewView->width());
-        EXPECT_FALSE(controller->previewView->hasImage());
+        EXPECT_GE(controller->controls().previewView->width(), 410);
+        EXPECT_EQ(controller->controls().previewView->height() * 2, controller->controls().previewView->width());
+        EXPECT_FALSE(controller->controls().previewView->hasImage());
 
-        EXPECT_EQ(controller->phaseLabel->width(), 210);
-        EXPECT_EQ(place(controller->progress).left(), place(controller->phaseLabel).right() + 1 + 12);
-        EXPECT_EQ(place(controller->progress).right(), 980 - 24 - 1);
-        EXPECT_EQ(place(controller->burnButton).right(), 980 - 24 - 1);
+        EXPECT_EQ(controller->controls().phaseLabel->width(), 210);
+        EXPECT_EQ(place(controller->controls().progress).left(), place(controller->controls().phaseLabel).right() + 1 + 12);
+        EXPECT_EQ(place(controller->controls().progress).right(), 980 - 24 - 1);
+        EXPECT_EQ(place(controller->controls().burnButton).right(), 980 - 24 - 1);
     }
 
     TEST_F(WindowTest, HiddenMaterialLineTakesNoRoom)
     {
         auto* method = labelWithText(QStringLiteral("居中铺满 · 最近邻缩放 · 多余部分裁切 · 不留黑边"));
         ASSERT_NE(method, nullptr);
-        EXPECT_EQ(place(method).top() - place(controller->chooseButton).bottom() - 1, 12);
+        EXPECT_EQ(place(method).top() - place(controller->controls().chooseButton).bottom() - 1, 12);
     }
 
     TEST_F(WindowTest, ControlsHaveTheirTitlesColoursAndSizes)
@@ -202,9 +197,9 @@ namespace {
             int minimumWidth;
         };
         const std::vector<ButtonSpec> table {
-            { controller->scanButton, QStringLiteral("检测设备"), Vavediz::paper(), Vavediz::ink(), 136 },
-            { controller->chooseButton, QStringLiteral("选择 GIF / 图片…"), Vavediz::yellow(), Vavediz::ink(), 190 },
-            { controller->burnButton, QStringLiteral("烧写到主板"), Vavediz::blue(), Vavediz::white(), 136 },
+            { controller->controls().scanButton, QStringLiteral("检测设备"), Vavediz::paper(), Vavediz::ink(), 136 },
+            { controller->controls().chooseButton, QStringLiteral("选择 GIF / 图片…"), Vavediz::yellow(), Vavediz::ink(), 190 },
+            { controller->controls().burnButton, QStringLiteral("烧写到主板"), Vavediz::blue(), Vavediz::white(), 136 },
         };
         for (const auto& row : table) {
             SCOPED_TRACE(row.title.toStdString());
@@ -217,7 +212,7 @@ namespace {
             EXPECT_GE(themed->width(), row.minimumWidth);
         }
 
-        auto* popup = controller->orientationPopup.data();
+        auto* popup = controller->controls().orientationPopup;
         EXPECT_EQ(popup->size(), QSize(250, 38));
         ASSERT_EQ(popup->count(), 4);
         const QStringList items { QStringLiteral("不补偿（原始数据）"), QStringLiteral("旋转 180°"),
@@ -228,41 +223,41 @@ namespace {
         EXPECT_EQ(popup->toolTip(), QStringLiteral("右侧预览与最终烧写数据使用相同的方向补偿。"));
         EXPECT_EQ(popup->font().weight(), QFont::DemiBold);
 
-        EXPECT_EQ(controller->progress->minimum(), 0);
-        EXPECT_EQ(controller->progress->maximum(), 100);
-        EXPECT_EQ(controller->progress->value(), 0);
+        EXPECT_EQ(controller->controls().progress->minimum(), 0);
+        EXPECT_EQ(controller->controls().progress->maximum(), 100);
+        EXPECT_EQ(controller->controls().progress->value(), 0);
     }
 
     TEST_F(WindowTest, BuildingLogsTheLayoutLineAndLeavesOnlyBurnDisabled)
     {
         EXPECT_EQ(logLines(), QStringList { QStringLiteral("ZT-3固定使用0.96寸160×80 ST7735、36帧布局；极速写入默认启用。") });
-        EXPECT_TRUE(controller->scanButton->isEnabled());
-        EXPECT_TRUE(controller->chooseButton->isEnabled());
-        EXPECT_TRUE(controller->orientationPopup->isEnabled());
-        EXPECT_FALSE(controller->burnButton->isEnabled());
-        EXPECT_EQ(controller->statusLabel->text(), QStringLiteral("尚未检测设备"));
+        EXPECT_TRUE(controller->controls().scanButton->isEnabled());
+        EXPECT_TRUE(controller->controls().chooseButton->isEnabled());
+        EXPECT_TRUE(controller->controls().orientationPopup->isEnabled());
+        EXPECT_FALSE(controller->controls().burnButton->isEnabled());
+        EXPECT_EQ(controller->controls().statusLabel->text(), QStringLiteral("尚未检测设备"));
     }
 
     TEST_F(WindowTest, ReturnClicksTheBurnButtonOnlyWhileItIsEnabled)
     {
-        QSignalSpy clicks(controller->burnButton.data(), &QPushButton::clicked);
-        controller->window->setFocus();
-        QTest::keyClick(controller->window.data(), Qt::Key_Return);
+        QSignalSpy clicks(controller->controls().burnButton, &QPushButton::clicked);
+        controller->controls().window->setFocus();
+        QTest::keyClick(controller->controls().window, Qt::Key_Return);
         EXPECT_EQ(clicks.count(), 0);
 
         makeBurnable();
-        ASSERT_TRUE(controller->burnButton->isEnabled());
+        ASSERT_TRUE(controller->controls().burnButton->isEnabled());
         // Every click asks for confirmation; "取消" keeps the burn from starting, so the
         // button stays enabled for the next Return.
         controller->presentAlert = [this](QWidget*, const Alert& alert) {
             alerts.push_back(alert);
             return 1;
         };
-        QTest::keyClick(controller->window.data(), Qt::Key_Return);
+        QTest::keyClick(controller->controls().window, Qt::Key_Return);
         EXPECT_EQ(clicks.count(), 1);
 
         // A focused button without a Return of its own passes it on to the window.
-        QTest::keyClick(controller->scanButton.data(), Qt::Key_Return);
+        QTest::keyClick(controller->controls().scanButton, Qt::Key_Return);
         EXPECT_EQ(clicks.count(), 2);
         ASSERT_EQ(alerts.size(), 2u);
         EXPECT_EQ(alerts[1].message, QStringLiteral("确认烧写离线动画"));
@@ -271,84 +266,32 @@ namespace {
     TEST_F(WindowTest, TheFocusedPopUpKeepsReturnForItself)
     {
         makeBurnable();
-        QSignalSpy clicks(controller->burnButton.data(), &QPushButton::clicked);
-        controller->window->activateWindow();
-        controller->orientationPopup->setFocus();
-        QTest::keyClick(controller->orientationPopup.data(), Qt::Key_Return);
+        QSignalSpy clicks(controller->controls().burnButton, &QPushButton::clicked);
+        controller->controls().window->activateWindow();
+        controller->controls().orientationPopup->setFocus();
+        QTest::keyClick(controller->controls().orientationPopup, Qt::Key_Return);
         EXPECT_EQ(clicks.count(), 0);
-        ASSERT_NE(controller->orientationPopup->choices, nullptr);
+        ASSERT_NE(controller->controls().orientationPopup->choices, nullptr);
     }
-
-    struct EnablingCase {
-        const char* name;
-        bool busy;
-        bool scanning;
-        std::optional<std::pair<int, std::string>> device; // size and controller
-        bool prepared;
-        bool scan, choose, burn, orientation;
-    };
-
-    void PrintTo(const EnablingCase& row, std::ostream* out)
-    {
-        *out << row.name;
-    }
-
-    class EnablingRules : public WindowTest, public ::testing::WithParamInterface<EnablingCase> { };
-
-    TEST_P(EnablingRules, FollowTheFlags)
-    {
-        const auto& row = GetParam();
-        controller->busy = row.busy;
-        controller->deviceScanInProgress = row.scanning;
-        if (row.device) {
-            DeviceInfo info;
-            info.width = row.device->first;
-            info.height = 80;
-            info.controller = row.device->second;
-            controller->device = info;
-        }
-        if (row.prepared)
-            controller->preparedURL = folder / "prepared.bin";
-        controller->updateControlStates();
-        EXPECT_EQ(controller->scanButton->isEnabled(), row.scan);
-        EXPECT_EQ(controller->chooseButton->isEnabled(), row.choose);
-        EXPECT_EQ(controller->burnButton->isEnabled(), row.burn);
-        EXPECT_EQ(controller->orientationPopup->isEnabled(), row.orientation);
-    }
-
-    using Device = std::pair<int, std::string>;
-    INSTANTIATE_TEST_SUITE_P(Table, EnablingRules,
-        ::testing::Values(
-            EnablingCase { "idle_nothing", false, false, std::nullopt, false, true, true, false, true },
-            EnablingCase { "no_device_prepared", false, false, std::nullopt, true, true, true, false, true },
-            EnablingCase { "supported_prepared", false, false, Device { 160, "ST7735S" }, true, true, true, true, true },
-            EnablingCase { "empty_controller_prepared", false, false, Device { 160, "" }, true, true, true, true, true },
-            EnablingCase { "supported_not_prepared", false, false, Device { 160, "ST7735" }, false, true, true, false, true },
-            EnablingCase { "other_controller_prepared", false, false, Device { 160, "GC9A01" }, true, true, true, false, true },
-            EnablingCase { "other_size_prepared", false, false, Device { 240, "ST7735" }, true, true, true, false, true },
-            EnablingCase { "scanning", false, true, Device { 160, "ST7735" }, true, false, true, true, true },
-            EnablingCase { "busy", true, false, Device { 160, "ST7735" }, true, false, false, false, false },
-            EnablingCase { "busy_and_scanning", true, true, std::nullopt, false, false, false, false, false }),
-        [](const auto& info) { return std::string(info.param.name); });
 
     TEST_F(WindowTest, FailClearsBusyShowsPhaseLogsAndAlerts)
     {
-        controller->busy = true;
-        controller->progress->setValue(52);
-        controller->updateControlStates();
+        holdBusy();
+        controller->controls().progress->setValue(52);
         controller->fail(AppError("烧写失败：\nno reply"));
 
-        EXPECT_FALSE(controller->busy);
-        EXPECT_TRUE(controller->chooseButton->isEnabled());
-        EXPECT_TRUE(controller->scanButton->isEnabled());
-        EXPECT_EQ(controller->phaseLabel->text(), QStringLiteral("失败"));
-        EXPECT_EQ(controller->progress->value(), 52);
+        EXPECT_FALSE(controller->state().busy);
+        EXPECT_TRUE(controller->controls().chooseButton->isEnabled());
+        EXPECT_TRUE(controller->controls().scanButton->isEnabled());
+        EXPECT_EQ(controller->controls().phaseLabel->text(), QStringLiteral("失败"));
+        EXPECT_EQ(controller->controls().progress->value(), 52);
         ASSERT_EQ(alerts.size(), 1u);
         EXPECT_EQ(alerts[0].style, AlertStyle::critical);
         EXPECT_EQ(alerts[0].message, QStringLiteral("操作失败"));
         EXPECT_EQ(alerts[0].informativeText, QStringLiteral("烧写失败：\nno reply"));
         EXPECT_EQ(alerts[0].buttons, QStringList { QStringLiteral("好") });
         EXPECT_TRUE(logLines().contains(QStringLiteral("错误：烧写失败：")));
+        releaseBusy();
     }
 
     void expectBusyAlert(const Alert& alert)
@@ -361,35 +304,41 @@ namespace {
 
     TEST_F(WindowTest, ClosingIsRefusedWhileBusy)
     {
-        controller->busy = true;
-        EXPECT_FALSE(controller->window->close());
-        EXPECT_TRUE(controller->window->isVisible());
+        holdBusy();
+        EXPECT_FALSE(controller->controls().scanButton->isEnabled());
+        EXPECT_FALSE(controller->controls().chooseButton->isEnabled());
+        EXPECT_FALSE(controller->controls().burnButton->isEnabled());
+        EXPECT_FALSE(controller->controls().orientationPopup->isEnabled());
+        EXPECT_FALSE(controller->controls().window->close());
+        EXPECT_TRUE(controller->controls().window->isVisible());
         ASSERT_EQ(alerts.size(), 1u);
         expectBusyAlert(alerts[0]);
 
-        controller->busy = false;
-        EXPECT_TRUE(controller->window->close());
-        EXPECT_FALSE(controller->window->isVisible());
-        EXPECT_EQ(alerts.size(), 1u);
+        releaseBusy(); // the held conversion fails: one more alert, no busy one
+        alerts.clear();
+        EXPECT_TRUE(controller->controls().window->close());
+        EXPECT_FALSE(controller->controls().window->isVisible());
+        EXPECT_TRUE(alerts.empty());
     }
 
     TEST_F(WindowTest, QuittingIsRefusedWhileBusy)
     {
-        controller->busy = true;
+        holdBusy();
         QSignalSpy quitting(qApp, &QCoreApplication::aboutToQuit);
         EXPECT_FALSE(controller->applicationShouldTerminate());
-        ASSERT_TRUE(QTest::qWaitForWindowActive(controller->window.data()));
-        QTest::keyClick(controller->window.data(), Qt::Key_Q, Qt::ControlModifier);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(controller->controls().window));
+        QTest::keyClick(controller->controls().window, Qt::Key_Q, Qt::ControlModifier);
         ASSERT_EQ(alerts.size(), 2u);
         expectBusyAlert(alerts[0]);
         expectBusyAlert(alerts[1]);
         QCoreApplication::processEvents();
         EXPECT_EQ(quitting.count(), 0);
-        EXPECT_TRUE(controller->window->isVisible());
+        EXPECT_TRUE(controller->controls().window->isVisible());
 
-        controller->busy = false;
+        releaseBusy();
+        alerts.clear();
         EXPECT_TRUE(controller->applicationShouldTerminate());
-        EXPECT_EQ(alerts.size(), 2u);
+        EXPECT_TRUE(alerts.empty());
     }
 
 } // namespace
@@ -402,13 +351,13 @@ namespace {
     {
         controller->pythonCandidateList.clear(); // nothing to scan with: no child programs
         controller->applicationDidFinishLaunching();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(controller->window.data()));
-        ASSERT_NE(controller->deviceRefreshTimer, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(controller->controls().window));
+        ASSERT_EQ(controller->state().presenceWatchIntervalMs, 1000);
 
         QTimer press;
         press.setSingleShot(true);
         QObject::connect(&press, &QTimer::timeout, [this] {
-            QTest::keyClick(controller->window.data(), Qt::Key_Q, Qt::ControlModifier);
+            QTest::keyClick(controller->controls().window, Qt::Key_Q, Qt::ControlModifier);
         });
         press.start(0);
         QTimer giveUp;
@@ -417,7 +366,7 @@ namespace {
         giveUp.start(20000);
 
         EXPECT_EQ(QApplication::exec(), 0);
-        EXPECT_EQ(controller->deviceRefreshTimer, nullptr);
+        EXPECT_FALSE(controller->state().presenceWatchIntervalMs);
         EXPECT_TRUE(alerts.empty());
     }
 

@@ -1,0 +1,26 @@
+#include "ControlRules.h"
+
+namespace zt3 {
+
+ControlEnabling controlEnabling(bool busy, bool scanning, const std::optional<DeviceInfo>& device, bool prepared)
+{
+    return {
+        .scan = !busy && !scanning,
+        .choose = !busy,
+        .burn = !busy && device && device->isSupportedScreen() && prepared,
+        .orientation = !busy,
+    };
+}
+
+std::optional<QString> burnRefusal(const std::optional<DeviceInfo>& device, bool prepared)
+{
+    if (!device)
+        return QStringLiteral("请先检测设备。");
+    if (!device->isSupportedScreen())
+        return QString::fromStdString(device->mismatchMessage());
+    if (!prepared)
+        return QStringLiteral("请先选择并转换素材。");
+    return std::nullopt;
+}
+
+} // namespace zt3
