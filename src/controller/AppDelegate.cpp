@@ -6,6 +6,7 @@
 #include "ui/VavedizPopUpButton.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFileDialog>
 #include <QFrame>
 #include <QLabel>
@@ -84,6 +85,8 @@ void AppDelegate::buildWindow()
     const auto controls = buildMainWindow(this, actions);
     window = controls.window;
     window->shouldClose = [this] { return windowShouldClose(); };
+    window->dropTarget = controls.chooseButton;
+    window->fileDropped = [this](const QString& path) { openSourceFile(QFile::encodeName(path).toStdString()); };
     window->quitRequested = [this] {
         if (applicationShouldTerminate())
             QCoreApplication::quit();
