@@ -7,11 +7,13 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QFrame>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSettings>
 #include <QTimer>
 
 #include <syslog.h>
@@ -25,6 +27,11 @@ namespace {
     std::optional<std::filesystem::path> chooseWithOpenPanel(QWidget* parent)
     {
         QFileDialog panel(parent, QStringLiteral("选择 GIF 或图片"));
+        // Opens where the last pick came from, also in a later run (the user's config folder).
+        QSettings settings(QStringLiteral("ZT3Tool"), QStringLiteral("zt3tool"));
+        const auto lastFolder = settings.value(QStringLiteral("lastFolder")).toString();
+        if (!lastFolder.isEmpty() && QFileInfo(lastFolder).isDir())
+            panel.setDirectory(lastFolder);
         panel.setFileMode(QFileDialog::ExistingFile);
         panel.setAcceptMode(QFileDialog::AcceptOpen);
         // Both cases are listed so that a native dialog that matches case-sensitively
@@ -33,7 +40,9 @@ namespace {
                                            "*.heic *.HEIC *.heif *.HEIF)"));
         if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty())
             return std::nullopt;
-        return std::filesystem::path(panel.selectedFiles().first().toStdString());
+        const auto chosen = panel.selectedFiles().first();
+        settings.setValue(QStringLiteral("lastFolder"), QFileInfo(chosen).absolutePath());
+        return std::filesystem::path(QFile::encodeName(chosen).toStdString());
     }
 
     const Alert busyAlert {
