@@ -1,5 +1,6 @@
 #include "AppDelegate.h"
 
+#include "ApplicationIcon.h"
 #include "devicelink/Discovery.h"
 #include "ui/MainWindow.h"
 #include "ui/PreviewImageView.h"
@@ -93,6 +94,7 @@ void AppDelegate::buildWindow()
     };
     const auto controls = buildMainWindow(this, actions);
     window = controls.window;
+    window->setWindowIcon(applicationIcon());
     window->shouldClose = [this] { return windowShouldClose(); };
     window->dropTarget = controls.chooseButton;
     window->fileDropped = [this](const QString& path) { openSourceFile(QFile::encodeName(path).toStdString()); };
