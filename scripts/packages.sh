@@ -1,6 +1,8 @@
 # Debian 12 packages, sourced by scripts/run and scripts/test.
-# To build and run the workbench:
+# To build and run the workbench (librsvg2-bin renders the icon's PNGs at build time):
 RUN_PACKAGES=(cmake g++ make pkg-config qt6-base-dev qt6-image-formats-plugins libheif-dev
-  nlohmann-json3-dev ffmpeg python3 fonts-noto-cjk)
-# Added to run the test suite and build the benchmarks:
-TEST_PACKAGES=("${RUN_PACKAGES[@]}" libgtest-dev libgmock-dev libbenchmark-dev libheif-examples)
+  nlohmann-json3-dev librsvg2-bin ffmpeg python3 fonts-noto-cjk)
+# Added to run the test suite and build the benchmarks; dbus runs a private message bus for
+# the sleep-lock tests, dpkg-dev, desktop-file-utils, appstream and man-db check the package.
+TEST_PACKAGES=("${RUN_PACKAGES[@]}" libgtest-dev libgmock-dev libbenchmark-dev libheif-examples
+  dbus dpkg-dev desktop-file-utils appstream man-db)

@@ -1,5 +1,6 @@
 #include "AppDelegate.h"
 
+#include "ApplicationIcon.h"
 #include "ControlRules.h"
 #include "devicelink/Discovery.h"
 #include "ui/MainWindow.h"
@@ -7,11 +8,14 @@
 #include "ui/VavedizPopUpButton.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QFrame>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSettings>
 #include <QTimer>
 
 #include <syslog.h>
@@ -25,6 +29,11 @@ namespace {
     std::optional<std::filesystem::path> chooseWithOpenPanel(QWidget* parent)
     {
         QFileDialog panel(parent, QStringLiteral("选择 GIF 或图片"));
+        // Opens where the last pick came from, also in a later run (the user's config folder).
+        QSettings settings(QStringLiteral("ZT3Tool"), QStringLiteral("zt3tool"));
+        const auto lastFolder = settings.value(QStringLiteral("lastFolder")).toString();
+        if (!lastFolder.isEmpty() && QFileInfo(lastFolder).isDir())
+            panel.setDirectory(lastFolder);
         panel.setFileMode(QFileDialog::ExistingFile);
         panel.setAcceptMode(QFileDialog::AcceptOpen);
         // Both cases are listed so that a native dialog that matches case-sensitively
@@ -33,7 +42,9 @@ namespace {
                                            "*.heic *.HEIC *.heif *.HEIF)"));
         if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty())
             return std::nullopt;
-        return std::filesystem::path(panel.selectedFiles().first().toStdString());
+        const auto chosen = panel.selectedFiles().first();
+        settings.setValue(QStringLiteral("lastFolder"), QFileInfo(chosen).absolutePath());
+        return std::filesystem::path(QFile::encodeName(chosen).toStdString());
     }
 
     const Alert busyAlert {
@@ -84,7 +95,10 @@ void AppDelegate::buildWindow()
     };
     const auto controls = buildMainWindow(this, actions);
     window = controls.window;
+    window->setWindowIcon(applicationIcon());
     window->shouldClose = [this] { return windowShouldClose(); };
+    window->dropTarget = controls.chooseButton;
+    window->fileDropped = [this](const QString& path) { openSourceFile(QFile::encodeName(path).toStdString()); };
     window->quitRequested = [this] {
         if (applicationShouldTerminate())
             QCoreApplication::quit();

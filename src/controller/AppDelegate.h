@@ -79,6 +79,9 @@ public:
 
     // Material flow.
     void chooseGIF(QObject* sender);
+    // Converts `source` as if it had been chosen: a dropped file or one named on the
+    // command line. Ignored while busy, as the choose button is.
+    void openSourceFile(const std::filesystem::path& source);
     void orientationChanged(QObject* sender);
     void applyPreviewOrientation();
 

@@ -4,6 +4,7 @@
 #include "FailureHandOver.h"
 #include "MainQueue.h"
 #include "ProgressValue.h"
+#include "SleepInhibitor.h"
 #include "TimeStamp.h"
 #include "core/AppError.h"
 #include "conversion/Transform.h"
@@ -59,6 +60,9 @@ namespace {
     // Off the main thread. Returns normally only when the tool reported success.
     void programDevice(const BurnRun& run, const OutputCallback& onOutput)
     {
+        // Sleep mid-write would leave the gadget with half an animation; the lock goes
+        // when this returns or throws.
+        const auto sleepLock = SleepInhibitor::acquire();
         auto image = run.image;
         if (run.orientation != OrientationCompensation::normal) {
             const auto generated = std::filesystem::absolute(run.workspace / "generated");

@@ -127,8 +127,13 @@ void AppDelegate::chooseGIF(QObject*)
 {
     if (busy)
         return;
-    const auto source = chooseSourceFile(window);
-    if (!source)
+    if (const auto source = chooseSourceFile(window))
+        openSourceFile(*source);
+}
+
+void AppDelegate::openSourceFile(const std::filesystem::path& source)
+{
+    if (busy)
         return;
     const auto ffmpeg = ffmpegPath();
     if (!ffmpeg) {
@@ -148,10 +153,10 @@ void AppDelegate::chooseGIF(QObject*)
     if (phaseLabel)
         phaseLabel->setText(QStringLiteral("正在转换素材…"));
     setProgressValue(progress, 3);
-    logLine(QStringLiteral("开始解析 ") + qText(source->filename().string()));
+    logLine(QStringLiteral("开始解析 ") + qText(source.filename().string()));
 
     QThreadPool::globalInstance()->start(
-        [controller = QPointer<AppDelegate>(this), source = *source, workspace = workspaceDirectory(),
+        [controller = QPointer<AppDelegate>(this), source, workspace = workspaceDirectory(),
             ffmpeg = *ffmpeg] {
             try {
                 auto material = convertMaterial(source, workspace, ffmpeg, ScreenProfile::st7735_096);

@@ -10,9 +10,11 @@
 #include <QApplication>
 #include <QBoxLayout>
 #include <QCloseEvent>
+#include <QDropEvent>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -215,6 +217,7 @@ MainWindow::MainWindow(QWidget* parent)
     ground.setColor(QPalette::Window, Vavediz::paper());
     setPalette(ground);
     setAutoFillBackground(true);
+    setAcceptDrops(true);
 
     auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
     connect(quit, &QShortcut::activated, this, [this] {
@@ -242,6 +245,36 @@ void MainWindow::keyPressEvent(QKeyEvent* event)
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+std::optional<QString> MainWindow::droppableFile(const QMimeData* data) const
+{
+    if (!fileDropped || !dropTarget || !dropTarget->isEnabled() || !data)
+        return std::nullopt;
+    const auto urls = data->urls();
+    if (urls.size() != 1 || !urls.front().isLocalFile())
+        return std::nullopt;
+    return urls.front().toLocalFile();
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (droppableFile(event->mimeData()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void MainWindow::dropEvent(QDropEvent* event)
+{
+    // Checked again: the window may have turned busy while the file was dragged over it.
+    const auto file = droppableFile(event->mimeData());
+    if (!file) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    fileDropped(*file);
 }
 
 void applyLightAppearance()

@@ -4,10 +4,12 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QColor;
 class QFrame;
 class QLabel;
+class QMimeData;
 class QProgressBar;
 class QPushButton;
 
@@ -29,10 +31,19 @@ public:
     std::function<void()> quitRequested;
     // Clicked by Return while it is enabled, unless the focused control took Return.
     QPointer<QPushButton> defaultButton;
+    // Dropping one local file on the window stands for a click on `dropTarget` that picks
+    // that file: it is taken only while the button is enabled, and handed to fileDropped.
+    QPointer<QPushButton> dropTarget;
+    std::function<void(const QString& path)> fileDropped;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    std::optional<QString> droppableFile(const QMimeData* data) const;
 };
 
 // What the window's controls send, each with the control as sender.

@@ -9,7 +9,8 @@ endif()
 
 set(entry ${PREFIX}/share/applications/zt3tool.desktop)
 set(icon ${PREFIX}/share/icons/hicolor/scalable/apps/zt3tool.svg)
-foreach(path ${entry} ${icon} ${PREFIX}/bin/zt3tool ${PREFIX}/share/zt3tool/vexa.py)
+foreach(path ${entry} ${icon} ${PREFIX}/share/icons/hicolor/48x48/apps/zt3tool.png ${PREFIX}/bin/zt3tool
+             ${PREFIX}/share/zt3tool/vexa.py)
   if(NOT EXISTS ${path})
     message(FATAL_ERROR "not installed: ${path}")
   endif()
@@ -17,7 +18,7 @@ endforeach()
 
 file(READ ${entry} text)
 string(PREPEND text "\n")
-foreach(expected "[Desktop Entry]" "Type=Application" "Exec=zt3tool" "Icon=zt3tool" "Name=ZT-3小工具")
+foreach(expected "[Desktop Entry]" "Type=Application" "Exec=zt3tool %f" "Icon=zt3tool" "Name=ZT-3小工具")
   string(FIND "${text}" "\n${expected}\n" found)
   if(found EQUAL -1)
     message(FATAL_ERROR "${entry} lacks the line: ${expected}")
