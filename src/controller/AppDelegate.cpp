@@ -148,7 +148,9 @@ void AppDelegate::fail(const QString& description)
     updateControlStates();
     if (phaseLabel)
         phaseLabel->setText(QStringLiteral("失败"));
-    logLine(QStringLiteral("错误：") + description);
+    // A tool's whole output can run to thousands of lines: the log gets the excerpt that
+    // the alert shows, and the alert keeps the whole text behind its details button.
+    logLine(QStringLiteral("错误：") + alertExcerpt(description));
     showAlert({ AlertStyle::critical, QStringLiteral("操作失败"), description });
 }
 

@@ -120,6 +120,8 @@ private:
     int showAlert(const Alert& alert);
     void scanSucceeded(const DeviceInfo& info, bool interactive);
     void scanFailed(const QString& description, bool interactive);
+    // A burn refused because the gadget is no longer the one confirmed.
+    void burnTargetChanged(const std::optional<DeviceInfo>& current);
 };
 
 // "[ZT-3] " + text to the system log and to standard error.
