@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <csignal>
 #include <syslog.h>
 
 #include <cstdio>
@@ -116,6 +117,32 @@ bool AppDelegate::windowShouldClose()
 bool AppDelegate::applicationShouldTerminate()
 {
     return windowShouldClose();
+}
+
+void AppDelegate::terminationSignalReceived(int signal)
+{
+    const QString name = signal == SIGHUP ? QStringLiteral("SIGHUP")
+        : signal == SIGINT                ? QStringLiteral("SIGINT")
+        : signal == SIGTERM               ? QStringLiteral("SIGTERM")
+                                          : QString::number(signal);
+    // No alert: the request came from outside the window (a closed terminal, `kill`), and
+    // each repeat would stack one more over the running burn.
+    if (busy) {
+        logLine(QStringLiteral("收到 %1，但正在操作 Flash；不退出，当前操作继续。").arg(name));
+        return;
+    }
+    logLine(QStringLiteral("收到 %1，退出。").arg(name));
+    QCoreApplication::quit();
+}
+
+void AppDelegate::bringToFront()
+{
+    if (!window)
+        return;
+    window->show();
+    window->setWindowState((window->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    window->raise();
+    window->activateWindow();
 }
 
 void AppDelegate::applicationWillTerminate()

@@ -46,6 +46,11 @@ public:
     bool applicationShouldTerminate(); // the same rule for Ctrl+Q
     void applicationWillTerminate();
     void buildWindow();
+    // Hang-up, terminate and interrupt: refused and logged while busy, like Ctrl+Q; a
+    // clean quit otherwise.
+    void terminationSignalReceived(int signal);
+    // Another launch on this workspace asked for the window.
+    void bringToFront();
 
     void updateControlStates();
     void fail(const std::exception& error);
