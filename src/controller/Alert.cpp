@@ -1,8 +1,13 @@
 #include "Alert.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QTranslator>
+
+#include <algorithm>
 
 namespace zt3 {
 
@@ -19,6 +24,86 @@ namespace {
         }
         return QMessageBox::NoIcon;
     }
+
+    // Enough lines to say what went wrong; few enough that the "好" button stays on a
+    // small screen.
+    constexpr qsizetype maximumLines = 12;
+    constexpr qsizetype maximumLineLength = 160;
+
+    QString cut(const QString& line)
+    {
+        if (line.size() <= maximumLineLength)
+            return line;
+        qsizetype keep = maximumLineLength - 1;
+        if (line.at(keep - 1).isHighSurrogate())
+            --keep;
+        return line.left(keep) + QChar(0x2026);
+    }
+
+    // "error: ..." as the device tool writes it, or the last line of a Python traceback.
+    bool isErrorLine(const QString& line)
+    {
+        static const QRegularExpression toolError(
+            QStringLiteral(R"(^\s*(error|fatal)\b)"), QRegularExpression::CaseInsensitiveOption);
+        static const QRegularExpression exception(QStringLiteral(R"(^\s*[A-Z]\w*(Error|Exception)\b.*:)"));
+        return toolError.match(line).hasMatch() || exception.match(line).hasMatch();
+    }
+
+    // Qt's own Chinese calls the button "显示详情..."; this workbench's texts say
+    // "显示详细信息". Installed when the first alert needs it, after any translation that
+    // the application loads at start-up, so that it is asked first.
+    class DetailsButtonTexts : public QTranslator {
+    public:
+        using QTranslator::QTranslator;
+        bool isEmpty() const override { return false; }
+        QString translate(const char* context, const char* source, const char*, int) const override
+        {
+            if (qstrcmp(context, "QMessageBox") != 0)
+                return {};
+            if (qstrcmp(source, "Show Details...") == 0)
+                return QStringLiteral("显示详细信息");
+            if (qstrcmp(source, "Hide Details...") == 0)
+                return QStringLiteral("隐藏详细信息");
+            return {};
+        }
+    };
+
+    void installDetailsButtonTexts()
+    {
+        static const bool installed = [] {
+            return QCoreApplication::installTranslator(new DetailsButtonTexts(QCoreApplication::instance()));
+        }();
+        Q_UNUSED(installed);
+    }
+}
+
+QString alertExcerpt(const QString& text)
+{
+    QStringList lines = text.split(QLatin1Char('\n'));
+    while (!lines.isEmpty() && lines.last().trimmed().isEmpty())
+        lines.removeLast();
+    const bool fits = lines.size() <= maximumLines
+        && std::all_of(lines.begin(), lines.end(), [](const QString& line) { return line.size() <= maximumLineLength; });
+    if (fits)
+        return text;
+
+    QStringList shown { cut(lines.first()) };
+    qsizetype errorLine = -1;
+    for (qsizetype i = lines.size() - 1; i > 0 && errorLine < 0; --i)
+        if (isErrorLine(lines[i]))
+            errorLine = i;
+    if (errorLine > 0)
+        shown.append(cut(lines[errorLine]));
+
+    QStringList tail;
+    const qsizetype room = maximumLines - shown.size() - 1;
+    for (qsizetype i = lines.size() - 1; i > 0 && tail.size() < room; --i)
+        if (i != errorLine)
+            tail.prepend(cut(lines[i]));
+    const qsizetype omitted = lines.size() - shown.size() - tail.size();
+    if (omitted > 0)
+        shown.append(QStringLiteral("…（另有 %1 行未显示）").arg(omitted));
+    return (shown + tail).join(QLatin1Char('\n'));
 }
 
 int presentAlertModally(QWidget* parent, const Alert& alert)
@@ -30,7 +115,12 @@ int presentAlertModally(QWidget* parent, const Alert& alert)
     // setInformativeText and guesses the format from the text unless told.
     box.setTextFormat(Qt::PlainText);
     box.setText(alert.message);
-    box.setInformativeText(alert.informativeText);
+    const QString shown = alertExcerpt(alert.informativeText);
+    box.setInformativeText(shown);
+    if (shown != alert.informativeText) {
+        installDetailsButtonTexts();
+        box.setDetailedText(alert.informativeText);
+    }
     if (auto* informative = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
         informative->setTextFormat(Qt::PlainText);
     QList<QAbstractButton*> buttons;

@@ -18,8 +18,15 @@ struct Alert {
     QStringList buttons { QStringLiteral("好") };
 };
 
+// What an alert and a log line show of a text that may be a child program's whole output:
+// the text itself when it is short; otherwise its first line, the tool's error line, a
+// note of how many lines were left out and the last lines, each line cut to a bounded
+// length, so that an alert always fits the screen.
+QString alertExcerpt(const QString& text);
+
 // Shows `alert` modally over `parent` and returns the index of the button pressed
-// (-1 when it was closed otherwise). The one place where the controller meets
+// (-1 when it was closed otherwise). A long informative text is shown as its excerpt, with
+// the whole text behind the "显示详细信息" button. The one place where the controller meets
 // QMessageBox, so that tests can answer alerts without a person.
 using AlertPresenter = std::function<int(QWidget* parent, const Alert& alert)>;
 int presentAlertModally(QWidget* parent, const Alert& alert);

@@ -18,6 +18,7 @@
 #include <QSettings>
 #include <QTimer>
 
+#include <csignal>
 #include <syslog.h>
 
 #include <cstdio>
@@ -133,6 +134,32 @@ bool AppDelegate::applicationShouldTerminate()
     return windowShouldClose();
 }
 
+void AppDelegate::terminationSignalReceived(int signal)
+{
+    const QString name = signal == SIGHUP ? QStringLiteral("SIGHUP")
+        : signal == SIGINT                ? QStringLiteral("SIGINT")
+        : signal == SIGTERM               ? QStringLiteral("SIGTERM")
+                                          : QString::number(signal);
+    // No alert: the request came from outside the window (a closed terminal, `kill`), and
+    // each repeat would stack one more over the running burn.
+    if (busy) {
+        logLine(QStringLiteral("收到 %1，但正在操作 Flash；不退出，当前操作继续。").arg(name));
+        return;
+    }
+    logLine(QStringLiteral("收到 %1，退出。").arg(name));
+    QCoreApplication::quit();
+}
+
+void AppDelegate::bringToFront()
+{
+    if (!window)
+        return;
+    window->show();
+    window->setWindowState((window->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    window->raise();
+    window->activateWindow();
+}
+
 void AppDelegate::applicationWillTerminate()
 {
     if (deviceRefreshTimer)
@@ -164,7 +191,9 @@ void AppDelegate::fail(const QString& description)
     updateControlStates();
     if (phaseLabel)
         phaseLabel->setText(QStringLiteral("失败"));
-    logLine(QStringLiteral("错误：") + description);
+    // A tool's whole output can run to thousands of lines: the log gets the excerpt that
+    // the alert shows, and the alert keeps the whole text behind its details button.
+    logLine(QStringLiteral("错误：") + alertExcerpt(description));
     showAlert({ AlertStyle::critical, QStringLiteral("操作失败"), description });
 }
 

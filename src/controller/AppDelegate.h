@@ -60,6 +60,11 @@ public:
     bool applicationShouldTerminate(); // the same rule for Ctrl+Q
     void applicationWillTerminate();
     void buildWindow();
+    // Hang-up, terminate and interrupt: refused and logged while busy, like Ctrl+Q; a
+    // clean quit otherwise.
+    void terminationSignalReceived(int signal);
+    // Another launch on this workspace asked for the window.
+    void bringToFront();
 
     void updateControlStates();
     void fail(const std::exception& error);
@@ -140,6 +145,8 @@ private:
     void finishProgramming();
     void scanSucceeded(const DeviceInfo& info, bool interactive);
     void scanFailed(const QString& description, bool interactive);
+    // A burn refused because the gadget is no longer the one confirmed.
+    void burnTargetChanged(const std::optional<DeviceInfo>& current);
 };
 
 // "[ZT-3] " + text to the system log and to standard error.

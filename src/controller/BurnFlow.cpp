@@ -2,6 +2,7 @@
 
 #include "ControlRules.h"
 #include "FailureHandOver.h"
+#include "GeneratedFiles.h"
 #include "MainQueue.h"
 #include "ProgressValue.h"
 #include "SleepInhibitor.h"
@@ -57,9 +58,46 @@ namespace {
         return "animation-layout-" + part + "-" + timeStamp() + ".bin";
     }
 
+    // The gadget the user confirmed, still there and still of the supported screen.
+    bool isConfirmedGadget(const DeviceInfo& confirmed, const std::optional<DeviceInfo>& current)
+    {
+        return current && current->port == confirmed.port && current->uid == confirmed.uid
+            && current->isSupportedScreen();
+    }
+
+    // Thrown off the main thread when the gadget on the port is not the confirmed one; it
+    // carries what the port holds now (nothing when no gadget answers).
+    struct GadgetChanged : std::exception {
+        std::optional<DeviceInfo> current;
+        explicit GadgetChanged(std::optional<DeviceInfo> now)
+            : current(std::move(now))
+        {
+        }
+        const char* what() const noexcept override { return "the gadget changed after the confirmation"; }
+    };
+
+    // The presence watch only looks for the port once a second, so a gadget swapped for
+    // another between two looks goes unseen there; the gadget is asked again right before
+    // anything is written.
+    void requireConfirmedGadget(const BurnRun& run)
+    {
+        const auto report = runDeviceReport(run.interpreter, run.script);
+        std::optional<DeviceInfo> current;
+        if (report.status == 0) {
+            try {
+                current = DeviceInfo::decode(report.output);
+            } catch (const std::exception&) {
+                // An unreadable report names no gadget.
+            }
+        }
+        if (!isConfirmedGadget(run.device, current))
+            throw GadgetChanged(std::move(current));
+    }
+
     // Off the main thread. Returns normally only when the tool reported success.
     void programDevice(const BurnRun& run, const OutputCallback& onOutput)
     {
+        requireConfirmedGadget(run);
         // Sleep mid-write would leave the gadget with half an animation; the lock goes
         // when this returns or throws.
         const auto sleepLock = SleepInhibitor::acquire();
@@ -67,8 +105,7 @@ namespace {
         if (run.orientation != OrientationCompensation::normal) {
             const auto generated = std::filesystem::absolute(run.workspace / "generated");
             std::filesystem::create_directories(generated);
-            const auto burn
-                = generated / ("burn-" + std::to_string(number(run.orientation)) + "-" + timeStamp() + ".bin");
+            const auto burn = claimBurnCopy(generated, run.orientation);
             transformRGB565(image, burn, run.orientation, run.profile);
             image = burn;
         }
@@ -105,11 +142,38 @@ void AppDelegate::burnGIF(QObject*)
 
     const auto orientation = orientationFromNumber(orientationPopup ? orientationPopup->currentIndex() : 0)
                                  .value_or(OrientationCompensation::normal);
+    // The confirmation is modal, but the presence watch and scans go on while it is open:
+    // the burn goes to the gadget it was shown for, or nowhere.
+    const DeviceInfo confirmed = *device;
+    const auto material = *preparedURL;
+    const auto frameIntervalMs = preparedFrameIntervalMs;
     const int answer = showAlert({ AlertStyle::warning, QStringLiteral("确认烧写离线动画"),
         confirmationText(orientation), { QStringLiteral("继续"), QStringLiteral("取消") } });
     if (answer != 0)
         return;
-    startProgramming(*device, *preparedURL, orientation, ScreenProfile::st7735_096, preparedFrameIntervalMs);
+    if (!isConfirmedGadget(confirmed, device))
+        return burnTargetChanged(device);
+    startProgramming(confirmed, material, orientation, ScreenProfile::st7735_096, frameIntervalMs);
+}
+
+void AppDelegate::burnTargetChanged(const std::optional<DeviceInfo>& current)
+{
+    busy = false;
+    if (current) {
+        device = current;
+        refreshDevicePresentation();
+        if (deviceDetailLabel)
+            deviceDetailLabel->setText(QString::fromStdString(current->detailLine()));
+        updateControlStates();
+        if (phaseLabel)
+            phaseLabel->setText(QStringLiteral("设备已更换，未写入"));
+    } else {
+        showDisconnected(QStringLiteral("请连接 ZT-3。"), QStringLiteral("设备已断开"), true);
+    }
+    logLine(QStringLiteral("设备在确认后已更换或断开，未写入任何内容。"));
+    showAlert({ AlertStyle::warning, QStringLiteral("设备已更换"),
+        QStringLiteral("确认烧写之后，设备已断开、换成了另一台（端口或标识与确认时不同），或已不是ZT-3屏幕配置。"
+                       "为避免写错设备，本次没有写入任何内容。\n\n请确认连接的是要烧写的设备，再重新烧写。") });
 }
 
 void AppDelegate::startProgramming(const DeviceInfo& info, const std::filesystem::path& payloadURL,
@@ -135,6 +199,11 @@ void AppDelegate::startProgramming(const DeviceInfo& info, const std::filesystem
             queueOnMainThread([controller] {
                 if (controller)
                     controller->finishProgramming();
+            });
+        } catch (const GadgetChanged& changed) {
+            queueOnMainThread([controller, current = changed.current] {
+                if (controller)
+                    controller->burnTargetChanged(current);
             });
         } catch (...) {
             queueOnMainThread([controller, error = std::current_exception()] {

@@ -98,7 +98,7 @@ void AppDelegate::scanFailed(const QString& description, bool interactive)
         return;
     }
     showDisconnected(connectHint, QStringLiteral("未检测到设备"), true);
-    logLine(QStringLiteral("设备检测失败：") + description);
+    logLine(QStringLiteral("设备检测失败：") + alertExcerpt(description));
     showAlert({ AlertStyle::warning, QStringLiteral("未检测到设备"), description });
 }
 

@@ -3,7 +3,7 @@
 #include "FailureHandOver.h"
 #include "MainQueue.h"
 #include "ProgressValue.h"
-#include "TimeStamp.h"
+#include "GeneratedFiles.h"
 #include "core/AppError.h"
 #include "conversion/Preparation.h"
 #include "devicelink/ProcessRunner.h"
@@ -57,18 +57,18 @@ namespace {
     }
 
     // Runs off the main thread on copies only. All files of one conversion share one
-    // stamp; ffmpeg always gets absolute paths, so no name is read as an option.
+    // stem that no other conversion can take; ffmpeg always gets absolute paths, so no
+    // name is read as an option.
     ConvertedMaterial convertMaterial(const std::filesystem::path& source, const std::filesystem::path& workspace,
         const std::string& ffmpeg, const ScreenProfile& profile)
     {
         const auto folder = std::filesystem::absolute(workspace / "generated");
         std::filesystem::create_directories(folder);
-        const auto stamp = timeStamp();
-        const std::string prefix = "preview-" + std::string(profile.identifier) + "-" + stamp;
+        const auto files = claimConversionFiles(folder, profile);
 
         ConvertedMaterial material;
-        material.raw = folder / ("animation-" + std::string(profile.identifier) + "-" + stamp + ".bin");
-        material.preview = folder / (prefix + ".gif");
+        material.raw = files.animation;
+        material.preview = files.preview;
         material.info = prepareMediaFiles(source, material.raw, material.preview, ffmpeg, profile);
 
         material.orientedPreviews[number(OrientationCompensation::normal)] = material.preview;
@@ -76,7 +76,7 @@ namespace {
             const char* filter = previewFilter(orientation);
             if (!filter)
                 continue;
-            const auto out = folder / (prefix + "-orientation-" + std::to_string(number(orientation)) + ".gif");
+            const auto out = files.orientedPreview(orientation);
             const auto result = runProcess(ffmpeg,
                 { "-hide_banner", "-loglevel", "error", "-y", "-i", material.preview.string(), "-vf", filter, "-loop",
                     "0", out.string() });

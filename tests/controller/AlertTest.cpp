@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 
 namespace zt3::testing {
@@ -73,6 +74,101 @@ namespace {
                 EXPECT_EQ(format, Qt::PlainText);
             EXPECT_EQ(answer, 1);
         }
+    }
+
+    // A failed burn as the device tool reports it: a backup line, a progress line per
+    // percent, and its error line last.
+    QString failedBurnText(int percent)
+    {
+        QString text = QStringLiteral("烧写失败：\nLayout record backed up to /tmp/backups/animation-layout.bin\n");
+        for (int p = 0; p <= percent; ++p)
+            text += QStringLiteral("Programming animation: %1%\n").arg(p);
+        return text + QStringLiteral("error: page 1440 was not confirmed by the gadget; 1440 of 3600 pages were written\n");
+    }
+
+    TEST(AlertExcerpt, KeepsShortTextsAndCutsLongOnesToTheHeadlineTheErrorLineAndTheLastLines)
+    {
+        const QString shortText = QStringLiteral("烧写失败：\nerror: no ZT-3 found\n");
+        EXPECT_EQ(alertExcerpt(shortText), shortText);
+
+        EXPECT_EQ(alertExcerpt(failedBurnText(40)).toStdString(),
+            std::string("烧写失败：\n"
+                           "error: page 1440 was not confirmed by the gadget; 1440 of 3600 pages were written\n"
+                           "…（另有 33 行未显示）\n"
+                           "Programming animation: 32%\nProgramming animation: 33%\nProgramming animation: 34%\n"
+                           "Programming animation: 35%\nProgramming animation: 36%\nProgramming animation: 37%\n"
+                           "Programming animation: 38%\nProgramming animation: 39%\nProgramming animation: 40%"));
+
+        // A Python traceback: its last line names the failure and comes first.
+        QString traceback = QStringLiteral("烧写失败：\nTraceback (most recent call last):\n");
+        for (int i = 0; i < 30; ++i)
+            traceback += QStringLiteral("  File \"vexa.py\", line %1, in write\n").arg(i);
+        traceback += QStringLiteral("OSError: [Errno 5] Input/output error\n");
+        const auto lines = alertExcerpt(traceback).split(QLatin1Char('\n'));
+        ASSERT_EQ(lines.size(), 12);
+        EXPECT_EQ(lines[1], QStringLiteral("OSError: [Errno 5] Input/output error"));
+        EXPECT_EQ(lines[2], QStringLiteral("…（另有 22 行未显示）"));
+        EXPECT_EQ(lines.last(), QStringLiteral("  File \"vexa.py\", line 29, in write"));
+
+        // One endless line (a path, a report) is cut, not wrapped over the screen.
+        const QString endless = QStringLiteral("烧写失败：") + QString(5000, QLatin1Char('x'));
+        const auto cut = alertExcerpt(endless);
+        EXPECT_EQ(cut.size(), 160);
+        EXPECT_TRUE(cut.endsWith(QChar(0x2026)));
+    }
+
+    TEST(Alert, ALongTextFitsTheScreenWithTheWholeTextBehindTheDetailsButton)
+    {
+        const QString whole = failedBurnText(100);
+        const Alert alert { AlertStyle::critical, QStringLiteral("操作失败"), whole };
+        QString detailed;
+        QString informative;
+        QString showLabel;
+        QString hideLabel;
+        bool fits = false;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            detailed = box->detailedText();
+            informative = box->informativeText();
+            // Qt's own details button: the one button that is not an answer.
+            QAbstractButton* details = nullptr;
+            for (auto* button : box->buttons())
+                if (box->buttonRole(button) == QMessageBox::ActionRole)
+                    details = button;
+            if (!details) {
+                box->reject();
+                FAIL() << "no details button";
+            }
+            showLabel = details->text();
+            details->click();
+            hideLabel = details->text();
+            QApplication::processEvents();
+            const auto screen = box->screen()->availableGeometry();
+            fits = box->frameGeometry().height() <= screen.height() && box->frameGeometry().width() <= screen.width();
+            for (auto* button : box->buttons())
+                if (button->text() == QStringLiteral("好"))
+                    button->click();
+        });
+        EXPECT_EQ(presentAlertModally(nullptr, alert), 0);
+        EXPECT_EQ(detailed, whole);
+        EXPECT_EQ(informative, alertExcerpt(whole));
+        EXPECT_EQ(showLabel.toStdString(), "显示详细信息");
+        EXPECT_EQ(hideLabel.toStdString(), "隐藏详细信息");
+        EXPECT_TRUE(fits);
+    }
+
+    TEST(Alert, AShortTextHasNoDetails)
+    {
+        QString detailed = QStringLiteral("unset");
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            detailed = box->detailedText();
+            box->buttons().first()->click();
+        });
+        presentAlertModally(nullptr, { AlertStyle::critical, QStringLiteral("操作失败"), QStringLiteral("烧写失败：\n") });
+        EXPECT_TRUE(detailed.isEmpty());
     }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "FlowsHarness.h"
 
 #include "controller/ProgressValue.h"
+#include "controller/TerminationSignals.h"
 #include "core/OrientationCompensation.h"
 #include "devicelink/DeviceInfo.h"
 #include "ui/MainWindow.h"
@@ -15,13 +16,17 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fstream>
 #include <regex>
+
+#include <unistd.h>
 
 namespace zt3::testing {
 namespace {
 
     using ::testing::HasSubstr;
+    using ::testing::Not;
     using ::testing::StartsWith;
 
         std::string readAll(const std::filesystem::path& path)
@@ -191,6 +196,14 @@ namespace {
         EXPECT_EQ(delegate.controls().phaseLabel->text(), QStringLiteral("失败"));
         EXPECT_FALSE(delegate.state().busy);
         EXPECT_TRUE(delegate.controls().burnButton->isEnabled());
+
+        // The log line is the alert's excerpt: the tool's error line first, then the last
+        // reports, not all 41 of them.
+        const auto logged = readAll(folder / "stderr.txt");
+        EXPECT_THAT(logged,
+            HasSubstr("[ZT-3] 错误：烧写失败：\nerror: page 1440 was not confirmed by the gadget; 1440 of 3600 "
+                      "pages were written\n…（另有 33 行未显示）\nProgramming animation: 32%\n"));
+        EXPECT_THAT(logged, Not(HasSubstr("Programming animation: 31%")));
     }
 
     TEST_F(BurnFlow, AUidWithSlashesStillNamesABackupInsideTheBackupsFolder)
@@ -267,6 +280,112 @@ namespace {
         EXPECT_FALSE(delegate.state().busy);
         EXPECT_EQ(delegate.controls().phaseLabel->text(), QStringLiteral("失败"));
         EXPECT_FALSE(std::filesystem::exists(workspace() / "backups"));
+    }
+
+    // What happens to the gadget while the confirmation is open.
+    enum class Change { unplugged, otherScreenPlugged, swappedBetweenTwoLooks };
+    class GadgetChangedDuringTheConfirmation : public FlowTest, public ::testing::WithParamInterface<Change> { };
+
+    TEST_P(GadgetChangedDuringTheConfirmation, WritesNothingAndSaysSo)
+    {
+        prepare();
+        auto& delegate = *controller;
+        const auto flash = flashAnimation();
+        const auto generated = filesIn(workspace() / "generated");
+        const std::string other = "FFEEDDCCBBAA99887766";
+        answer = [&](const Alert& alert) {
+            if (alert.message != QStringLiteral("确认烧写离线动画"))
+                return 0;
+            unplug();
+            switch (GetParam()) {
+            case Change::unplugged:
+                EXPECT_TRUE(waitFor([&] { return !delegate.state().device; }));
+                break;
+            case Change::otherScreenPlugged:
+                EXPECT_TRUE(waitFor([&] { return !delegate.state().device; }));
+                plug({ QStringLiteral("--uid"), QString::fromStdString(other), QStringLiteral("--controller"),
+                    QStringLiteral("ILI9163C") });
+                EXPECT_TRUE(waitFor([&] { return delegate.state().device && delegate.state().device->uid == other; }, 20000));
+                break;
+            case Change::swappedBetweenTwoLooks:
+                // Faster than the presence watch: the controller still holds the first gadget.
+                plug({ QStringLiteral("--uid"), QString::fromStdString(other) });
+                EXPECT_EQ(delegate.state().device->uid, uid);
+                break;
+            }
+            return 0; // "继续"
+        };
+
+        delegate.controls().orientationPopup->setCurrentIndex(1);
+        delegate.burnGIF(delegate.controls().burnButton);
+        ASSERT_TRUE(waitFor([&] { return alerts.size() == 2; }, 20000));
+        EXPECT_FALSE(delegate.state().busy);
+        EXPECT_EQ(alerts[1].style, AlertStyle::warning);
+        EXPECT_EQ(alerts[1].message, QStringLiteral("设备已更换"));
+        EXPECT_THAT(alerts[1].informativeText.toStdString(), HasSubstr("本次没有写入任何内容"));
+        EXPECT_TRUE(logLines().contains(QStringLiteral("设备在确认后已更换或断开，未写入任何内容。")));
+
+        EXPECT_TRUE(flashAnimation() == flash) << "the flash was written";
+        EXPECT_FALSE(std::filesystem::exists(workspace() / "backups"));
+        EXPECT_EQ(filesIn(workspace() / "generated"), generated);
+
+        switch (GetParam()) {
+        case Change::unplugged:
+            EXPECT_FALSE(delegate.state().device);
+            EXPECT_EQ(delegate.controls().statusLabel->text(), QStringLiteral("● 设备未连接"));
+            EXPECT_EQ(delegate.controls().phaseLabel->text(), QStringLiteral("设备已断开"));
+            EXPECT_FALSE(delegate.controls().burnButton->isEnabled());
+            break;
+        case Change::otherScreenPlugged:
+            EXPECT_EQ(delegate.controls().statusLabel->text(), QStringLiteral("● 设备已连接，但不是ZT-3屏幕配置"));
+            EXPECT_EQ(delegate.controls().phaseLabel->text(), QStringLiteral("设备已更换，未写入"));
+            EXPECT_FALSE(delegate.controls().burnButton->isEnabled());
+            break;
+        case Change::swappedBetweenTwoLooks:
+            ASSERT_TRUE(delegate.state().device);
+            EXPECT_EQ(delegate.state().device->uid, other);
+            EXPECT_EQ(delegate.controls().statusLabel->text(), QStringLiteral("● 设备已连接，可烧写"));
+            EXPECT_EQ(delegate.controls().phaseLabel->text(), QStringLiteral("设备已更换，未写入"));
+            // The new gadget is known now; burning it takes a confirmation of its own.
+            EXPECT_TRUE(delegate.controls().burnButton->isEnabled());
+            break;
+        }
+    }
+
+    std::string changeName(const ::testing::TestParamInfo<Change>& info)
+    {
+        constexpr const char* names[] { "unplugged", "otherScreenPlugged", "swappedBetweenTwoLooks" };
+        return names[static_cast<int>(info.param)];
+    }
+
+    INSTANTIATE_TEST_SUITE_P(BurnFlow, GadgetChangedDuringTheConfirmation,
+        ::testing::Values(Change::unplugged, Change::otherScreenPlugged, Change::swappedBetweenTwoLooks), changeName);
+
+    // A closed terminal, `kill` and Ctrl+C while the flash is written: refused and logged,
+    // and the burn ends as it would have.
+    TEST_F(BurnFlow, HangUpTerminateAndInterruptDuringABurnAreRefusedAndTheBurnGoesOn)
+    {
+        prepare({ QStringLiteral("--page-delay-ms"), QStringLiteral("2") });
+        auto& delegate = *controller;
+        const TerminationSignals handler([&](int signal) { delegate.terminationSignalReceived(signal); });
+        const auto image = readAll(*delegate.state().preparedURL);
+        delegate.burnGIF(nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return progressValue(delegate.controls().progress) > 5; }, 60000));
+
+        const std::vector<std::pair<int, QString>> sent { { SIGHUP, QStringLiteral("SIGHUP") },
+            { SIGTERM, QStringLiteral("SIGTERM") }, { SIGINT, QStringLiteral("SIGINT") } };
+        for (const auto& [signal, name] : sent) {
+            ASSERT_EQ(::kill(::getpid(), signal), 0);
+            const auto refusal = QStringLiteral("收到 %1，但正在操作 Flash；不退出，当前操作继续。").arg(name);
+            EXPECT_TRUE(waitFor([&] { return logLines().contains(refusal); })) << name.toStdString();
+        }
+        EXPECT_TRUE(delegate.state().busy);
+        ASSERT_TRUE(waitUntilIdle());
+        EXPECT_EQ(alerts.size(), 1u); // the confirmation only
+        EXPECT_EQ(delegate.controls().phaseLabel->text(), QStringLiteral("完成"));
+        EXPECT_TRUE(flashAnimation() == image);
+        for (const auto& line : logLines())
+            EXPECT_FALSE(line.endsWith(QStringLiteral("，退出。"))) << line.toStdString();
     }
 
     // Each refusal as the user meets it: nothing found yet, a gadget of another screen, a

@@ -162,6 +162,24 @@ namespace {
         EXPECT_EQ(logLines(), (QStringList { startUpLine, QStringLiteral("设备检测失败：") }));
     }
 
+    TEST_F(DeviceScanTest, ALongToolFailureIsLoggedAsItsExcerpt)
+    {
+        build();
+        useTool("import sys\nfor i in range(3000):\n    print('probing port %d' % i)\n"
+                "sys.stdout.flush()\nprint('error: no ZT-3 answered', file=sys.stderr)\nsys.exit(1)\n");
+        controller->scanDevice(controller->controls().scanButton);
+        ASSERT_TRUE(waitForScanToEnd());
+        ASSERT_EQ(alerts.size(), 1u);
+        EXPECT_TRUE(alerts[0].informativeText.endsWith(QStringLiteral("probing port 2999\nerror: no ZT-3 answered")));
+        const auto excerpt = alertExcerpt(alerts[0].informativeText);
+        EXPECT_TRUE(excerpt.startsWith(QStringLiteral("probing port 0\nerror: no ZT-3 answered\n")));
+        EXPECT_EQ(logLines().last(), QStringLiteral("设备检测失败：") + excerpt.split('\n').first());
+        std::ifstream capture(folder / "stderr.txt");
+        const std::string logged { std::istreambuf_iterator<char>(capture), std::istreambuf_iterator<char>() };
+        EXPECT_EQ(logged.find("probing port 1500"), std::string::npos);
+        EXPECT_NE(logged.find("probing port 2999"), std::string::npos);
+    }
+
     TEST_F(DeviceScanTest, UnreadableReportIsAFailureWithTheDecodingError)
     {
         build();
