@@ -65,6 +65,7 @@ namespace {
         if (width <= 0 || height <= 0)
             throw AppError(noSizeMessage);
         requirePictureSizeWithinLimit(width, height);
+        requireImageCountWithinLimit(static_cast<std::int64_t>(structure->delays.size()));
 
         GIFInfo info;
         info.size = { static_cast<double>(width), static_cast<double>(height) };

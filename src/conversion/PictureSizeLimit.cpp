@@ -40,6 +40,13 @@ void requirePictureSizeWithinLimit(std::int64_t width, std::int64_t height, cons
             + sizeText(cover.width, cover.height) + " 像素" + limitText);
 }
 
+void requireImageCountWithinLimit(std::int64_t count)
+{
+    if (count > animationImageLimit)
+        throw AppError("动画帧数过多：共 " + std::to_string(count) + " 帧，上限为 " + std::to_string(animationImageLimit)
+            + " 帧。");
+}
+
 void limitHeifImageSize(heif_context* context)
 {
     heif_context_set_maximum_image_size_limit(context, heifSideLimit);

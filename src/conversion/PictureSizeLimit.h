@@ -29,6 +29,15 @@ CoverSize coverSize(std::int64_t width, std::int64_t height, const ScreenProfile
 void requirePictureSizeWithinLimit(std::int64_t width, std::int64_t height,
     const ScreenProfile& profile = ScreenProfile::st7735_096);
 
+// The most images an animation may hold. ffmpeg decodes every image in turn, at a tenth
+// of a millisecond or more each (over a millisecond on a large screen), while a GIF can
+// pack an image into 15 bytes: a file of a few megabytes would otherwise keep it busy for
+// minutes. Real animations stay far below: 10000 images last over 16 minutes at 10 a second.
+inline constexpr std::int64_t animationImageLimit = 10'000;
+
+// Throws the AppError "动画帧数过多：…", naming the count and the limit, beyond animationImageLimit.
+void requireImageCountWithinLimit(std::int64_t count);
+
 // libheif's own bound on the sides of any image (grid, tile, thumbnail) it reads, set
 // on every context before a file is read. libheif checks it as it reads and decodes, so
 // that no image inside a file can make it allocate beyond it, whatever the primary

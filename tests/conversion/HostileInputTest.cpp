@@ -21,8 +21,8 @@ namespace {
 
     const std::vector<RGB> palette { { 248, 0, 0 }, { 0, 252, 0 }, { 0, 0, 248 }, { 248, 252, 0 } };
 
-    // A complete GIF of one 1x1 image on a logical screen of the given size: 43 bytes.
-    std::string tinyGifOnScreen(std::uint16_t width, std::uint16_t height)
+    // A complete GIF of 1x1 images on a logical screen of the given size: 43 bytes for one.
+    std::string tinyGifOnScreen(std::uint16_t width, std::uint16_t height, int images = 1)
     {
         std::string gif = "GIF89a";
         gif += static_cast<char>(width & 0xFF);
@@ -30,10 +30,12 @@ namespace {
         gif += static_cast<char>(height & 0xFF);
         gif += static_cast<char>(height >> 8);
         gif += std::string("\x80\0\0" "\0\0\0" "\xFF\xFF\xFF", 9);        // two-colour table
-        gif += std::string("\x21\xF9\x04\0\x0A\0\0\0", 8);                 // 10 hundredths
-        gif += std::string("\x2C\0\0\0\0\x01\0\x01\0\0", 10);              // a 1x1 image at 0,0
-        gif += std::string("\x02\x02\x44\x01\0\x3B", 6);                   // clear, 0, end; trailer
-        return gif;
+        for (int image = 0; image < images; ++image) {
+            gif += std::string("\x21\xF9\x04\0\x0A\0\0\0", 8);    // 10 hundredths
+            gif += std::string("\x2C\0\0\0\0\x01\0\x01\0\0", 10); // a 1x1 image at 0,0
+            gif += std::string("\x02\x02\x44\x01\0", 5);          // clear, 0, end
+        }
+        return gif + ';';
     }
 
     // Rewrites the frame size in a baseline JPEG's start-of-frame header.
@@ -82,6 +84,8 @@ namespace {
 
             writeFile(f / "screen-1x65535.gif", tinyGifOnScreen(1, 65535));
             writeFile(f / "screen-16000.gif", tinyGifOnScreen(16000, 16000));
+            writeFile(f / "images-10000.gif", tinyGifOnScreen(16, 16, 10'000));
+            writeFile(f / "images-10001.gif", tinyGifOnScreen(16, 16, 10'001));
             std::string png = readWholeFile(f / "b.png");
             patchPngSize(png, 30000, 30000);
             writeFile(f / "huge.png", png);
@@ -213,6 +217,8 @@ namespace {
                 "图片尺寸过大：16400×16400 像素，上限为 100000000 像素。", true },
             CommandCase { "HugeHeicHeader", { "--prepare", "huge.heic", "raw.bin", "p.gif" }, 1,
                 "图片尺寸过大：32000×32000 像素，上限为 100000000 像素。", true },
+            CommandCase { "TooManyImages", { "--prepare", "images-10001.gif", "raw.bin", "p.gif" }, 1,
+                "动画帧数过多：共 10001 帧，上限为 10000 帧。", true },
             CommandCase { "AnimatedWebp", { "--prepare", "anim.webp", "raw.bin", "p.gif" }, 1,
                 "不支持动画 WebP 图片，请先将它转换为 GIF。", true },
             CommandCase { "AnimatedWebpNamedGif", { "--prepare", "anim-webp.gif", "raw.bin", "p.gif" }, 1,
@@ -271,12 +277,42 @@ namespace {
         }
     }
 
+    TEST_F(HostileInput, AnimationOfTheMostImagesAllowedIsMeasured)
+    {
+        const auto info = inspectMedia(folder->path() / "images-10000.gif");
+        EXPECT_EQ(info.frameCount, 10'000);
+        EXPECT_EQ(info.duration, 1000.0);
+    }
+
     TEST_F(HostileInput, NamesThatAreNotUtf8AreInspectedByTheirBytes)
     {
         for (const char* extension : { "png", "jpg" }) {
             const auto info = inspectMedia(folder->path() / (nonUtf8Name + extension));
             EXPECT_EQ(info.size.width, 320) << extension;
             EXPECT_EQ(info.size.height, 80) << extension;
+        }
+    }
+
+    // A JPEG turned by its EXIF orientation is converted as it is shown: 320x80, left half
+    // red, recorded as turned a quarter clockwise, shows 80x320 with red on top, so the
+    // middle of the screen is red above and blue below.
+    TEST(PictureOrientation, JpegExifOrientationIsHonoured)
+    {
+        TempFolder folder;
+        convertPicture(320, 80, [](int x, int) { return x < 160 ? RGB { 255, 0, 0 } : RGB { 0, 0, 255 }; },
+            folder / "plain.jpg");
+        const std::string jpeg = readWholeFile(folder / "plain.jpg");
+        // APP1 "Exif", a big-endian TIFF header and one entry: orientation (0x0112) = 6.
+        const std::string exif("Exif\0\0MM\0*\0\0\0\x08\0\x01\x01\x12\0\x03\0\0\0\x01\0\x06\0\0\0\0\0\0", 32);
+        const std::string app1 = std::string("\xFF\xE1\0", 3) + static_cast<char>(exif.size() + 2) + exif;
+        writeFile(folder / "turned.jpg", jpeg.substr(0, 2) + app1 + jpeg.substr(2));
+        const CommandResult result = runTool(folder.path(), { "--prepare", "turned.jpg", "raw.bin", "preview.gif" });
+        ASSERT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.out, "frames=1 duration=3.6 size=320x80\n"); // the stored size, as inspection reports it
+        const std::string raw = readWholeFile(folder / "raw.bin");
+        for (const int x : { 10, 80, 150 }) {
+            EXPECT_TRUE(near(channelsOf(rawPixel(raw, 0, x, 15)), { 255, 0, 0 }, 40)) << x;
+            EXPECT_TRUE(near(channelsOf(rawPixel(raw, 35, x, 65)), { 0, 0, 255 }, 40)) << x;
         }
     }
 
