@@ -56,7 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const zt3::AppError& error) {
         // Only the two argument messages, and only for a command form.
         const std::string message = error.what();
-        if (!asksForCommand(arguments) || (message != "方向编号必须是 0、1、2 或 3。" && message != "未知屏幕布局。"))
+        const bool argumentMessage = message == "方向编号必须是 0、1、2 或 3。" || message == "未知屏幕布局。";
+        if (!asksForCommand(arguments) || !argumentMessage)
             std::abort();
     }
     return 0;

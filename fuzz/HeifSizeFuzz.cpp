@@ -23,9 +23,11 @@ void checkSize(int width, int height)
         return;
     }
     if (width > 0 && height > 0) {
-        const auto cover = zt3::coverSize(width, height, zt3::ScreenProfile::st7735_096);
-        if (std::int64_t { width } * height > zt3::pictureSizeLimit || cover.width * cover.height > zt3::pictureSizeLimit
-            || cover.width < zt3::ScreenProfile::st7735_096.width || cover.height < zt3::ScreenProfile::st7735_096.height)
+        const auto& screen = zt3::ScreenProfile::st7735_096;
+        const auto cover = zt3::coverSize(width, height, screen);
+        if (std::int64_t { width } * height > zt3::pictureSizeLimit
+            || cover.width * cover.height > zt3::pictureSizeLimit || cover.width < screen.width
+            || cover.height < screen.height)
             std::abort();
     }
 }

@@ -148,8 +148,10 @@ std::optional<int> runCommandLine(const std::vector<std::string>& arguments, std
     if (!asksForCommand(arguments))
         return std::nullopt;
     qInstallMessageHandler(logQtMessage);
-    return report([&] { return std::visit([](const auto& request) { return run(request); }, *parseCommandLine(arguments)); },
-        out, err);
+    const auto step = [&] {
+        return std::visit([](const auto& request) { return run(request); }, *parseCommandLine(arguments));
+    };
+    return report(step, out, err);
 }
 
 } // namespace zt3

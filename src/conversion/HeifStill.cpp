@@ -48,7 +48,8 @@ void writeHeifStillAsPPM(const std::filesystem::path& sourcePath, const std::fil
         throw AppError("无法解码这张图片。");
     const Handle handle(rawHandle);
     // Checked again here, before decoding: the file may have changed since inspection.
-    requirePictureSizeWithinLimit(heif_image_handle_get_width(handle.get()), heif_image_handle_get_height(handle.get()));
+    requirePictureSizeWithinLimit(
+        heif_image_handle_get_width(handle.get()), heif_image_handle_get_height(handle.get()));
 
     // Without decoding options libheif applies the file's rotation, mirroring and crop.
     heif_image* rawImage = nullptr;
