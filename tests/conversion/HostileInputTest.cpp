@@ -62,6 +62,74 @@ namespace {
         ASSERT_GT(count, 0u);
     }
 
+    std::string bigEndian(std::uint64_t value, int bytes)
+    {
+        std::string out;
+        for (int i = bytes - 1; i >= 0; --i)
+            out += static_cast<char>((value >> (8 * i)) & 0xFF);
+        return out;
+    }
+
+    std::string box(std::string_view type, const std::string& payload)
+    {
+        return bigEndian(8 + payload.size(), 4) + std::string(type) + payload;
+    }
+
+    std::string fullBox(std::string_view type, int version, int flags, const std::string& payload)
+    {
+        return box(type, bigEndian((std::uint32_t(version) << 24) | std::uint32_t(flags), 4) + payload);
+    }
+
+    // The whole box of `type` (size and type included) found in a HEIF file.
+    std::string boxIn(const std::string& heif, std::string_view type)
+    {
+        const auto at = heif.find(type);
+        if (at == std::string::npos || at < 4)
+            throw std::runtime_error("no box " + std::string(type));
+        std::uint32_t size = 0;
+        for (int i = 0; i < 4; ++i)
+            size = (size << 8) | static_cast<unsigned char>(heif[at - 4 + i]);
+        return heif.substr(at - 4, size);
+    }
+
+    // A HEIC whose primary image is a grid of width x height made of the one coded image
+    // of `tileSource` (a HEIC of one image), written box by box: the grid declares its
+    // size and nothing checks it against the tile until the image is decoded.
+    std::string heicGrid(const std::string& tileSource, std::uint16_t width, std::uint16_t height)
+    {
+        const std::string hvcC = boxIn(tileSource, "hvcC");
+        const std::string tileExtent = boxIn(tileSource, "ispe");
+        const std::string tile = boxIn(tileSource, "mdat").substr(8);
+        // Version, flags (16-bit sizes), rows - 1, columns - 1, output width and height.
+        const std::string grid = std::string("\0\0\0\0", 4) + bigEndian(width, 2) + bigEndian(height, 2);
+        const auto meta = [&](std::uint32_t gridOffset, std::uint32_t tileOffset) {
+            const auto infe = [](int id, std::string_view type, int flags) {
+                return fullBox("infe", 2, flags, bigEndian(id, 2) + bigEndian(0, 2) + std::string(type) + '\0');
+            };
+            const auto location = [](int id, std::uint32_t offset, std::size_t length) {
+                return bigEndian(id, 2) + bigEndian(0, 2) + bigEndian(0, 4) + bigEndian(1, 2) + bigEndian(offset, 4)
+                    + bigEndian(length, 4);
+            };
+            return fullBox("meta", 0, 0,
+                fullBox("hdlr", 0, 0, std::string(4, '\0') + "pict" + std::string(13, '\0'))
+                    + fullBox("pitm", 0, 0, bigEndian(1, 2))
+                    + fullBox("iinf", 0, 0, bigEndian(2, 2) + infe(1, "grid", 0) + infe(2, "hvc1", 1)) // tile hidden
+                    + fullBox("iref", 0, 0, box("dimg", bigEndian(1, 2) + bigEndian(1, 2) + bigEndian(2, 2)))
+                    + fullBox("iloc", 0, 0,
+                        std::string("\x44\x40", 2) + bigEndian(2, 2) + location(1, gridOffset, grid.size())
+                            + location(2, tileOffset, tile.size()))
+                    + box("iprp",
+                        box("ipco", hvcC + tileExtent + fullBox("ispe", 0, 0, bigEndian(width, 4) + bigEndian(height, 4)))
+                            // grid: its ispe (3); tile: hvcC (1, essential) and its ispe (2).
+                            + fullBox("ipma", 0, 0,
+                                bigEndian(2, 4) + bigEndian(1, 2) + std::string("\x01\x03", 2) + bigEndian(2, 2)
+                                    + std::string("\x02\x81\x02", 3))));
+        };
+        const std::string ftyp = box("ftyp", std::string("heic\0\0\0\0mif1heic", 16));
+        const auto gridOffset = static_cast<std::uint32_t>(ftyp.size() + meta(0, 0).size() + 8);
+        return ftyp + meta(gridOffset, gridOffset + static_cast<std::uint32_t>(grid.size())) + box("mdat", grid + tile);
+    }
+
     const std::string nonUtf8Name = std::string("photo \xFF\xFE\xC3") + ".";
 
     // One folder of fixtures, made once for the whole suite.
@@ -93,6 +161,8 @@ namespace {
             patchJpegSize(jpeg, 16400, 16400);
             writeFile(f / "huge.jpg", jpeg);
             std::string heic = readWholeFile(f / "c.heic");
+            writeFile(f / "grid.heic", heicGrid(heic, 64, 32));
+            writeFile(f / "huge-grid.heic", heicGrid(heic, 32000, 32000));
             patchHeifSize(heic, 32000, 32000);
             writeFile(f / "huge.heic", heic);
 
@@ -219,6 +289,10 @@ namespace {
                 "图片尺寸过大：32000×32000 像素，上限为 100000000 像素。", true },
             CommandCase { "TooManyImages", { "--prepare", "images-10001.gif", "raw.bin", "p.gif" }, 1,
                 "动画帧数过多：共 10001 帧，上限为 10000 帧。", true },
+            CommandCase { "HugeHeicGrid", { "--prepare", "huge-grid.heic", "raw.bin", "p.gif" }, 1,
+                "图片尺寸过大：32000×32000 像素，上限为 100000000 像素。", true },
+            CommandCase { "HeicGridWithinTheLimitConverts", { "--prepare", "grid.heic", "grid.out.bin", "grid.out.gif" },
+                0, "frames=1 duration=3.6 size=64x32\n", false },
             CommandCase { "AnimatedWebp", { "--prepare", "anim.webp", "raw.bin", "p.gif" }, 1,
                 "不支持动画 WebP 图片，请先将它转换为 GIF。", true },
             CommandCase { "AnimatedWebpNamedGif", { "--prepare", "anim-webp.gif", "raw.bin", "p.gif" }, 1,
