@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -14,6 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto structure = zt3::readGifStructure(bytes);
     // Only GIF content yields a structure, and every image counted has a size.
     if (structure && format != zt3::MediaFormat::gif)
+        std::abort();
+    if (format == zt3::MediaFormat::webpAnimation && (size < 21 || std::memcmp(data, "RIFF", 4) != 0))
         std::abort();
     if (structure && !structure->delays.empty() && (structure->firstImageWidth == 0 || structure->firstImageHeight == 0))
         std::abort();

@@ -1,16 +1,20 @@
 #include "CommandLine.h"
 
 #include "core/AppError.h"
-#include "core/OrientationCompensation.h"
+#include "core/FileIO.h"
 #include "Preparation.h"
-#include "core/ScreenProfile.h"
 #include "Transform.h"
 #include "devicelink/Discovery.h"
+
+#include <QString>
+#include <QtGlobal>
+
+#include <syslog.h>
 
 #include <charconv>
 #include <cmath>
 #include <exception>
-#include <filesystem>
+#include <mutex>
 
 namespace zt3 {
 
@@ -26,16 +30,10 @@ namespace {
         return ScreenProfile::st7735_096;
     }
 
-    std::string runTransform(const std::vector<std::string>& arguments)
+    bool asksForCommand(const std::vector<std::string>& arguments)
     {
-        const auto number = parseOrientationNumber(arguments[4]);
-        const auto orientation = number ? orientationFromNumber(*number) : std::nullopt;
-        if (!orientation)
-            throw AppError("方向编号必须是 0、1、2 或 3。");
-        const auto profile = layoutFrom(arguments);
-        transformRGB565(arguments[2], arguments[3], *orientation, profile);
-        return "orientation=" + std::to_string(zt3::number(*orientation)) + " layout=" + std::string(profile.identifier)
-            + " bytes=" + std::to_string(profile.byteCount());
+        return (arguments.size() == 5 || arguments.size() == 6)
+            && (arguments[1] == transformOption || arguments[1] == prepareOption);
     }
 
     // ffmpeg reads a relative name that looks like an option or a protocol ("-x.gif",
@@ -46,15 +44,30 @@ namespace {
         return path.is_absolute() ? path : std::filesystem::current_path() / path;
     }
 
-    std::string runPrepare(const std::vector<std::string>& arguments)
+    std::string run(const TransformRequest& request)
     {
-        const auto profile = layoutFrom(arguments);
+        transformRGB565(request.input, request.output, request.orientation, request.profile);
+        return "orientation=" + std::to_string(number(request.orientation)) + " layout="
+            + std::string(request.profile.identifier) + " bytes=" + std::to_string(request.profile.byteCount());
+    }
+
+    std::string run(const PrepareRequest& request)
+    {
+        requireDistinctPrepareFiles(request);
         // The window's own lookup; when nothing passes, the first candidate's launch
         // error tells the user what is missing.
         const auto ffmpeg = firstExecutable(ffmpegCandidates()).value_or(ffmpegCandidates().front());
-        const auto info = prepareMediaFiles(
-            absolutePath(arguments[2]), absolutePath(arguments[3]), absolutePath(arguments[4]), ffmpeg, profile);
+        const auto info = prepareMediaFiles(request.source, request.raw, request.preview, ffmpeg, request.profile);
         return prepareSummary(info);
+    }
+
+    // Standard error is the command's answer to its caller, so Qt's own warnings (a
+    // picture reader's "Corrupt JPEG data", say) go to the system log only.
+    void logQtMessage(QtMsgType, const QMessageLogContext&, const QString& text)
+    {
+        static std::once_flag opened;
+        std::call_once(opened, [] { ::openlog("ZT3Tool", LOG_PID, LOG_USER); });
+        ::syslog(LOG_NOTICE, "[ZT-3] %s", text.toUtf8().constData());
     }
 
     template <typename Step>
@@ -107,15 +120,38 @@ std::string prepareSummary(const GIFInfo& info)
         + " size=" + whole(info.size.width) + "x" + whole(info.size.height);
 }
 
+std::optional<CommandRequest> parseCommandLine(const std::vector<std::string>& arguments)
+{
+    if (!asksForCommand(arguments))
+        return std::nullopt;
+    if (arguments[1] == transformOption) {
+        const auto number = parseOrientationNumber(arguments[4]);
+        const auto orientation = number ? orientationFromNumber(*number) : std::nullopt;
+        if (!orientation)
+            throw AppError("方向编号必须是 0、1、2 或 3。");
+        return TransformRequest { arguments[2], arguments[3], *orientation, layoutFrom(arguments) };
+    }
+    const auto profile = layoutFrom(arguments);
+    return PrepareRequest { absolutePath(arguments[2]), absolutePath(arguments[3]), absolutePath(arguments[4]),
+        profile };
+}
+
+void requireDistinctPrepareFiles(const PrepareRequest& request)
+{
+    if (namesSameFile(request.source, request.raw) || namesSameFile(request.source, request.preview)
+        || namesSameFile(request.raw, request.preview))
+        throw AppError("源文件、动画镜像和预览 GIF 必须是三个不同的文件。");
+}
+
 std::optional<int> runCommandLine(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err)
 {
-    if (arguments.size() != 5 && arguments.size() != 6)
+    if (!asksForCommand(arguments))
         return std::nullopt;
-    if (arguments[1] == transformOption)
-        return report([&] { return runTransform(arguments); }, out, err);
-    if (arguments[1] == prepareOption)
-        return report([&] { return runPrepare(arguments); }, out, err);
-    return std::nullopt;
+    qInstallMessageHandler(logQtMessage);
+    const auto step = [&] {
+        return std::visit([](const auto& request) { return run(request); }, *parseCommandLine(arguments));
+    };
+    return report(step, out, err);
 }
 
 } // namespace zt3

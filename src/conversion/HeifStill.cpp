@@ -2,6 +2,7 @@
 
 #include "core/AppError.h"
 #include "core/FileIO.h"
+#include "PictureSizeLimit.h"
 
 #include <libheif/heif.h>
 
@@ -35,12 +36,20 @@ namespace {
 void writeHeifStillAsPPM(const std::filesystem::path& sourcePath, const std::filesystem::path& ppmPath)
 {
     const Context context(heif_context_alloc());
-    if (!context || heif_context_read_from_file(context.get(), sourcePath.c_str(), nullptr).code != heif_error_Ok)
+    if (!context)
+        throw AppError("无法读取这张图片。");
+    limitHeifImageSize(context.get());
+    const heif_error read = heif_context_read_from_file(context.get(), sourcePath.c_str(), nullptr);
+    requireHeifWithinSideLimit(read);
+    if (read.code != heif_error_Ok)
         throw AppError("无法读取这张图片。");
     heif_image_handle* rawHandle = nullptr;
     if (heif_context_get_primary_image_handle(context.get(), &rawHandle).code != heif_error_Ok)
         throw AppError("无法解码这张图片。");
     const Handle handle(rawHandle);
+    // Checked again here, before decoding: the file may have changed since inspection.
+    requirePictureSizeWithinLimit(
+        heif_image_handle_get_width(handle.get()), heif_image_handle_get_height(handle.get()));
 
     // Without decoding options libheif applies the file's rotation, mirroring and crop.
     heif_image* rawImage = nullptr;

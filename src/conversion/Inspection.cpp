@@ -3,13 +3,13 @@
 #include "core/AppError.h"
 #include "core/FileIO.h"
 #include "GifReader.h"
+#include "PictureFile.h"
+#include "PictureSizeLimit.h"
 
 #include <libheif/heif.h>
 
-#include <QFile>
 #include <QImageReader>
 
-#include <fcntl.h>
 #include <memory>
 #include <system_error>
 #include <unistd.h>
@@ -20,13 +20,16 @@ namespace {
     const char* const cannotOpenMessage = "无法读取这个文件。";
     const char* const noImageMessage = "文件中没有可用图像。";
     const char* const noSizeMessage = "无法读取图像尺寸。";
+    const char* const animatedWebpMessage = "不支持动画 WebP 图片，请先将它转换为 GIF。";
 
-    // The first bytes of the file; a file that cannot be opened or read (a missing
-    // file, a folder, no permission) cannot be opened as an image source.
-    std::string readHead(const std::filesystem::path& path)
+    // A file that cannot be opened or read (a missing file, a folder, no permission) cannot
+    // be opened as an image source; nor can a FIFO or a device, which is refused before
+    // anything waits on it or reads it without end.
+    template <typename Step>
+    auto openedOrRefused(Step step)
     {
         try {
-            return readFileHead(path, mediaFormatSniffLength);
+            return step();
         } catch (const std::system_error&) {
             throw AppError(cannotOpenMessage);
         }
@@ -50,9 +53,7 @@ namespace {
 
     GIFInfo inspectGif(const std::filesystem::path& path)
     {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            throw AppError(cannotOpenMessage);
+        const int fd = openedOrRefused([&] { return openRegularFile(path); });
         const auto structure = readGifStructure(fd);
         ::close(fd);
         if (!structure || structure->delays.empty())
@@ -63,6 +64,8 @@ namespace {
         const int height = screenHasSize ? structure->screenHeight : structure->firstImageHeight;
         if (width <= 0 || height <= 0)
             throw AppError(noSizeMessage);
+        requirePictureSizeWithinLimit(width, height);
+        requireImageCountWithinLimit(static_cast<std::int64_t>(structure->delays.size()));
 
         GIFInfo info;
         info.size = { static_cast<double>(width), static_cast<double>(height) };
@@ -77,7 +80,10 @@ namespace {
         const std::unique_ptr<heif_context, decltype(&heif_context_free)> context(heif_context_alloc(), heif_context_free);
         if (!context)
             throw AppError(noImageMessage);
-        if (heif_context_read_from_file(context.get(), path.c_str(), nullptr).code != heif_error_Ok)
+        limitHeifImageSize(context.get());
+        const heif_error read = heif_context_read_from_file(context.get(), path.c_str(), nullptr);
+        requireHeifWithinSideLimit(read);
+        if (read.code != heif_error_Ok)
             throw AppError(noImageMessage);
         const int count = heif_context_get_number_of_top_level_images(context.get());
         if (count <= 0)
@@ -93,6 +99,7 @@ namespace {
         const int height = heif_image_handle_get_height(handle.get());
         if (width <= 0 || height <= 0)
             throw AppError(noSizeMessage);
+        requirePictureSizeWithinLimit(width, height);
 
         GIFInfo info;
         info.size = { static_cast<double>(width), static_cast<double>(height) };
@@ -103,17 +110,19 @@ namespace {
     // Qt's readers look at headers only here: size() and imageCount() decode no pixels.
     GIFInfo inspectWithQt(const std::filesystem::path& path)
     {
-        const QString fileName = QFile::decodeName(path.c_str());
-        QImageReader reader(fileName);
+        const auto file = openedOrRefused([&] { return openPictureFile(path); });
+        QImageReader reader(file.get());
         reader.setDecideFormatFromContent(true);
         if (!reader.canRead())
             throw AppError(noImageMessage);
         const QSize size = reader.size();
         if (!size.isValid() || size.isEmpty())
             throw AppError(noSizeMessage);
+        requirePictureSizeWithinLimit(size.width(), size.height());
         // Some handlers (TIFF) count pages from wherever size() left the file, so the
-        // count comes from a reader of its own.
-        QImageReader counter(fileName);
+        // count comes from a reader of its own, from the start.
+        file->seek(0);
+        QImageReader counter(file.get());
         counter.setDecideFormatFromContent(true);
 
         GIFInfo info;
@@ -125,12 +134,15 @@ namespace {
 
 InspectedMedia inspectMediaAndFormat(const std::filesystem::path& sourceURL)
 {
-    const MediaFormat format = sniffMediaFormat(bytesOf(readHead(sourceURL)));
+    const auto head = openedOrRefused([&] { return readFileHead(sourceURL, mediaFormatSniffLength); });
+    const MediaFormat format = sniffMediaFormat(bytesOf(head));
     switch (format) {
     case MediaFormat::gif:
         return { inspectGif(sourceURL), format };
     case MediaFormat::heif:
         return { inspectHeif(sourceURL), format };
+    case MediaFormat::webpAnimation:
+        throw AppError(animatedWebpMessage);
     case MediaFormat::other:
         break;
     }

@@ -45,12 +45,25 @@ namespace {
     }
 }
 
+namespace {
+    bool isAnimatedWebp(std::span<const unsigned char> head)
+    {
+        // "RIFF", 32-bit size, "WEBP", then the first chunk: "VP8X", its 32-bit size and a
+        // flags byte whose bit 1 marks an animation.
+        constexpr unsigned char animationFlag = 0x02;
+        return head.size() >= 21 && startsWith(head, "RIFF") && std::memcmp(head.data() + 8, "WEBPVP8X", 8) == 0
+            && (head[20] & animationFlag) != 0;
+    }
+}
+
 MediaFormat sniffMediaFormat(std::span<const unsigned char> head)
 {
     if (startsWith(head, "GIF87a") || startsWith(head, "GIF89a"))
         return MediaFormat::gif;
     if (isHeif(head))
         return MediaFormat::heif;
+    if (isAnimatedWebp(head))
+        return MediaFormat::webpAnimation;
     return MediaFormat::other;
 }
 

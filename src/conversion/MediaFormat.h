@@ -9,6 +9,7 @@ namespace zt3 {
 enum class MediaFormat {
     gif,   // "GIF87a" or "GIF89a"
     heif,  // ISO base media file with a HEIF/HEIC brand in its "ftyp" box
+    webpAnimation, // RIFF "WEBP" whose extended header ("VP8X") sets the animation flag
     other, // left to Qt's image readers (PNG, JPEG, TIFF, WebP, BMP...)
 };
 

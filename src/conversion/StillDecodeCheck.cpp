@@ -1,8 +1,9 @@
 #include "StillDecodeCheck.h"
 
 #include "core/AppError.h"
+#include "PictureFile.h"
+#include "PictureSizeLimit.h"
 
-#include <QFile>
 #include <QImage>
 #include <QImageReader>
 
@@ -10,9 +11,11 @@ namespace zt3 {
 
 void requireDecodableStill(const std::filesystem::path& path)
 {
-    // Up to the largest picture ffmpeg accepts (about 268 million pixels, 4 bytes each).
-    constexpr int allocationLimitMegabytes = 1100;
-    QImageReader reader(QFile::decodeName(path.c_str()));
+    // Up to the largest picture converted, 4 bytes a pixel; inspection has refused larger
+    // ones by their declared size already, this bounds what a lying header can cost.
+    constexpr int allocationLimitMegabytes = static_cast<int>((pictureSizeLimit * 4 + (1 << 20) - 1) >> 20);
+    const auto file = openPictureFile(path);
+    QImageReader reader(file.get());
     reader.setDecideFormatFromContent(true);
     reader.setAllocationLimit(allocationLimitMegabytes);
     const QImage image = reader.read();

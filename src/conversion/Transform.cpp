@@ -15,6 +15,11 @@ namespace zt3 {
 namespace {
     constexpr std::size_t bytesPerPixel = 2;
 
+    std::string lengthMessage(std::size_t expected, std::uintmax_t actual)
+    {
+        return "动画镜像必须正好是 " + std::to_string(expected) + " 字节；实际为 " + std::to_string(actual) + "。";
+    }
+
     // Copies one row with its pixels in reverse order. A pixel moves as its two bytes,
     // never decoded: eight at a time as 16-bit lanes where SSE2 is there, then one by one.
     void copyRowReversed(const char* source, char* destination, std::size_t width)
@@ -41,8 +46,7 @@ void transformRGB565InMemory(const std::string& input, std::string& output, Orie
 {
     const auto byteCount = static_cast<std::size_t>(profile.byteCount());
     if (input.size() != byteCount)
-        throw AppError("动画镜像必须正好是 " + std::to_string(byteCount) + " 字节；实际为 " + std::to_string(input.size())
-            + "。");
+        throw AppError(lengthMessage(byteCount, input.size()));
     if (&input == &output) {
         // Pixels are always read from the unchanged input.
         const std::string copy = input;
@@ -77,8 +81,13 @@ void transformRGB565InMemory(const std::string& input, std::string& output, Orie
 void transformRGB565(const std::filesystem::path& inputURL, const std::filesystem::path& outputURL,
     OrientationCompensation orientation, const ScreenProfile& profile)
 {
-    // The input is read whole before anything is written, so input and output may be one file.
-    const std::string input = readWholeFile(inputURL);
+    // The input is read whole before anything is written, so input and output may be one
+    // file. One byte beyond the image's size is enough to tell that a file is too long, and
+    // nothing but a regular file is read, so a huge file or a device never fills memory.
+    const auto byteCount = static_cast<std::size_t>(profile.byteCount());
+    const std::string input = readFileHead(inputURL, byteCount + 1);
+    if (input.size() > byteCount)
+        throw AppError(lengthMessage(byteCount, std::filesystem::file_size(inputURL)));
     std::string output;
     transformRGB565InMemory(input, output, orientation, profile);
     atomicWriteFile(outputURL, output);

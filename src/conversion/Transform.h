@@ -15,7 +15,8 @@ void transformRGB565InMemory(const std::string& input, std::string& output, Orie
     const ScreenProfile& profile);
 
 // Reads a raw animation image, applies `orientation` and writes the result atomically.
-// Input and output may be the same path.
+// Input and output may be the same path. Only a regular file is read, and never more
+// than one byte beyond the image's size (see openRegularFile for other files).
 void transformRGB565(const std::filesystem::path& inputURL, const std::filesystem::path& outputURL,
     OrientationCompensation orientation, const ScreenProfile& profile);
 

@@ -1,5 +1,6 @@
 #include "FileIO.h"
 
+#include "AppError.h"
 #include "PlatformError.h"
 
 #include <cerrno>
@@ -61,6 +62,61 @@ namespace {
             throwPlatformError(errno, path.string());
         return fd;
     }
+
+    struct stat statusOf(int fd, const std::filesystem::path& path)
+    {
+        struct stat status {};
+        if (::fstat(fd, &status) != 0) {
+            const int error = errno;
+            ::close(fd);
+            throwPlatformError(error, path.string());
+        }
+        return status;
+    }
+
+    // Symbolic links, "." and ".." resolved as far as the path exists.
+    std::filesystem::path resolvedPath(const std::filesystem::path& path)
+    {
+        std::error_code error;
+        const auto absolute = std::filesystem::absolute(path, error);
+        if (error)
+            return path.lexically_normal();
+        const auto resolved = std::filesystem::weakly_canonical(absolute, error);
+        return error ? absolute.lexically_normal() : resolved;
+    }
+}
+
+int openRegularFile(const std::filesystem::path& path)
+{
+    // O_NONBLOCK only so that opening a FIFO without a writer returns at once.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        throwPlatformError(errno, path.string());
+    const struct stat status = statusOf(fd, path);
+    if (S_ISDIR(status.st_mode)) {
+        ::close(fd);
+        throwPlatformError(EISDIR, path.string());
+    }
+    if (!S_ISREG(status.st_mode)) {
+        ::close(fd);
+        throw AppError(notARegularFileMessage);
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        const int error = errno;
+        ::close(fd);
+        throwPlatformError(error, path.string());
+    }
+    return fd;
+}
+
+bool namesSameFile(const std::filesystem::path& first, const std::filesystem::path& second)
+{
+    struct stat firstStatus {};
+    struct stat secondStatus {};
+    if (::stat(first.c_str(), &firstStatus) == 0 && ::stat(second.c_str(), &secondStatus) == 0)
+        return firstStatus.st_dev == secondStatus.st_dev && firstStatus.st_ino == secondStatus.st_ino;
+    return resolvedPath(first) == resolvedPath(second);
 }
 
 std::string readWholeFile(const std::filesystem::path& path)
@@ -69,12 +125,7 @@ std::string readWholeFile(const std::filesystem::path& path)
     // Read straight into a buffer of the file's size, so a large file is neither copied
     // chunk by chunk nor moved on every growth; the loop still copes with a file that
     // grows or shrinks meanwhile, or has no size (a pipe).
-    struct stat status {};
-    if (::fstat(fd, &status) != 0) {
-        const int error = errno;
-        ::close(fd);
-        throwPlatformError(error, path.string());
-    }
+    const struct stat status = statusOf(fd, path);
     std::string data(S_ISREG(status.st_mode) ? static_cast<std::size_t>(status.st_size) + 1 : std::size_t { 1 << 16 },
         '\0');
     data.resize(readInto(fd, path, data, 0, true));
@@ -84,7 +135,7 @@ std::string readWholeFile(const std::filesystem::path& path)
 
 std::string readFileHead(const std::filesystem::path& path, std::size_t count)
 {
-    const int fd = openForReading(path);
+    const int fd = openRegularFile(path);
     std::string data(count, '\0');
     data.resize(readInto(fd, path, data, 0, false));
     ::close(fd);

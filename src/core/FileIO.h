@@ -9,8 +9,23 @@ namespace zt3 {
 // Reads a whole file. Failures are platform errors naming the path.
 std::string readWholeFile(const std::filesystem::path& path);
 
-// Reads at most the first `count` bytes of a file (fewer when it is shorter).
+// The user's message for a path that names something other than a regular file or a
+// folder: a FIFO, a socket, a device such as /dev/zero.
+inline constexpr const char* notARegularFileMessage = "无法读取这个文件。";
+
+// Opens a regular file for reading without ever waiting on it. A FIFO, socket or device,
+// which could block or never end, is refused at once with the AppError
+// notARegularFileMessage; a folder (EISDIR) or a missing or unreadable file is a platform
+// error naming the path. The descriptor is close-on-exec and blocking.
+int openRegularFile(const std::filesystem::path& path);
+
+// Reads at most the first `count` bytes of a regular file (fewer when it is shorter);
+// refuses other files as openRegularFile does.
 std::string readFileHead(const std::filesystem::path& path, std::size_t count);
+
+// Whether two paths name one file: the same device and inode when both exist, otherwise
+// the same absolute path once symbolic links, "." and ".." are resolved.
+bool namesSameFile(const std::filesystem::path& first, const std::filesystem::path& second);
 
 // Replaces `target` with `data` in one step: the bytes go to a temporary file in the
 // target's folder, are flushed to disk, and the temporary file is renamed over the

@@ -30,6 +30,13 @@ namespace {
         return box + std::string("\0\0\0\x08" "free", 8);
     }
 
+    // "RIFF", a size, "WEBP", then the first chunk's name, its size and its first byte.
+    std::string webp(std::string_view chunk, char firstByte)
+    {
+        return std::string("RIFF\x40\0\0\0WEBP", 12) + std::string(chunk) + std::string("\x0A\0\0\0", 4) + firstByte
+            + std::string(9, '\0');
+    }
+
     TEST(MediaFormat, RecognisesByContentAlone)
     {
         const struct {
@@ -52,6 +59,10 @@ namespace {
             { std::string("\xFF\xD8\xFF\xE0", 4), MediaFormat::other },
             { "", MediaFormat::other },
             { std::string("\0\0\0\x08" "ftypheic", 12), MediaFormat::other }, // box too small for a brand list
+            { webp("VP8X", '\x12'), MediaFormat::webpAnimation },                  // animation and alpha flags
+            { webp("VP8X", '\x10'), MediaFormat::other },                          // extended still with alpha
+            { webp("VP8 ", '\x02'), MediaFormat::other },                          // plain lossy still
+            { webp("VP8X", '\x02').substr(0, 20), MediaFormat::other },            // breaks off before the flags
         };
         for (const auto& c : cases)
             EXPECT_EQ(sniffMediaFormat(bytesOf(c.head)), c.expected) << c.head;

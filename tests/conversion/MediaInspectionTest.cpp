@@ -204,9 +204,12 @@ namespace {
         TempFolder folder;
         convertPicture(1, 1, [](int, int) { return RGB { 1, 1, 1 }; }, folder / "tiny.png");
         std::string png = readWholeFile(folder / "tiny.png");
+        patchPngSize(png, 10000, 10000); // exactly the size limit
+        writeFile(folder / "largest.png", png);
         patchPngSize(png, 30000, 30000);
         writeFile(folder / "huge.png", png);
-        expectInfo(inspectMedia(folder / "huge.png"), 30000, 30000, 1, 0, false);
+        expectInfo(inspectMedia(folder / "largest.png"), 10000, 10000, 1, 0, false);
+        EXPECT_EQ(inspectionError(folder / "huge.png"), "图片尺寸过大：30000×30000 像素，上限为 100000000 像素。");
         expectInfo(inspectMedia(folder / "tiny.png"), 1, 1, 1, 0, false);
     }
 

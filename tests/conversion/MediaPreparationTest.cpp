@@ -425,7 +425,7 @@ namespace {
             { "cut-header.png", "无法读取图像尺寸。" },
             // ffmpeg would retry these forever: they never reach it.
             { "cut.png", "无法解码这张图片。" },
-            { "huge.png", "无法解码这张图片。" },
+            { "huge.png", "图片尺寸过大：30000×30000 像素，上限为 100000000 像素。" },
             { "bad-code.gif", "文件中没有可用图像。" },
         };
         for (const auto& c : cases) {

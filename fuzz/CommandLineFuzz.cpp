@@ -1,0 +1,64 @@
+// Feeds arbitrary argument lists (the input split at zero bytes) to the command line's
+// argument handling: which form is asked for, the orientation and layout elements, and
+// the check that --prepare's three files differ. Nothing is converted or written.
+#include "conversion/CommandLine.h"
+#include "core/AppError.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+bool asksForCommand(const std::vector<std::string>& arguments)
+{
+    return (arguments.size() == 5 || arguments.size() == 6)
+        && (arguments[1] == "--transform" || arguments[1] == "--prepare");
+}
+
+void checkPrepare(const zt3::PrepareRequest& request)
+{
+    if (!request.source.is_absolute() || !request.raw.is_absolute() || !request.preview.is_absolute())
+        std::abort();
+    try {
+        zt3::requireDistinctPrepareFiles(request);
+    } catch (const zt3::AppError&) {
+        return;
+    }
+    // Accepted: no two of the paths may be spelt the same.
+    if (request.source == request.raw || request.source == request.preview || request.raw == request.preview)
+        std::abort();
+}
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    std::vector<std::string> arguments(1, "zt3tool");
+    arguments.emplace_back();
+    for (std::size_t index = 0; index < size && arguments.size() < 9; ++index) {
+        if (data[index] == 0)
+            arguments.emplace_back();
+        else
+            arguments.back().push_back(static_cast<char>(data[index]));
+    }
+    try {
+        const auto request = zt3::parseCommandLine(arguments);
+        if (request.has_value() != asksForCommand(arguments))
+            std::abort();
+        if (const auto* transform = request ? std::get_if<zt3::TransformRequest>(&*request) : nullptr) {
+            const auto number = zt3::parseOrientationNumber(arguments[4]);
+            if (!number || *number != zt3::number(transform->orientation))
+                std::abort();
+        }
+        if (const auto* prepare = request ? std::get_if<zt3::PrepareRequest>(&*request) : nullptr)
+            checkPrepare(*prepare);
+    } catch (const zt3::AppError& error) {
+        // Only the two argument messages, and only for a command form.
+        const std::string message = error.what();
+        const bool argumentMessage = message == "方向编号必须是 0、1、2 或 3。" || message == "未知屏幕布局。";
+        if (!asksForCommand(arguments) || !argumentMessage)
+            std::abort();
+    }
+    return 0;
+}
