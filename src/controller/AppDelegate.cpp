@@ -44,7 +44,7 @@ namespace {
 
 AppDelegate::AppDelegate()
     : pythonCandidateList(pythonCandidates())
-    , ffmpegCandidateList(ffmpegCandidates())
+    , ffmpegCandidateList(ffmpegSearchList())
     , presentAlert(presentAlertModally)
     , chooseSourceFile(chooseWithOpenPanel)
     , locateResourceDirectory(zt3::resourceDirectory)

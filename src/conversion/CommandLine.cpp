@@ -51,7 +51,7 @@ namespace {
         const auto profile = layoutFrom(arguments);
         // The window's own lookup; when nothing passes, the first candidate's launch
         // error tells the user what is missing.
-        const auto ffmpeg = firstExecutable(ffmpegCandidates()).value_or(ffmpegCandidates().front());
+        const auto ffmpeg = ffmpegPath().value_or(ffmpegCandidates().front());
         const auto info = prepareMediaFiles(
             absolutePath(arguments[2]), absolutePath(arguments[3]), absolutePath(arguments[4]), ffmpeg, profile);
         return prepareSummary(info);
