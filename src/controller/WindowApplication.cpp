@@ -1,6 +1,7 @@
 #include "WindowApplication.h"
 
 #include "AppDelegate.h"
+#include "ui/QtTranslation.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -13,6 +14,7 @@ int runWindowApplication(int argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(true);
     // Lets the desktop match the window to zt3tool.desktop and its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("zt3tool"));
+    installQtChineseTranslation(application);
     AppDelegate delegate;
     // Launching finishes once the event loop runs, as with any desktop application.
     QTimer::singleShot(0, &delegate, &AppDelegate::applicationDidFinishLaunching);
