@@ -26,6 +26,9 @@ namespace {
     // Rows take the toolkit's own spacing where the layout names none; this is the
     // value the window was designed with.
     constexpr int defaultSpacing = 8;
+    constexpr int pageInset = 24;
+    constexpr int pageBottomInset = 18;
+    constexpr int rowSpacing = 10;
 
     QString text(std::string_view utf8)
     {
@@ -270,10 +273,14 @@ MainWindowControls buildMainWindow(QObject* target, const MainWindowActions& act
     }
 
     // The column keeps the height of its rows; what is left below it stays empty paper.
+    // The window manager draws the title bar outside the content here, so the column
+    // starts as far from the top as from the sides. Its rows stand closer than the
+    // sections' own insets: a five-line material description (a long file name) has to
+    // fit whole in the fixed height.
     auto* page = bareLayout<QVBoxLayout>(controls.window, 0);
-    page->setContentsMargins(24, 42, 24, 18);
+    page->setContentsMargins(pageInset, pageInset, pageInset, pageBottomInset);
     auto* column = new QVBoxLayout;
-    column->setSpacing(14);
+    column->setSpacing(rowSpacing);
     page->addLayout(column);
     page->addStretch(1);
 
