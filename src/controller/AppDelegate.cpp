@@ -127,14 +127,15 @@ void AppDelegate::applicationWillTerminate()
 
 void AppDelegate::updateControlStates()
 {
-    if (scanButton)
-        scanButton->setEnabled(!busy && !deviceScanInProgress);
-    if (chooseButton)
-        chooseButton->setEnabled(!busy);
-    if (burnButton)
-        burnButton->setEnabled(!busy && device && device->isSupportedScreen() && preparedURL);
-    if (orientationPopup)
-        orientationPopup->setEnabled(!busy);
+    if (!window)
+        return;
+    // The silent scan of the presence watch runs every second while nothing is plugged:
+    // it leaves the scan button as it is, so that the button neither blinks nor loses the
+    // focus, and a click on it makes that scan the user's own.
+    window->setControlEnabled(scanButton, !busy && !(deviceScanInProgress && scanIsInteractive_));
+    window->setControlEnabled(chooseButton, !busy);
+    window->setControlEnabled(burnButton, !busy && device && device->isSupportedScreen() && preparedURL);
+    window->setControlEnabled(orientationPopup, !busy);
 }
 
 void AppDelegate::fail(const std::exception& error)

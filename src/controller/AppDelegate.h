@@ -118,8 +118,14 @@ public:
 
 private:
     int showAlert(const Alert& alert);
-    void scanSucceeded(const DeviceInfo& info, bool interactive);
-    void scanFailed(const QString& description, bool interactive);
+    // Shows the user that their scan has started.
+    void announceInteractiveScan();
+    void scanSucceeded(const DeviceInfo& info);
+    void scanFailed(const QString& description);
+
+    // Whether the running scan answers the user (a click) or only the presence watch;
+    // a click during a silent scan turns it into the user's.
+    bool scanIsInteractive_ = false;
 };
 
 // "[ZT-3] " + text to the system log and to standard error.

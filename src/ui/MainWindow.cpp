@@ -247,6 +247,31 @@ void MainWindow::keyPressEvent(QKeyEvent* event)
     QWidget::keyPressEvent(event);
 }
 
+void MainWindow::setControlEnabled(QWidget* control, bool enabled)
+{
+    if (!control || control->isEnabled() == enabled)
+        return;
+    if (!enabled) {
+        const bool focused = focusWidget() && (focusWidget() == control || control->isAncestorOf(focusWidget()));
+        control->setEnabled(false);
+        if (focused) {
+            // Disabling several controls in a row passes the focus along them; it still
+            // belongs to the first one.
+            if (!focusOwner_ || focusOwner_->isEnabled())
+                focusOwner_ = control;
+            focusTakenBy_ = focusWidget();
+        }
+        return;
+    }
+    control->setEnabled(true);
+    if (focusOwner_ == control) {
+        if (focusWidget() == focusTakenBy_)
+            control->setFocus(Qt::OtherFocusReason);
+        focusOwner_ = nullptr;
+        focusTakenBy_ = nullptr;
+    }
+}
+
 void applyLightAppearance()
 {
     auto* style = QStyleFactory::create(QStringLiteral("Fusion"));

@@ -11,7 +11,9 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <algorithm>
 #include <fstream>
+#include <iterator>
 
 namespace zt3::testing {
 namespace {
@@ -90,7 +92,7 @@ namespace {
         EXPECT_TRUE(controller->deviceRefreshTimer->isActive());
         EXPECT_EQ(controller->deviceRefreshTimer->interval(), 1000);
         EXPECT_TRUE(controller->deviceScanInProgress);
-        EXPECT_FALSE(controller->scanButton->isEnabled());
+        EXPECT_TRUE(controller->scanButton->isEnabled()); // a silent scan
 
         ASSERT_TRUE(waitFor([this] { return statusText() == connected; }));
         ASSERT_TRUE(controller->device);
@@ -297,12 +299,34 @@ namespace {
         EXPECT_EQ(statusText(), QStringLiteral("尚未检测设备"));
 
         controller->busy = false;
+        // Every run of the tool leaves one line in a file.
+        const auto runs = folder / "runs.txt";
+        std::string script = "import sys\nopen(r'";
+        script += runs.string();
+        script += "', 'a').write('run\\n')\nsys.exit(1)\n";
+        useTool(script);
+        const auto runCount = [&runs] {
+            std::ifstream in(runs);
+            return static_cast<int>(std::count(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>(), '\n'));
+        };
         controller->scanDevice(nullptr);
         ASSERT_TRUE(controller->deviceScanInProgress);
-        controller->scanDevice(controller->scanButton);
-        EXPECT_EQ(phase(), QStringLiteral("就绪"));
+        controller->refreshDevicePresence();
+        controller->scanDevice(nullptr);
         ASSERT_TRUE(waitForScanToEnd());
         EXPECT_TRUE(alerts.empty());
+        EXPECT_EQ(runCount(), 1);
+
+        // Nor does a second click while the user's own scan runs.
+        controller->scanDevice(controller->scanButton);
+        ASSERT_TRUE(controller->deviceScanInProgress);
+        controller->scanDevice(controller->scanButton);
+        controller->refreshDevicePresence();
+        ASSERT_TRUE(waitForScanToEnd());
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(alerts.size(), 1u);
+        EXPECT_EQ(runCount(), 2);
     }
 
     TEST_F(DeviceScanTest, CompletionAfterTheControllerIsGoneDoesNothing)

@@ -328,7 +328,8 @@ namespace {
             EnablingCase { "supported_not_prepared", false, false, Device { 160, "ST7735" }, false, true, true, false, true },
             EnablingCase { "other_controller_prepared", false, false, Device { 160, "GC9A01" }, true, true, true, false, true },
             EnablingCase { "other_size_prepared", false, false, Device { 240, "ST7735" }, true, true, true, false, true },
-            EnablingCase { "scanning", false, true, Device { 160, "ST7735" }, true, false, true, true, true },
+            // A scan started by the presence watch leaves every control as it is.
+            EnablingCase { "silent_scan", false, true, Device { 160, "ST7735" }, true, true, true, true, true },
             EnablingCase { "busy", true, false, Device { 160, "ST7735" }, true, false, false, false, false },
             EnablingCase { "busy_and_scanning", true, true, std::nullopt, false, false, false, false, false }),
         [](const auto& info) { return std::string(info.param.name); });
