@@ -19,6 +19,7 @@ namespace {
     constexpr int stripWidth = 36;
     constexpr int titleLeft = 12;
     constexpr int preferredHeight = 38;
+    constexpr int focusInset = 5;
 
     QFont titleFont() { return systemFont(13, QFont::DemiBold); }
 
@@ -150,6 +151,11 @@ void VavedizPopUpButton::paintEvent(QPaintEvent*)
     painter.fillRect(QRectF(stripLeft, 0, stripWidth, height), isEnabled() ? Vavediz::yellow() : Vavediz::lightGray());
     const qreal frame = hasFocus() ? 3 : 2;
     strokeInsetFrame(painter, bounds, frame / 2, frame, Vavediz::ink());
+    // One point more of frame is hard to see: the focus also draws the buttons' inner
+    // mark around the title, clear of the strip.
+    if (hasFocus())
+        strokeInsetFrame(painter, QRect(0, 0, static_cast<int>(stripLeft) - 1, bounds.height()), focusInset, 2,
+            Vavediz::ink());
     // The divider is a 2-point line centred on the strip's left edge.
     painter.fillRect(QRectF(stripLeft - 1, 0, 2, height), Vavediz::ink());
 
