@@ -1,5 +1,6 @@
 #include "PlainTextLabel.h"
 
+#include <QAccessibleWidget>
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QPainter>
@@ -27,6 +28,40 @@ namespace {
         return { std::ceil(std::min(-ink.top(), metrics.ascent())), std::ceil(std::min(ink.bottom(), metrics.descent())) };
     }
 
+    // Named by its text, like any label (QLabel reports each new text as a name change);
+    // a status line is a status bar, which screen readers present when it changes. The
+    // role is read when asked, since the interface may be made before the label is marked.
+    class PlainTextLabelAccessible : public QAccessibleWidget {
+    public:
+        explicit PlainTextLabelAccessible(PlainTextLabel* label)
+            : QAccessibleWidget(label, QAccessible::StaticText)
+        {
+        }
+
+        QAccessible::Role role() const override
+        {
+            return label()->isStatusLine() ? QAccessible::StatusBar : QAccessible::StaticText;
+        }
+
+        QString text(QAccessible::Text kind) const override
+        {
+            if (kind == QAccessible::Name && widget()->accessibleName().isEmpty())
+                return label()->text();
+            return QAccessibleWidget::text(kind);
+        }
+
+    private:
+        PlainTextLabel* label() const { return static_cast<PlainTextLabel*>(widget()); }
+    };
+
+    QAccessibleInterface* labelAccessibleFactory(const QString& className, QObject* object)
+    {
+        if (className == QLatin1String(PlainTextLabel::staticMetaObject.className()))
+            if (auto* label = qobject_cast<PlainTextLabel*>(object))
+                return new PlainTextLabelAccessible(label);
+        return nullptr;
+    }
+
     qreal pitch(const QFont& font, const QFontMetricsF& metrics)
     {
         return std::min(std::ceil(metrics.ascent() + metrics.descent()),
@@ -37,6 +72,8 @@ namespace {
 PlainTextLabel::PlainTextLabel(const QString& text, QWidget* parent)
     : QLabel(parent)
 {
+    static const bool accessibleInstalled = (QAccessible::installFactory(labelAccessibleFactory), true);
+    Q_UNUSED(accessibleInstalled);
     // File names and the gadget's texts pass through labels: never read them as markup.
     setTextFormat(Qt::PlainText);
     setText(text);

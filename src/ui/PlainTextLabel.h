@@ -20,6 +20,11 @@ public:
 
     explicit PlainTextLabel(const QString& text, QWidget* parent = nullptr);
 
+    // A status line (the device's state, the current phase) is a status bar to assistive
+    // tools, which announce its changes; other labels are plain static text.
+    void setStatusLine(bool statusLine) { statusLine_ = statusLine; }
+    bool isStatusLine() const { return statusLine_; }
+
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -31,6 +36,8 @@ private:
     // Lays the text out in lines `width` wide; draws them at `origin` when given a painter.
     // Returns the height of the lines.
     qreal layOut(qreal width, QPainter* painter = nullptr, QPointF origin = {}) const;
+
+    bool statusLine_ = false;
 };
 
 } // namespace zt3
