@@ -173,6 +173,21 @@ std::filesystem::path AppDelegate::workspaceDirectory() const
     return zt3::workspaceDirectory();
 }
 
+AppStateView AppDelegate::state() const
+{
+    std::optional<int> watchInterval;
+    if (deviceRefreshTimer && deviceRefreshTimer->isActive())
+        watchInterval = deviceRefreshTimer->interval();
+    return { device, preparedURL, preparedFrameIntervalMs, previewURL, orientedPreviewURLs, busy,
+        deviceScanInProgress, watchInterval };
+}
+
+MainWindowControls AppDelegate::controls() const
+{
+    return { window, statusLabel, deviceDetailLabel, gifDetailLabel, previewView, scanButton, chooseButton,
+        burnButton, orientationPopup, previewBox, progress, phaseLabel };
+}
+
 int AppDelegate::showAlert(const Alert& alert)
 {
     return presentAlert(window, alert);

@@ -4,6 +4,7 @@
 #include "core/OrientationCompensation.h"
 #include "core/ScreenProfile.h"
 #include "devicelink/DeviceInfo.h"
+#include "ui/MainWindow.h"
 
 #include <QObject>
 #include <QPointer>
@@ -30,6 +31,18 @@ namespace zt3 {
 class MainWindow;
 class PreviewImageView;
 class VavedizPopUpButton;
+
+// The controller's state as others may see it: read-only, valid until the next event.
+struct AppStateView {
+    const std::optional<DeviceInfo>& device;
+    const std::optional<std::filesystem::path>& preparedURL;
+    const std::optional<std::int64_t>& preparedFrameIntervalMs;
+    const std::optional<std::filesystem::path>& previewURL;
+    const std::map<int, std::filesystem::path>& orientedPreviewURLs;
+    bool busy;
+    bool deviceScanInProgress;
+    std::optional<int> presenceWatchIntervalMs; // while the presence watch runs
+};
 
 // The one controller of the window application: owns every piece of state, starts
 // every long task, and is the only code that touches the window's changing controls.
@@ -75,6 +88,10 @@ public:
         std::optional<std::int64_t> frameIntervalMs);
     void updateProgress(const std::string& text); // any thread
     void showAutoClosingSuccess(const QString& title, const QString& message);
+
+    AppStateView state() const;
+    // The window's changing controls, as buildWindow() made them (all null before).
+    MainWindowControls controls() const;
 
 private:
     // The newest burn progress read on the tool's output thread while its update waits

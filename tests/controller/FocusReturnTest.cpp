@@ -11,21 +11,21 @@ namespace {
     TEST_F(FlowTest, TheChooseButtonHasTheFocusAgainAfterAConversion)
     {
         launch();
-        auto* window = controller->window.data();
+        auto* window = controller->controls().window;
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window, 10000));
-        controller->chooseButton->setFocus(Qt::TabFocusReason);
+        controller->controls().chooseButton->setFocus(Qt::TabFocusReason);
 
         nextPick = makeQuarterPNG();
-        QTest::keyClick(controller->chooseButton.data(), Qt::Key_Space);
+        QTest::keyClick(controller->controls().chooseButton, Qt::Key_Space);
         ASSERT_EQ(picks, 1);
-        ASSERT_TRUE(controller->busy);
-        EXPECT_NE(window->focusWidget(), controller->chooseButton);
+        ASSERT_TRUE(controller->state().busy);
+        EXPECT_NE(window->focusWidget(), controller->controls().chooseButton);
 
         ASSERT_TRUE(waitUntilIdle());
-        ASSERT_TRUE(controller->preparedURL.has_value());
-        EXPECT_EQ(window->focusWidget(), controller->chooseButton);
-        EXPECT_TRUE(controller->chooseButton->hasFocus());
+        ASSERT_TRUE(controller->state().preparedURL.has_value());
+        EXPECT_EQ(window->focusWidget(), controller->controls().chooseButton);
+        EXPECT_TRUE(controller->controls().chooseButton->hasFocus());
     }
 
 } // namespace

@@ -32,12 +32,12 @@ namespace {
                                                          "print('no gadget here')\n"
                                                          "sys.exit(1)\n")] { return resources; };
             controller->buildWindow();
-            auto* window = controller->window.data();
+            auto* window = controller->controls().window;
             window->show();
             window->activateWindow();
             ASSERT_TRUE(QTest::qWaitForWindowActive(window, 10000));
-            controller->scanButton->setFocus(Qt::TabFocusReason);
-            ASSERT_EQ(window->focusWidget(), controller->scanButton);
+            controller->controls().scanButton->setFocus(Qt::TabFocusReason);
+            ASSERT_EQ(window->focusWidget(), controller->controls().scanButton);
         }
 
         void openGate() { std::ofstream(gate) << ""; }
@@ -46,7 +46,7 @@ namespace {
         QImage picture()
         {
             settleLayout();
-            return controller->window->grab().toImage();
+            return controller->controls().window->grab().toImage();
         }
 
         const std::filesystem::path gate = folder / "answer-now";
@@ -56,58 +56,58 @@ namespace {
     {
         // The first result replaces "尚未检测设备"; the next ones find the same.
         controller->refreshDevicePresence();
-        ASSERT_TRUE(controller->deviceScanInProgress);
-        EXPECT_EQ(controller->window->focusWidget(), controller->scanButton);
+        ASSERT_TRUE(controller->state().deviceScanInProgress);
+        EXPECT_EQ(controller->controls().window->focusWidget(), controller->controls().scanButton);
         openGate();
         ASSERT_TRUE(waitForScanToEnd());
-        ASSERT_EQ(controller->statusLabel->text(), QStringLiteral("● 设备未连接"));
+        ASSERT_EQ(controller->controls().statusLabel->text(), QStringLiteral("● 设备未连接"));
         closeGate();
         const QImage settled = picture();
 
         for (int tick = 0; tick < 2; ++tick) {
             SCOPED_TRACE(tick);
             controller->refreshDevicePresence();
-            ASSERT_TRUE(controller->deviceScanInProgress);
+            ASSERT_TRUE(controller->state().deviceScanInProgress);
             QTest::qWait(50);
-            EXPECT_TRUE(controller->scanButton->isEnabled());
-            EXPECT_EQ(controller->window->focusWidget(), controller->scanButton);
+            EXPECT_TRUE(controller->controls().scanButton->isEnabled());
+            EXPECT_EQ(controller->controls().window->focusWidget(), controller->controls().scanButton);
             EXPECT_EQ(picture(), settled) << "the window changed while the scan ran";
             openGate();
             ASSERT_TRUE(waitForScanToEnd());
             closeGate();
             EXPECT_EQ(picture(), settled) << "the same result changed the window";
-            EXPECT_EQ(controller->window->focusWidget(), controller->scanButton);
+            EXPECT_EQ(controller->controls().window->focusWidget(), controller->controls().scanButton);
         }
-        EXPECT_EQ(controller->phaseLabel->text(), QStringLiteral("就绪"));
+        EXPECT_EQ(controller->controls().phaseLabel->text(), QStringLiteral("就绪"));
         EXPECT_TRUE(alerts.empty());
     }
 
     TEST_F(SilentScan, SpaceOnTheScanButtonMakesTheRunningScanTheUsers)
     {
-        controller->progress->setValue(30);
+        controller->controls().progress->setValue(30);
         controller->refreshDevicePresence();
-        ASSERT_TRUE(controller->deviceScanInProgress);
+        ASSERT_TRUE(controller->state().deviceScanInProgress);
 
-        QTest::keyClick(controller->scanButton.data(), Qt::Key_Space);
-        EXPECT_EQ(controller->phaseLabel->text(), QStringLiteral("正在检测设备…"));
-        EXPECT_EQ(controller->progress->value(), 0);
-        EXPECT_FALSE(controller->scanButton->isEnabled());
+        QTest::keyClick(controller->controls().scanButton, Qt::Key_Space);
+        EXPECT_EQ(controller->controls().phaseLabel->text(), QStringLiteral("正在检测设备…"));
+        EXPECT_EQ(controller->controls().progress->value(), 0);
+        EXPECT_FALSE(controller->controls().scanButton->isEnabled());
 
         openGate();
         ASSERT_TRUE(waitForScanToEnd());
-        EXPECT_EQ(controller->phaseLabel->text(), QStringLiteral("未检测到设备"));
+        EXPECT_EQ(controller->controls().phaseLabel->text(), QStringLiteral("未检测到设备"));
         ASSERT_EQ(alerts.size(), 1u);
         EXPECT_EQ(alerts[0].message, QStringLiteral("未检测到设备"));
         EXPECT_EQ(alerts[0].informativeText, QStringLiteral("no gadget here"));
         // The button the user pressed has the focus again, ready for the next Space.
-        EXPECT_TRUE(controller->scanButton->isEnabled());
-        EXPECT_EQ(controller->window->focusWidget(), controller->scanButton);
+        EXPECT_TRUE(controller->controls().scanButton->isEnabled());
+        EXPECT_EQ(controller->controls().window->focusWidget(), controller->controls().scanButton);
 
         // The next silent scan is silent again.
         closeGate();
         controller->refreshDevicePresence();
-        ASSERT_TRUE(controller->deviceScanInProgress);
-        EXPECT_TRUE(controller->scanButton->isEnabled());
+        ASSERT_TRUE(controller->state().deviceScanInProgress);
+        EXPECT_TRUE(controller->controls().scanButton->isEnabled());
         openGate();
         ASSERT_TRUE(waitForScanToEnd());
         EXPECT_EQ(alerts.size(), 1u);

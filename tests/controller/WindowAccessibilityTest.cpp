@@ -19,7 +19,7 @@ namespace {
             ControllerTest::SetUp();
             ASSERT_TRUE(AccessibleEventSpy::active());
             controller->buildWindow();
-            controller->window->show();
+            controller->controls().window->show();
         }
 
         static QAccessibleInterface* accessibleOf(QObject* object)
@@ -34,31 +34,31 @@ namespace {
 
     TEST_F(WindowAccessibility, ControlsAreNamedAndStatusLinesAreStatusBars)
     {
-        auto* popUp = accessibleOf(controller->orientationPopup);
+        auto* popUp = accessibleOf(controller->controls().orientationPopup);
         EXPECT_EQ(popUp->role(), QAccessible::ComboBox);
         EXPECT_EQ(popUp->text(QAccessible::Name), QStringLiteral("屏幕方向补偿"));
         EXPECT_EQ(popUp->text(QAccessible::Value), QStringLiteral("不补偿（原始数据）"));
 
-        auto* preview = accessibleOf(controller->previewView);
+        auto* preview = accessibleOf(controller->controls().previewView);
         EXPECT_EQ(preview->role(), QAccessible::Graphic);
         EXPECT_EQ(preview->text(QAccessible::Name), QStringLiteral("输出预览"));
         EXPECT_FALSE(preview->text(QAccessible::Description).isEmpty());
 
-        auto* progress = accessibleOf(controller->progress);
+        auto* progress = accessibleOf(controller->controls().progress);
         EXPECT_EQ(progress->role(), QAccessible::ProgressBar);
         EXPECT_EQ(progress->text(QAccessible::Name), QStringLiteral("就绪"));
         ASSERT_NE(progress->valueInterface(), nullptr);
         EXPECT_EQ(progress->valueInterface()->currentValue().toInt(), 0);
         EXPECT_EQ(progress->valueInterface()->maximumValue().toInt(), 100);
 
-        for (QLabel* line : { controller->statusLabel.data(), controller->deviceDetailLabel.data(),
-                 controller->phaseLabel.data() }) {
+        for (QLabel* line : { controller->controls().statusLabel, controller->controls().deviceDetailLabel,
+                 controller->controls().phaseLabel }) {
             SCOPED_TRACE(line->text().toStdString());
             auto* accessible = accessibleOf(line);
             EXPECT_EQ(accessible->role(), QAccessible::StatusBar);
             EXPECT_EQ(accessible->text(QAccessible::Name), line->text());
         }
-        auto* heading = accessibleOf(controller->previewBox->findChild<QLabel*>());
+        auto* heading = accessibleOf(controller->controls().previewBox->findChild<QLabel*>());
         EXPECT_EQ(heading->role(), QAccessible::StaticText);
         EXPECT_EQ(heading->text(QAccessible::Name), QStringLiteral("03 / 输出预览（160 × 80）"));
     }
@@ -67,21 +67,21 @@ namespace {
     {
         // Nothing is plugged into this test's simulated gadget.
         spy.clear();
-        controller->scanDevice(controller->scanButton);
+        controller->scanDevice(controller->controls().scanButton);
         ASSERT_TRUE(waitForScanToEnd());
 
-        EXPECT_EQ(spy.namesOf(controller->phaseLabel),
+        EXPECT_EQ(spy.namesOf(controller->controls().phaseLabel),
             (QStringList { QStringLiteral("正在检测设备…"), QStringLiteral("未检测到设备") }));
-        EXPECT_EQ(spy.namesOf(controller->statusLabel), QStringList { QStringLiteral("● 设备未连接") });
-        EXPECT_EQ(accessibleOf(controller->progress)->text(QAccessible::Name), QStringLiteral("未检测到设备"));
+        EXPECT_EQ(spy.namesOf(controller->controls().statusLabel), QStringList { QStringLiteral("● 设备未连接") });
+        EXPECT_EQ(accessibleOf(controller->controls().progress)->text(QAccessible::Name), QStringLiteral("未检测到设备"));
         EXPECT_EQ(alerts.size(), 1u);
 
         // The same result again changes no text, and nothing is told.
         spy.clear();
         controller->scanDevice(nullptr);
         ASSERT_TRUE(waitForScanToEnd());
-        EXPECT_TRUE(spy.namesOf(controller->phaseLabel).isEmpty());
-        EXPECT_TRUE(spy.namesOf(controller->statusLabel).isEmpty());
+        EXPECT_TRUE(spy.namesOf(controller->controls().phaseLabel).isEmpty());
+        EXPECT_TRUE(spy.namesOf(controller->controls().statusLabel).isEmpty());
     }
 
 } // namespace

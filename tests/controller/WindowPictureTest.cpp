@@ -15,10 +15,10 @@ namespace {
     {
         simulate({ QStringLiteral("plug") });
         controller->applicationDidFinishLaunching();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(controller->window.data()));
-        ASSERT_TRUE(waitFor([this] { return controller->statusLabel->text() == QStringLiteral("● 设备已连接，可烧写"); }));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(controller->controls().window));
+        ASSERT_TRUE(waitFor([this] { return controller->controls().statusLabel->text() == QStringLiteral("● 设备已连接，可烧写"); }));
 
-        const auto picture = controller->window->grab().toImage();
+        const auto picture = controller->controls().window->grab().toImage();
         EXPECT_EQ(picture.size() / picture.devicePixelRatio(), QSize(980, 740));
         const auto path = QStringLiteral(ZT3_BINARY_DIR "/window-after-launch.png");
         EXPECT_TRUE(picture.save(path)) << path.toStdString();
@@ -33,15 +33,15 @@ namespace {
         const auto name = longChineseName(60);
         const auto source = makeQuarterGIF((name + QStringLiteral(".gif")).toStdString());
         convert(source);
-        ASSERT_TRUE(controller->preparedURL.has_value());
+        ASSERT_TRUE(controller->state().preparedURL.has_value());
 
         settleLayout();
-        auto* detail = controller->gifDetailLabel.data();
+        auto* detail = controller->controls().gifDetailLabel;
         ASSERT_TRUE(detail->isVisible());
         ASSERT_TRUE(detail->text().startsWith(name));
         EXPECT_GE(detail->height(), detail->heightForWidth(detail->width()));
 
-        const auto picture = controller->window->grab().toImage();
+        const auto picture = controller->controls().window->grab().toImage();
         const auto path = QStringLiteral(ZT3_BINARY_DIR "/window-after-conversion.png");
         EXPECT_TRUE(picture.save(path)) << path.toStdString();
     }

@@ -31,7 +31,7 @@ namespace {
         {
             SCOPED_TRACE(state);
             settleLayout();
-            auto* window = controller->window.data();
+            auto* window = controller->controls().window;
             std::vector<std::pair<QWidget*, QRect>> shown;
             for (auto* widget : window->findChildren<QWidget*>()) {
                 if (!widget->isVisibleTo(window))
@@ -61,26 +61,26 @@ namespace {
     TEST_F(WindowTextRoom, EveryLabelShowsItsWholeTextInEveryState)
     {
         launch();
-        ASSERT_TRUE(waitFor([this] { return controller->statusLabel->text() == QStringLiteral("● 设备未连接"); }));
+        ASSERT_TRUE(waitFor([this] { return controller->controls().statusLabel->text() == QStringLiteral("● 设备未连接"); }));
         expectEveryTextWhole("launched without a gadget");
 
         // The gadget is found by the presence watch and will fail its write at 40 %.
         plug({ QStringLiteral("--fail-at-percent"), QStringLiteral("40"), QStringLiteral("--page-delay-ms"),
             QStringLiteral("2") });
-        ASSERT_TRUE(waitFor([this] { return controller->device.has_value(); }, 20000));
+        ASSERT_TRUE(waitFor([this] { return controller->state().device.has_value(); }, 20000));
         const auto name = longChineseName(60);
         convert(makeQuarterGIF((name + QStringLiteral(".gif")).toStdString()));
-        ASSERT_TRUE(controller->gifDetailLabel->text().startsWith(name));
+        ASSERT_TRUE(controller->controls().gifDetailLabel->text().startsWith(name));
         expectEveryTextWhole("after a conversion with a 60-character Chinese name");
         // The name, the source line and the output line: three lines of text at least.
-        EXPECT_GE(controller->gifDetailLabel->height(), 3 * QFontMetrics(controller->gifDetailLabel->font()).ascent());
+        EXPECT_GE(controller->controls().gifDetailLabel->height(), 3 * QFontMetrics(controller->controls().gifDetailLabel->font()).ascent());
 
         controller->burnGIF(nullptr);
-        ASSERT_TRUE(QTest::qWaitFor([this] { return progressValue(controller->progress) > 5; }, 60000));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return progressValue(controller->controls().progress) > 5; }, 60000));
         expectEveryTextWhole("during a burn");
 
         ASSERT_TRUE(waitUntilIdle());
-        ASSERT_EQ(controller->phaseLabel->text(), QStringLiteral("失败"));
+        ASSERT_EQ(controller->controls().phaseLabel->text(), QStringLiteral("失败"));
         expectEveryTextWhole("after a failed burn");
     }
 
