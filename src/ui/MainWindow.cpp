@@ -172,7 +172,8 @@ namespace {
 
     QFrame* deviceSection(QObject* target, const MainWindowActions& actions, MainWindowControls& controls)
     {
-        controls.statusLabel = statusLine(label(QStringLiteral("尚未检测设备"), 14, QFont::DemiBold, Vavediz::ink()));
+        controls.statusLabel
+            = statusLine(label(QStringLiteral("尚未检测设备"), 14, QFont::DemiBold, Vavediz::ink()));
         controls.scanButton = button(QStringLiteral("检测设备"), target, actions.scanDevice);
         auto* statusRow = rowWithButtonAtEnd(controls.statusLabel, controls.scanButton);
         statusRow->setMinimumWidth(850);

@@ -25,7 +25,8 @@ namespace {
         QRectF ink = metrics.tightBoundingRect(QStringLiteral("龍（）"));
         if (!text.isEmpty())
             ink |= metrics.tightBoundingRect(text);
-        return { std::ceil(std::min(-ink.top(), metrics.ascent())), std::ceil(std::min(ink.bottom(), metrics.descent())) };
+        return { std::ceil(std::min(-ink.top(), metrics.ascent())),
+            std::ceil(std::min(ink.bottom(), metrics.descent())) };
     }
 
     // Named by its text, like any label (QLabel reports each new text as a name change);

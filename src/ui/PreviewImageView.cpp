@@ -27,7 +27,10 @@ namespace {
         const QSize size = movie->currentImage().size();
         const int frames = movie->frameCount();
         if (frames > 1)
-            return QStringLiteral("转换结果：%1 × %2，%3 帧动画，循环播放。").arg(size.width()).arg(size.height()).arg(frames);
+            return QStringLiteral("转换结果：%1 × %2，%3 帧动画，循环播放。")
+                .arg(size.width())
+                .arg(size.height())
+                .arg(frames);
         return QStringLiteral("转换结果：%1 × %2，静态画面。").arg(size.width()).arg(size.height());
     }
 }

@@ -22,10 +22,9 @@ namespace {
         {
             ControllerTest::SetUp();
             // A device tool that answers "no gadget here" once the test lets it.
-            controller->locateResourceDirectory = [resources = fakeResourceDirectory(
-                                                       "import os, sys, time\n"
-                                                       "deadline = time.time() + 60\n"
-                                                       "while not os.path.exists('"
+            controller->locateResourceDirectory = [resources = fakeResourceDirectory("import os, sys, time\n"
+                                                                                     "deadline = time.time() + 60\n"
+                                                                                     "while not os.path.exists('"
                                                        + gate.string()
                                                        + "') and time.time() < deadline:\n"
                                                          "    time.sleep(0.01)\n"

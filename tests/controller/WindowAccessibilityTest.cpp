@@ -73,7 +73,8 @@ namespace {
         EXPECT_EQ(spy.namesOf(controller->controls().phaseLabel),
             (QStringList { QStringLiteral("正在检测设备…"), QStringLiteral("未检测到设备") }));
         EXPECT_EQ(spy.namesOf(controller->controls().statusLabel), QStringList { QStringLiteral("● 设备未连接") });
-        EXPECT_EQ(accessibleOf(controller->controls().progress)->text(QAccessible::Name), QStringLiteral("未检测到设备"));
+        EXPECT_EQ(
+            accessibleOf(controller->controls().progress)->text(QAccessible::Name), QStringLiteral("未检测到设备"));
         EXPECT_EQ(alerts.size(), 1u);
 
         // The same result again changes no text, and nothing is told.

@@ -61,7 +61,8 @@ namespace {
     TEST_F(WindowTextRoom, EveryLabelShowsItsWholeTextInEveryState)
     {
         launch();
-        ASSERT_TRUE(waitFor([this] { return controller->controls().statusLabel->text() == QStringLiteral("● 设备未连接"); }));
+        ASSERT_TRUE(
+            waitFor([this] { return controller->controls().statusLabel->text() == QStringLiteral("● 设备未连接"); }));
         expectEveryTextWhole("launched without a gadget");
 
         // The gadget is found by the presence watch and will fail its write at 40 %.
@@ -73,7 +74,8 @@ namespace {
         ASSERT_TRUE(controller->controls().gifDetailLabel->text().startsWith(name));
         expectEveryTextWhole("after a conversion with a 60-character Chinese name");
         // The name, the source line and the output line: three lines of text at least.
-        EXPECT_GE(controller->controls().gifDetailLabel->height(), 3 * QFontMetrics(controller->controls().gifDetailLabel->font()).ascent());
+        EXPECT_GE(controller->controls().gifDetailLabel->height(),
+            3 * QFontMetrics(controller->controls().gifDetailLabel->font()).ascent());
 
         controller->burnGIF(nullptr);
         ASSERT_TRUE(QTest::qWaitFor([this] { return progressValue(controller->controls().progress) > 5; }, 60000));

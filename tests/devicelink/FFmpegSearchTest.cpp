@@ -18,12 +18,15 @@ namespace {
     struct SearchCase {
         const char* name;
         std::vector<std::string> installedIn; // folders holding an executable "ffmpeg"
-        std::vector<std::string> fixed;       // fixed candidates, by folder
+        std::vector<std::string> fixed; // fixed candidates, by folder
         std::string searchPath;
         std::optional<std::string> found; // folder of the result
     };
 
-    void PrintTo(const SearchCase& row, std::ostream* out) { *out << row.name; }
+    void PrintTo(const SearchCase& row, std::ostream* out)
+    {
+        *out << row.name;
+    }
 
     class FFmpegSearch : public ::testing::TestWithParam<SearchCase> {
     protected:

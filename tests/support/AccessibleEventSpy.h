@@ -91,8 +91,9 @@ private:
     static void record(QAccessibleEvent* event)
     {
         QAccessibleInterface* source = event->accessibleInterface();
-        recorded().push_back({ event->type(), event->object(), event->child(),
-            source ? source->text(QAccessible::Name) : QString(), source ? source->text(QAccessible::Value) : QString() });
+        recorded().push_back(
+            { event->type(), event->object(), event->child(), source ? source->text(QAccessible::Name) : QString(),
+                source ? source->text(QAccessible::Value) : QString() });
     }
 
     QAccessible::UpdateHandler previous_ = nullptr;

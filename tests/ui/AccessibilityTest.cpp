@@ -18,8 +18,8 @@ using zt3::testing::AccessibleEventSpy;
 
 namespace {
 
-const QStringList choices { QStringLiteral("不补偿（原始数据）"), QStringLiteral("旋转 180°"), QStringLiteral("左右镜像"),
-    QStringLiteral("上下镜像") };
+const QStringList choices { QStringLiteral("不补偿（原始数据）"), QStringLiteral("旋转 180°"),
+    QStringLiteral("左右镜像"), QStringLiteral("上下镜像") };
 
 class PopUpAccessibility : public PopUpFixture {
 protected:
