@@ -57,7 +57,7 @@ namespace {
 
 AppDelegate::AppDelegate()
     : pythonCandidateList(pythonCandidates())
-    , ffmpegCandidateList(ffmpegCandidates())
+    , ffmpegCandidateList(ffmpegSearchList())
     , presentAlert(presentAlertModally)
     , chooseSourceFile(chooseWithOpenPanel)
     , locateResourceDirectory(zt3::resourceDirectory)
@@ -169,15 +169,16 @@ void AppDelegate::applicationWillTerminate()
 
 void AppDelegate::updateControlStates()
 {
-    const auto enabled = controlEnabling(busy, deviceScanInProgress, device, preparedURL.has_value());
-    if (scanButton)
-        scanButton->setEnabled(enabled.scan);
-    if (chooseButton)
-        chooseButton->setEnabled(enabled.choose);
-    if (burnButton)
-        burnButton->setEnabled(enabled.burn);
-    if (orientationPopup)
-        orientationPopup->setEnabled(enabled.orientation);
+    if (!window)
+        return;
+    // The silent scan of the presence watch runs every second while nothing is plugged:
+    // it leaves the scan button as it is, so that the button neither blinks nor loses the
+    // focus, and a click on it makes that scan the user's own.
+    const auto enabled = controlEnabling(busy, deviceScanInProgress && scanIsInteractive_, device, preparedURL.has_value());
+    window->setControlEnabled(scanButton, enabled.scan);
+    window->setControlEnabled(chooseButton, enabled.choose);
+    window->setControlEnabled(burnButton, enabled.burn);
+    window->setControlEnabled(orientationPopup, enabled.orientation);
 }
 
 void AppDelegate::fail(const std::exception& error)

@@ -143,10 +143,16 @@ private:
     int showAlert(const Alert& alert);
     void finishConversion(const std::filesystem::path& source, ConvertedMaterial material);
     void finishProgramming();
-    void scanSucceeded(const DeviceInfo& info, bool interactive);
-    void scanFailed(const QString& description, bool interactive);
+    // Shows the user that their scan has started.
+    void announceInteractiveScan();
+    void scanSucceeded(const DeviceInfo& info);
+    void scanFailed(const QString& description);
     // A burn refused because the gadget is no longer the one confirmed.
     void burnTargetChanged(const std::optional<DeviceInfo>& current);
+
+    // Whether the running scan answers the user (a click) or only the presence watch;
+    // a click during a silent scan turns it into the user's.
+    bool scanIsInteractive_ = false;
 };
 
 // "[ZT-3] " + text to the system log and to standard error.

@@ -2,10 +2,10 @@
 
 namespace zt3 {
 
-ControlEnabling controlEnabling(bool busy, bool scanning, const std::optional<DeviceInfo>& device, bool prepared)
+ControlEnabling controlEnabling(bool busy, bool userScanRunning, const std::optional<DeviceInfo>& device, bool prepared)
 {
     return {
-        .scan = !busy && !scanning,
+        .scan = !busy && !userScanRunning,
         .choose = !busy,
         .burn = !busy && device && device->isSupportedScreen() && prepared,
         .orientation = !busy,

@@ -18,9 +18,10 @@ struct ControlEnabling {
     friend bool operator==(const ControlEnabling&, const ControlEnabling&) = default;
 };
 
-// While a conversion or a burn runs nothing may be started; a scan blocks only another
-// scan; a burn needs material and a gadget whose screen is the supported one.
-ControlEnabling controlEnabling(bool busy, bool scanning, const std::optional<DeviceInfo>& device, bool prepared);
+// While a conversion or a burn runs nothing may be started; the user's own scan blocks
+// only another scan (the presence watch's silent one blocks nothing); a burn needs
+// material and a gadget whose screen is the supported one.
+ControlEnabling controlEnabling(bool busy, bool userScanRunning, const std::optional<DeviceInfo>& device, bool prepared);
 
 // Why a burn cannot start yet, in the order the user has to put it right; nothing when it can.
 std::optional<QString> burnRefusal(const std::optional<DeviceInfo>& device, bool prepared);

@@ -35,9 +35,18 @@ namespace {
 
 void AppDelegate::scanDevice(QObject* sender)
 {
-    if (busy || deviceScanInProgress)
-        return;
     const bool interactive = sender != nullptr;
+    if (busy)
+        return;
+    if (deviceScanInProgress) {
+        // The gadget is being asked already: its answer goes to the user.
+        if (interactive && !scanIsInteractive_) {
+            scanIsInteractive_ = true;
+            updateControlStates();
+            announceInteractiveScan();
+        }
+        return;
+    }
 
     const auto python = pythonPath();
     if (!python) {
@@ -49,33 +58,39 @@ void AppDelegate::scanDevice(QObject* sender)
     }
 
     deviceScanInProgress = true;
+    scanIsInteractive_ = interactive;
     updateControlStates();
-    if (interactive) {
-        if (phaseLabel)
-            phaseLabel->setText(QStringLiteral("正在检测设备…"));
-        if (progress)
-            progress->setValue(0);
-    }
+    if (interactive)
+        announceInteractiveScan();
 
     const auto script = (resourceDirectory() / "vexa.py").string();
-    QThreadPool::globalInstance()->start([self = QPointer(this), python = *python, script, interactive] {
+    QThreadPool::globalInstance()->start([self = QPointer(this), python = *python, script] {
         try {
             auto info = readDeviceReport(python, script);
-            queueOnMainThread([self, info = std::move(info), interactive] {
+            queueOnMainThread([self, info = std::move(info)] {
                 if (self)
-                    self->scanSucceeded(info, interactive);
+                    self->scanSucceeded(info);
             });
         } catch (const std::exception& error) {
-            queueOnMainThread([self, description = QString::fromStdString(error.what()), interactive] {
+            queueOnMainThread([self, description = QString::fromStdString(error.what())] {
                 if (self)
-                    self->scanFailed(description, interactive);
+                    self->scanFailed(description);
             });
         }
     });
 }
 
-void AppDelegate::scanSucceeded(const DeviceInfo& info, bool interactive)
+void AppDelegate::announceInteractiveScan()
 {
+    if (phaseLabel)
+        phaseLabel->setText(QStringLiteral("正在检测设备…"));
+    if (progress)
+        progress->setValue(0);
+}
+
+void AppDelegate::scanSucceeded(const DeviceInfo& info)
+{
+    const bool interactive = std::exchange(scanIsInteractive_, false);
     device = info;
     deviceScanInProgress = false;
     refreshDevicePresentation();
@@ -90,8 +105,9 @@ void AppDelegate::scanSucceeded(const DeviceInfo& info, bool interactive)
             QStringLiteral("ZT-3小工具仅支持0.96寸160×80 ST7735、36帧布局。当前设备的屏幕驱动配置不匹配。") });
 }
 
-void AppDelegate::scanFailed(const QString& description, bool interactive)
+void AppDelegate::scanFailed(const QString& description)
 {
+    const bool interactive = std::exchange(scanIsInteractive_, false);
     deviceScanInProgress = false;
     if (!interactive) {
         showDisconnected(connectHint, std::nullopt, true);

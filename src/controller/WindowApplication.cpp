@@ -6,6 +6,7 @@
 #include "TerminationSignals.h"
 #include "core/ScreenProfile.h"
 #include "devicelink/Discovery.h"
+#include "ui/QtTranslation.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -37,6 +38,7 @@ int runWindowApplication(int argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(true);
     // Lets the desktop match the window to zt3tool.desktop and its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("zt3tool"));
+    installQtChineseTranslation(application);
 
     const auto workspace = workspaceDirectory();
     SingleWorkbench workbench(workspace);

@@ -56,7 +56,7 @@ namespace {
         requireDistinctPrepareFiles(request);
         // The window's own lookup; when nothing passes, the first candidate's launch
         // error tells the user what is missing.
-        const auto ffmpeg = firstExecutable(ffmpegCandidates()).value_or(ffmpegCandidates().front());
+        const auto ffmpeg = ffmpegPath().value_or(ffmpegCandidates().front());
         const auto info = prepareMediaFiles(request.source, request.raw, request.preview, ffmpeg, request.profile);
         return prepareSummary(info);
     }

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <algorithm>
 #include <system_error>
 
 namespace zt3 {
@@ -43,6 +45,25 @@ const std::vector<std::string>& ffmpegCandidates()
     return candidates;
 }
 
+std::vector<std::string> candidatesThenSearchPath(
+    std::vector<std::string> candidates, const std::string& program, const std::string& searchPath)
+{
+    for (std::size_t start = 0; start <= searchPath.size();) {
+        const auto end = std::min(searchPath.find(':', start), searchPath.size());
+        const std::string folder = searchPath.substr(start, end - start);
+        if (!folder.empty() && folder.front() == '/')
+            candidates.push_back((std::filesystem::path(folder) / program).string());
+        start = end + 1;
+    }
+    return candidates;
+}
+
+std::vector<std::string> ffmpegSearchList()
+{
+    const char* searchPath = std::getenv("PATH");
+    return candidatesThenSearchPath(ffmpegCandidates(), "ffmpeg", searchPath ? searchPath : "");
+}
+
 std::optional<std::string> pythonPath()
 {
     return firstExecutable(pythonCandidates());
@@ -50,7 +71,7 @@ std::optional<std::string> pythonPath()
 
 std::optional<std::string> ffmpegPath()
 {
-    return firstExecutable(ffmpegCandidates());
+    return firstExecutable(ffmpegSearchList());
 }
 
 namespace {

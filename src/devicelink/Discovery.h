@@ -16,6 +16,15 @@ std::optional<std::string> firstExecutable(const std::vector<std::string>& candi
 const std::vector<std::string>& pythonCandidates();
 const std::vector<std::string>& ffmpegCandidates();
 
+// `candidates`, then `program` in every folder of `searchPath` (a PATH-style list), in
+// order. Empty and relative entries are skipped: they name the current folder, from
+// which no program is ever started.
+std::vector<std::string> candidatesThenSearchPath(
+    std::vector<std::string> candidates, const std::string& program, const std::string& searchPath);
+
+// ffmpegCandidates(), then "ffmpeg" on the PATH as it is now (a snap, conda or ~/bin).
+std::vector<std::string> ffmpegSearchList();
+
 std::optional<std::string> pythonPath();
 std::optional<std::string> ffmpegPath();
 

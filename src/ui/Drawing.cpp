@@ -1,9 +1,12 @@
 #include "Drawing.h"
 
+#include "Vavediz.h"
+
 #include <QFontMetricsF>
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 
 namespace zt3 {
 
@@ -24,6 +27,27 @@ void strokeInsetFrame(QPainter& painter, const QRect& bounds, qreal inset, qreal
     painter.fillRect(QRectF(out.left(), in.bottom(), out.width(), out.bottom() - in.bottom()), colour);
     painter.fillRect(QRectF(out.left(), in.top(), in.left() - out.left(), in.height()), colour);
     painter.fillRect(QRectF(in.right(), in.top(), out.right() - in.right(), in.height()), colour);
+}
+
+namespace {
+    // Relative luminance of an sRGB colour (WCAG 2).
+    qreal luminance(const QColor& colour)
+    {
+        const auto linear = [](qreal c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+        return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) + 0.0722 * linear(colour.blueF());
+    }
+
+    qreal contrast(const QColor& a, const QColor& b)
+    {
+        const qreal first = luminance(a);
+        const qreal second = luminance(b);
+        return (std::max(first, second) + 0.05) / (std::min(first, second) + 0.05);
+    }
+}
+
+QColor focusMarkColour(const QColor& ground)
+{
+    return contrast(Vavediz::ink(), ground) >= 3 ? Vavediz::ink() : Vavediz::paper();
 }
 
 QSizeF textBoxSize(const QString& text, const QFont& font)

@@ -1,12 +1,15 @@
 #include "MainWindow.h"
 
 #include "Factories.h"
+#include "PlainTextLabel.h"
 #include "PreviewImageView.h"
 #include "Vavediz.h"
 #include "VavedizButton.h"
 #include "VavedizPopUpButton.h"
 #include "core/OrientationCompensation.h"
 
+#include <QAccessibleValueInterface>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QBoxLayout>
 #include <QCloseEvent>
@@ -28,10 +31,75 @@ namespace {
     // Rows take the toolkit's own spacing where the layout names none; this is the
     // value the window was designed with.
     constexpr int defaultSpacing = 8;
+    constexpr int pageInset = 24;
+    constexpr int pageBottomInset = 18;
+    constexpr int rowSpacing = 10;
 
     QString text(std::string_view utf8)
     {
         return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+    }
+
+    // The label whose buddy `widget` is: a progress bar's name for assistive tools, so
+    // that a screen reader calls the bar after the phase it shows.
+    QLabel* namingLabel(const QWidget* widget)
+    {
+        if (!widget->parentWidget())
+            return nullptr;
+        for (auto* candidate : widget->parentWidget()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+            if (candidate->buddy() == widget)
+                return candidate;
+        return nullptr;
+    }
+
+    class NamedProgressAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
+    public:
+        explicit NamedProgressAccessible(QProgressBar* bar)
+            : QAccessibleWidget(bar, QAccessible::ProgressBar)
+        {
+        }
+
+        QString text(QAccessible::Text kind) const override
+        {
+            if (kind == QAccessible::Name && widget()->accessibleName().isEmpty())
+                if (const QLabel* label = namingLabel(widget()))
+                    return label->text();
+            if (kind == QAccessible::Value)
+                return bar()->text();
+            return QAccessibleWidget::text(kind);
+        }
+
+        void* interface_cast(QAccessible::InterfaceType type) override
+        {
+            if (type == QAccessible::ValueInterface)
+                return static_cast<QAccessibleValueInterface*>(this);
+            return QAccessibleWidget::interface_cast(type);
+        }
+
+        QVariant currentValue() const override { return bar()->value(); }
+        void setCurrentValue(const QVariant&) override { } // shows progress; nobody sets it
+        QVariant maximumValue() const override { return bar()->maximum(); }
+        QVariant minimumValue() const override { return bar()->minimum(); }
+        QVariant minimumStepSize() const override { return 0; }
+
+    private:
+        QProgressBar* bar() const { return static_cast<QProgressBar*>(widget()); }
+    };
+
+    QAccessibleInterface* progressAccessibleFactory(const QString& className, QObject* object)
+    {
+        if (className == QLatin1String("QProgressBar"))
+            if (auto* bar = qobject_cast<QProgressBar*>(object))
+                return new NamedProgressAccessible(bar);
+        return nullptr;
+    }
+
+    // Marks one of the lines whose changes a screen reader should hear.
+    QLabel* statusLine(QLabel* line)
+    {
+        if (auto* plain = qobject_cast<PlainTextLabel*>(line))
+            plain->setStatusLine(true);
+        return line;
     }
 
     template <typename Layout>
@@ -106,11 +174,13 @@ namespace {
 
     QFrame* deviceSection(QObject* target, const MainWindowActions& actions, MainWindowControls& controls)
     {
-        controls.statusLabel = label(QStringLiteral("尚未检测设备"), 14, QFont::DemiBold, Vavediz::ink());
+        controls.statusLabel
+            = statusLine(label(QStringLiteral("尚未检测设备"), 14, QFont::DemiBold, Vavediz::ink()));
         controls.scanButton = button(QStringLiteral("检测设备"), target, actions.scanDevice);
         auto* statusRow = rowWithButtonAtEnd(controls.statusLabel, controls.scanButton);
         statusRow->setMinimumWidth(850);
-        controls.deviceDetailLabel = label(QStringLiteral("请连接 ZT-3。"), 13, QFont::Normal, Vavediz::secondaryLabel());
+        controls.deviceDetailLabel
+            = statusLine(label(QStringLiteral("请连接 ZT-3。"), 13, QFont::Normal, Vavediz::secondaryLabel()));
 
         auto* content = new QWidget;
         auto* layout = bareLayout<QVBoxLayout>(content, 6);
@@ -132,6 +202,7 @@ namespace {
             action(popup);
         });
         popup->setToolTip(QStringLiteral("右侧预览与最终烧写数据使用相同的方向补偿。"));
+        popup->setAccessibleName(QStringLiteral("屏幕方向补偿"));
         return popup;
     }
 
@@ -149,8 +220,10 @@ namespace {
         layout->addWidget(controls.gifDetailLabel);
         layout->addWidget(label(QStringLiteral("居中铺满 · 最近邻缩放 · 多余部分裁切 · 不留黑边"), 12, QFont::Normal,
             Vavediz::secondaryLabel()));
-        layout->addWidget(label(QStringLiteral("屏幕方向补偿"), 14, QFont::DemiBold, Vavediz::ink()));
+        auto* heading = label(QStringLiteral("屏幕方向补偿"), 14, QFont::DemiBold, Vavediz::ink());
+        layout->addWidget(heading);
         controls.orientationPopup = orientationPopup(target, actions);
+        heading->setBuddy(controls.orientationPopup);
         layout->addWidget(controls.orientationPopup, 0, Qt::AlignLeft);
         layout->addWidget(label(QStringLiteral("推荐 160×80（2:1）；GIF 自动采样为 36 帧，静态图片复制为 36 帧。"), 12,
             QFont::Medium, Vavediz::red()));
@@ -165,6 +238,7 @@ namespace {
         // width, so the height is fixed here rather than left to the view's hint.
         controls.previewView = new PreviewImageView;
         controls.previewView->setFixedSize(410, 205);
+        controls.previewView->setAccessibleName(QStringLiteral("输出预览"));
 
         QVBoxLayout* layout = nullptr;
         auto* content = sectionContent(8, layout);
@@ -192,7 +266,9 @@ namespace {
 
     QWidget* progressRow(MainWindowControls& controls)
     {
-        controls.phaseLabel = label(QStringLiteral("就绪"), 12, QFont::Normal, Vavediz::ink());
+        static const bool accessibleInstalled = (QAccessible::installFactory(progressAccessibleFactory), true);
+        Q_UNUSED(accessibleInstalled);
+        controls.phaseLabel = statusLine(label(QStringLiteral("就绪"), 12, QFont::Normal, Vavediz::ink()));
         controls.phaseLabel->setFixedWidth(210);
         controls.progress = new QProgressBar;
         controls.progress->setRange(0, 100);
@@ -203,6 +279,7 @@ namespace {
         auto* layout = bareLayout<QHBoxLayout>(row, 12);
         layout->addWidget(controls.phaseLabel, 0, Qt::AlignVCenter);
         layout->addWidget(controls.progress, 1, Qt::AlignVCenter);
+        controls.phaseLabel->setBuddy(controls.progress);
         return row;
     }
 }
@@ -277,6 +354,31 @@ void MainWindow::dropEvent(QDropEvent* event)
     fileDropped(*file);
 }
 
+void MainWindow::setControlEnabled(QWidget* control, bool enabled)
+{
+    if (!control || control->isEnabled() == enabled)
+        return;
+    if (!enabled) {
+        const bool focused = focusWidget() && (focusWidget() == control || control->isAncestorOf(focusWidget()));
+        control->setEnabled(false);
+        if (focused) {
+            // Disabling several controls in a row passes the focus along them; it still
+            // belongs to the first one.
+            if (!focusOwner_ || focusOwner_->isEnabled())
+                focusOwner_ = control;
+            focusTakenBy_ = focusWidget();
+        }
+        return;
+    }
+    control->setEnabled(true);
+    if (focusOwner_ == control) {
+        if (focusWidget() == focusTakenBy_)
+            control->setFocus(Qt::OtherFocusReason);
+        focusOwner_ = nullptr;
+        focusTakenBy_ = nullptr;
+    }
+}
+
 void applyLightAppearance()
 {
     auto* style = QStyleFactory::create(QStringLiteral("Fusion"));
@@ -303,10 +405,14 @@ MainWindowControls buildMainWindow(QObject* target, const MainWindowActions& act
     }
 
     // The column keeps the height of its rows; what is left below it stays empty paper.
+    // The window manager draws the title bar outside the content here, so the column
+    // starts as far from the top as from the sides. Its rows stand closer than the
+    // sections' own insets: a five-line material description (a long file name) has to
+    // fit whole in the fixed height.
     auto* page = bareLayout<QVBoxLayout>(controls.window, 0);
-    page->setContentsMargins(24, 42, 24, 18);
+    page->setContentsMargins(pageInset, pageInset, pageInset, pageBottomInset);
     auto* column = new QVBoxLayout;
-    column->setSpacing(14);
+    column->setSpacing(rowSpacing);
     page->addLayout(column);
     page->addStretch(1);
 

@@ -36,6 +36,12 @@ public:
     QPointer<QPushButton> dropTarget;
     std::function<void(const QString& path)> fileDropped;
 
+    // Enables or disables one of the window's controls. Disabling the focused control
+    // pushes the focus on to the next one (or nowhere); enabling it again brings the focus
+    // back, unless the user has moved it meanwhile, so that a keyboard user's Space after
+    // a scan or a conversion still goes to the control they were on.
+    void setControlEnabled(QWidget* control, bool enabled);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -44,6 +50,10 @@ protected:
 
 private:
     std::optional<QString> droppableFile(const QMimeData* data) const;
+
+    // The control that lost the focus by being disabled, and where the focus went then.
+    QPointer<QWidget> focusOwner_;
+    QPointer<QWidget> focusTakenBy_;
 };
 
 // What the window's controls send, each with the control as sender.

@@ -4,25 +4,135 @@
 #include "VavedizButton.h"
 #include "VavedizPopUpButton.h"
 
+#include <QAccessibleActionInterface>
+#include <QAccessibleWidget>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
 
+#include <algorithm>
+
 namespace zt3 {
+
+namespace {
+    // The panel is a list named like its pop-up, whose child it is for assistive tools
+    // (a pop-up window is no child of the application's window list).
+    class PanelAccessible : public QAccessibleWidget {
+    public:
+        explicit PanelAccessible(OrientationMenuPanel* panel)
+            : QAccessibleWidget(panel, QAccessible::List)
+        {
+        }
+
+        QAccessibleInterface* parent() const override
+        {
+            if (auto* selector = panel()->selector())
+                return QAccessible::queryAccessibleInterface(selector);
+            return QAccessibleWidget::parent();
+        }
+
+        QString text(QAccessible::Text kind) const override
+        {
+            if (kind == QAccessible::Name)
+                if (auto* owner = parent(); owner && owner->object() != nullptr)
+                    return owner->text(QAccessible::Name);
+            return QAccessibleWidget::text(kind);
+        }
+
+    private:
+        OrientationMenuPanel* panel() const { return static_cast<OrientationMenuPanel*>(widget()); }
+    };
+
+    // One choice of the panel: a list item, selected and focused while highlighted. Its
+    // press chooses it, as a click or Return does; set-focus only highlights it.
+    class ChoiceAccessible : public QAccessibleWidget {
+    public:
+        explicit ChoiceAccessible(VavedizButton* row)
+            : QAccessibleWidget(row, QAccessible::ListItem)
+        {
+        }
+
+        QString text(QAccessible::Text kind) const override
+        {
+            if (kind == QAccessible::Name)
+                return static_cast<VavedizButton*>(widget())->text();
+            return QAccessibleWidget::text(kind);
+        }
+
+        QAccessible::State state() const override
+        {
+            QAccessible::State state = QAccessibleWidget::state();
+            state.selectable = true;
+            state.focusable = true;
+            state.selected = panel()->highlighted() == index();
+            state.focused = state.selected && panel()->isVisible();
+            return state;
+        }
+
+        QStringList actionNames() const override { return { pressAction(), setFocusAction() }; }
+
+        void doAction(const QString& name) override
+        {
+            if (name == pressAction())
+                panel()->choose(index());
+            else if (name == setFocusAction())
+                panel()->setHighlighted(index());
+        }
+
+    private:
+        OrientationMenuPanel* panel() const { return static_cast<OrientationMenuPanel*>(widget()->parentWidget()); }
+        int index() const
+        {
+            const auto& rows = panel()->rows();
+            return static_cast<int>(std::find(rows.begin(), rows.end(), widget()) - rows.begin());
+        }
+    };
+
+    QAccessibleInterface* panelAccessibleFactory(const QString& className, QObject* object)
+    {
+        if (className == QLatin1String(OrientationMenuPanel::staticMetaObject.className()))
+            if (auto* panel = qobject_cast<OrientationMenuPanel*>(object))
+                return new PanelAccessible(panel);
+        if (className == QLatin1String(VavedizButton::staticMetaObject.className()))
+            if (auto* row = qobject_cast<VavedizButton*>(object))
+                if (qobject_cast<OrientationMenuPanel*>(row->parentWidget()))
+                    return new ChoiceAccessible(row);
+        return nullptr;
+    }
+
+    void notify(QObject* source, QAccessible::Event type)
+    {
+        QAccessibleEvent event(source, type);
+        QAccessible::updateAccessibility(&event);
+    }
+
+    // The pop-up's expanded and collapsed states flip together.
+    void notifyExpansion(QObject* selector)
+    {
+        if (!selector)
+            return;
+        QAccessible::State changed;
+        changed.expanded = true;
+        changed.collapsed = true;
+        QAccessibleStateChangeEvent event(selector, changed);
+        QAccessible::updateAccessibility(&event);
+    }
+}
 
 OrientationMenuPanel::OrientationMenuPanel(VavedizPopUpButton* selector)
     : QWidget(nullptr, Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint)
     , selector_(selector)
 {
+    static const bool accessibleInstalled = (QAccessible::installFactory(panelAccessibleFactory), true);
+    Q_UNUSED(accessibleInstalled);
     setFocusPolicy(Qt::StrongFocus);
     setScreen(selector->screen());
     const int width = selector->width();
     for (int i = 0; i < selector->count(); ++i) {
         auto* row = new VavedizButton(selector->itemText(i), this);
         row->setFocusPolicy(Qt::NoFocus);
-        row->setAccessibleName(selector->itemText(i));
         row->setGeometry(0, rowHeight * i, width, rowHeight);
         connect(row, &QPushButton::clicked, this, [this, i] { choose(i); });
         rows_.push_back(row);
@@ -50,15 +160,23 @@ void OrientationMenuPanel::open()
     show();
     activateWindow();
     setFocus(Qt::PopupFocusReason);
+    notifyExpansion(selector_);
+    notify(this, QAccessible::PopupMenuStart);
+    if (highlighted_ >= 0 && highlighted_ < static_cast<int>(rows_.size()))
+        notify(rows_[highlighted_], QAccessible::Focus);
 }
 
 void OrientationMenuPanel::setHighlighted(int index)
 {
+    const bool moved = index != highlighted_;
     highlighted_ = index;
     for (int i = 0; i < static_cast<int>(rows_.size()); ++i) {
         rows_[i]->fillColor = i == index ? Vavediz::yellow() : Vavediz::paper();
         rows_[i]->update();
     }
+    // The keyboard stays on the panel; a screen reader follows the highlighted row.
+    if (moved && isVisible() && index >= 0 && index < static_cast<int>(rows_.size()))
+        notify(rows_[index], QAccessible::Focus);
 }
 
 void OrientationMenuPanel::choose(int index)
@@ -116,6 +234,13 @@ void OrientationMenuPanel::mousePressEvent(QMouseEvent* event)
         && selector_->rect().contains(selector_->mapFromGlobal(event->globalPosition().toPoint())))
         setAttribute(Qt::WA_NoMouseReplay);
     QWidget::mousePressEvent(event);
+}
+
+void OrientationMenuPanel::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    notify(this, QAccessible::PopupMenuEnd);
+    notifyExpansion(selector_);
 }
 
 void OrientationMenuPanel::paintEvent(QPaintEvent*)

@@ -12,7 +12,8 @@ class VavedizPopUpButton;
 
 // The choice list of a VavedizPopUpButton: a frameless pop-up window of 38-point
 // themed rows, one per item, the highlighted row yellow. It takes the keyboard while
-// shown and hides when it loses it or when the user clicks elsewhere.
+// shown and hides when it loses it or when the user clicks elsewhere. Assistive tools see
+// it as the pop-up's list of choices, each chosen by its press action.
 class OrientationMenuPanel : public QWidget {
     Q_OBJECT
 public:
@@ -41,6 +42,7 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:

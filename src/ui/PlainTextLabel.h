@@ -7,12 +7,26 @@ namespace zt3 {
 // A plain-text label that wraps at word boundaries and, where one word is wider than the
 // line (a long file name), inside the word, so that no text is ever cut off or elided.
 // QLabel's own wrapping lets such a word overflow its width.
+//
+// Its lines are set tighter than the font asks. Noto Sans CJK wants 1.45 of its size per
+// line, mostly empty room that the fixed-size window cannot spare: here lines stand 1.25
+// apart, and the label keeps above its first line and below its last only as much room
+// as ink reaches there (never less than Chinese glyphs need, so that a label's height
+// does not jump with its text), so that every glyph still shows whole.
 class PlainTextLabel : public QLabel {
     Q_OBJECT
 public:
+    static constexpr qreal linePitch = 1.25;
+
     explicit PlainTextLabel(const QString& text, QWidget* parent = nullptr);
 
+    // A status line (the device's state, the current phase) is a status bar to assistive
+    // tools, which announce its changes; other labels are plain static text.
+    void setStatusLine(bool statusLine) { statusLine_ = statusLine; }
+    bool isStatusLine() const { return statusLine_; }
+
     int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
 protected:
@@ -22,6 +36,8 @@ private:
     // Lays the text out in lines `width` wide; draws them at `origin` when given a painter.
     // Returns the height of the lines.
     qreal layOut(qreal width, QPainter* painter = nullptr, QPointF origin = {}) const;
+
+    bool statusLine_ = false;
 };
 
 } // namespace zt3

@@ -3,15 +3,44 @@
 #include "Drawing.h"
 #include "Vavediz.h"
 
+#include <QAccessibleWidget>
 #include <QImageReader>
 #include <QMovie>
 #include <QPainter>
 
 namespace zt3 {
 
+namespace {
+    // A picture for assistive tools, described by what it shows now.
+    QAccessibleInterface* previewAccessibleFactory(const QString& className, QObject* object)
+    {
+        if (className == QLatin1String(PreviewImageView::staticMetaObject.className()))
+            if (auto* view = qobject_cast<PreviewImageView*>(object))
+                return new QAccessibleWidget(view, QAccessible::Graphic);
+        return nullptr;
+    }
+
+    QString describe(const QMovie* movie)
+    {
+        if (!movie)
+            return QStringLiteral("尚无素材：黑色区域中显示“160 × 80”。");
+        const QSize size = movie->currentImage().size();
+        const int frames = movie->frameCount();
+        if (frames > 1)
+            return QStringLiteral("转换结果：%1 × %2，%3 帧动画，循环播放。")
+                .arg(size.width())
+                .arg(size.height())
+                .arg(frames);
+        return QStringLiteral("转换结果：%1 × %2，静态画面。").arg(size.width()).arg(size.height());
+    }
+}
+
 PreviewImageView::PreviewImageView(QWidget* parent)
     : QWidget(parent)
 {
+    static const bool accessibleInstalled = (QAccessible::installFactory(previewAccessibleFactory), true);
+    Q_UNUSED(accessibleInstalled);
+    setAccessibleDescription(describe(nullptr));
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
@@ -20,25 +49,28 @@ PreviewImageView::PreviewImageView(QWidget* parent)
 
 void PreviewImageView::setImageFile(const QString& path)
 {
-    clearImage();
+    delete movie_;
+    movie_ = nullptr;
     // A file can carry a picture's signature and still not decode: try its first frame.
-    if (QImageReader(path).read().isNull())
-        return;
-    auto* movie = new QMovie(path, QByteArray(), this);
-    if (!movie->isValid()) {
-        delete movie;
-        return;
-    }
-    movie_ = movie;
-    movie->setCacheMode(QMovie::CacheAll);
-    connect(movie, &QMovie::frameChanged, this, qOverload<>(&QWidget::update));
-    // A GIF without a loop count plays once in QMovie; the preview always loops, and a
-    // still picture (one frame) simply stays.
-    connect(movie, &QMovie::finished, this, [movie] {
-        if (movie->frameCount() > 1)
+    if (!QImageReader(path).read().isNull()) {
+        auto* movie = new QMovie(path, QByteArray(), this);
+        if (movie->isValid()) {
+            movie_ = movie;
+            movie->setCacheMode(QMovie::CacheAll);
+            connect(movie, &QMovie::frameChanged, this, qOverload<>(&QWidget::update));
+            // A GIF without a loop count plays once in QMovie; the preview always loops,
+            // and a still picture (one frame) simply stays.
+            connect(movie, &QMovie::finished, this, [movie] {
+                if (movie->frameCount() > 1)
+                    movie->start();
+            });
             movie->start();
-    });
-    movie->start();
+        } else {
+            delete movie;
+        }
+    }
+    // One description for the new picture (or for none), announced once.
+    setAccessibleDescription(describe(movie_));
     update();
 }
 
@@ -46,6 +78,7 @@ void PreviewImageView::clearImage()
 {
     delete movie_;
     movie_ = nullptr;
+    setAccessibleDescription(describe(nullptr));
     update();
 }
 

@@ -37,12 +37,13 @@ void VavedizButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     const QRect bounds = rect();
-    painter.fillRect(bounds, isEnabled() ? fillColor : Vavediz::disabledFill());
+    const QColor ground = isEnabled() ? fillColor : Vavediz::disabledFill();
+    painter.fillRect(bounds, ground);
     strokeInsetFrame(painter, bounds, 1, isDown() ? 4 : 2, Vavediz::ink());
     painter.setRenderHint(QPainter::TextAntialiasing);
     drawCentredText(painter, bounds, text(), titleFont(), isEnabled() ? titleColor : Vavediz::darkGray());
     if (hasFocus())
-        strokeInsetFrame(painter, bounds, 5, 2, Vavediz::ink());
+        strokeInsetFrame(painter, bounds, 5, 2, focusMarkColour(ground));
 }
 
 } // namespace zt3

@@ -19,6 +19,7 @@ namespace {
     constexpr int stripWidth = 36;
     constexpr int titleLeft = 12;
     constexpr int preferredHeight = 38;
+    constexpr int focusInset = 5;
 
     QFont titleFont() { return systemFont(13, QFont::DemiBold); }
 
@@ -27,8 +28,10 @@ namespace {
         return key == Qt::Key_Return || key == Qt::Key_Space || key == Qt::Key_Down || key == Qt::Key_Up;
     }
 
-    // What assistive tools see: a combo box whose press (and show-menu) action opens the
-    // choice panel, offered only while the pop-up is enabled.
+    // What assistive tools see: a combo box named by its accessible name, its choice as
+    // value, whose press (and show-menu) action opens the choice panel, offered only while
+    // the pop-up is enabled. While the panel shows, it is the one child: a list of the
+    // choices.
     class PopUpAccessible : public QAccessibleWidget {
     public:
         explicit PopUpAccessible(VavedizPopUpButton* popUp)
@@ -41,6 +44,29 @@ namespace {
             if (kind == QAccessible::Value)
                 return popUp()->currentText();
             return QAccessibleWidget::text(kind);
+        }
+
+        QAccessible::State state() const override
+        {
+            QAccessible::State state = QAccessibleWidget::state();
+            state.hasPopup = true;
+            state.expanded = openPanel() != nullptr;
+            state.collapsed = !state.expanded;
+            return state;
+        }
+
+        int childCount() const override { return openPanel() ? 1 : 0; }
+
+        QAccessibleInterface* child(int index) const override
+        {
+            auto* panel = openPanel();
+            return index == 0 && panel ? QAccessible::queryAccessibleInterface(panel) : nullptr;
+        }
+
+        int indexOfChild(const QAccessibleInterface* child) const override
+        {
+            auto* panel = openPanel();
+            return panel && child && child->object() == panel ? 0 : -1;
         }
 
         QStringList actionNames() const override
@@ -61,6 +87,11 @@ namespace {
 
     private:
         VavedizPopUpButton* popUp() const { return static_cast<VavedizPopUpButton*>(widget()); }
+        OrientationMenuPanel* openPanel() const
+        {
+            const auto& panel = popUp()->choices;
+            return panel && panel->isVisible() ? panel.get() : nullptr;
+        }
     };
 
     QAccessibleInterface* popUpAccessibleFactory(const QString& className, QObject* object)
@@ -150,6 +181,11 @@ void VavedizPopUpButton::paintEvent(QPaintEvent*)
     painter.fillRect(QRectF(stripLeft, 0, stripWidth, height), isEnabled() ? Vavediz::yellow() : Vavediz::lightGray());
     const qreal frame = hasFocus() ? 3 : 2;
     strokeInsetFrame(painter, bounds, frame / 2, frame, Vavediz::ink());
+    // One point more of frame is hard to see: the focus also draws the buttons' inner
+    // mark around the title, clear of the strip.
+    if (hasFocus())
+        strokeInsetFrame(painter, QRect(0, 0, static_cast<int>(stripLeft) - 1, bounds.height()), focusInset, 2,
+            Vavediz::ink());
     // The divider is a 2-point line centred on the strip's left edge.
     painter.fillRect(QRectF(stripLeft - 1, 0, 2, height), Vavediz::ink());
 

@@ -62,7 +62,7 @@ namespace {
             EnablingCase { "supported_not_prepared", false, false, gadget(160, 80, "ST7735"), false, idleWithoutBurn },
             EnablingCase { "other_controller_prepared", false, false, gadget(160, 80, "GC9A01"), true, idleWithoutBurn },
             EnablingCase { "other_size_prepared", false, false, gadget(240, 80, "ST7735"), true, idleWithoutBurn },
-            EnablingCase { "scanning", false, true, gadget(160, 80, "ST7735"), true, { false, true, true, true } },
+            EnablingCase { "interactive_scan", false, true, gadget(160, 80, "ST7735"), true, { false, true, true, true } },
             EnablingCase { "busy", true, false, gadget(160, 80, "ST7735"), true, busyNone },
             EnablingCase { "busy_and_scanning", true, true, std::nullopt, false, busyNone }),
         [](const auto& info) { return std::string(info.param.name); });

@@ -11,7 +11,9 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <algorithm>
 #include <fstream>
+#include <iterator>
 
 namespace zt3::testing {
 namespace {
@@ -88,7 +90,7 @@ namespace {
         EXPECT_TRUE(controller->controls().window->isVisible());
         EXPECT_EQ(controller->state().presenceWatchIntervalMs, 1000);
         EXPECT_TRUE(controller->state().deviceScanInProgress);
-        EXPECT_FALSE(controller->controls().scanButton->isEnabled());
+        EXPECT_TRUE(controller->controls().scanButton->isEnabled()); // a silent scan
 
         ASSERT_TRUE(waitFor([this] { return statusText() == connected; }));
         ASSERT_TRUE(controller->state().device);
@@ -316,13 +318,34 @@ namespace {
 
         releaseBusy(); // the held conversion fails with an alert of its own
         alerts.clear();
-        const auto failed = phase();
+        // Every run of the tool leaves one line in a file.
+        const auto runs = folder / "runs.txt";
+        std::string script = "import sys\nopen(r'";
+        script += runs.string();
+        script += "', 'a').write('run\\n')\nsys.exit(1)\n";
+        useTool(script);
+        const auto runCount = [&runs] {
+            std::ifstream in(runs);
+            return static_cast<int>(std::count(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>(), '\n'));
+        };
         controller->scanDevice(nullptr);
         ASSERT_TRUE(controller->state().deviceScanInProgress);
-        controller->scanDevice(controller->controls().scanButton);
-        EXPECT_EQ(phase(), failed);
+        controller->refreshDevicePresence();
+        controller->scanDevice(nullptr);
         ASSERT_TRUE(waitForScanToEnd());
         EXPECT_TRUE(alerts.empty());
+        EXPECT_EQ(runCount(), 1);
+
+        // Nor does a second click while the user's own scan runs.
+        controller->scanDevice(controller->controls().scanButton);
+        ASSERT_TRUE(controller->state().deviceScanInProgress);
+        controller->scanDevice(controller->controls().scanButton);
+        controller->refreshDevicePresence();
+        ASSERT_TRUE(waitForScanToEnd());
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(alerts.size(), 1u);
+        EXPECT_EQ(runCount(), 2);
     }
 
     TEST_F(DeviceScanTest, CompletionAfterTheControllerIsGoneDoesNothing)

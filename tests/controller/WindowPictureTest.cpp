@@ -1,4 +1,5 @@
-#include "ControllerHarness.h"
+#include "FlowsHarness.h"
+#include "WindowLayoutSupport.h"
 
 #include <QImage>
 #include <QLabel>
@@ -20,6 +21,28 @@ namespace {
         const auto picture = controller->controls().window->grab().toImage();
         EXPECT_EQ(picture.size() / picture.devicePixelRatio(), QSize(980, 740));
         const auto path = QStringLiteral(ZT3_BINARY_DIR "/window-after-launch.png");
+        EXPECT_TRUE(picture.save(path)) << path.toStdString();
+    }
+
+    // Leaves window-after-conversion.png beside it: the material description of a picture
+    // with a 60-character Chinese name, which must show whole.
+    TEST_F(FlowTest, PictureOfTheWindowAfterAConversionWithALongChineseName)
+    {
+        plug();
+        launch();
+        const auto name = longChineseName(60);
+        const auto source = makeQuarterGIF((name + QStringLiteral(".gif")).toStdString());
+        convert(source);
+        ASSERT_TRUE(controller->state().preparedURL.has_value());
+
+        settleLayout();
+        auto* detail = controller->controls().gifDetailLabel;
+        ASSERT_TRUE(detail->isVisible());
+        ASSERT_TRUE(detail->text().startsWith(name));
+        EXPECT_GE(detail->height(), detail->heightForWidth(detail->width()));
+
+        const auto picture = controller->controls().window->grab().toImage();
+        const auto path = QStringLiteral(ZT3_BINARY_DIR "/window-after-conversion.png");
         EXPECT_TRUE(picture.save(path)) << path.toStdString();
     }
 

@@ -139,10 +139,12 @@ namespace {
         std::sort(rows.begin(), rows.end(), [this](auto* a, auto* b) { return place(a).top() < place(b).top(); });
         ASSERT_EQ(rows.size(), 7); // header, separator, 01, 02 + 03, burn row, progress row, footer
 
-        EXPECT_EQ(place(rows.first()).top(), 42);
+        // The window manager's title bar lies outside the content: the column starts 24 in
+        // from the top as from the sides, and its rows stand 10 apart.
+        EXPECT_EQ(place(rows.first()).top(), 24);
         EXPECT_EQ(rows.first()->height(), 82);
         for (int i = 0; i + 1 < rows.size(); ++i)
-            EXPECT_EQ(place(rows[i + 1]).top() - place(rows[i]).bottom() - 1, 14) << "gap after row " << i;
+            EXPECT_EQ(place(rows[i + 1]).top() - place(rows[i]).bottom() - 1, 10) << "gap after row " << i;
         for (int i = 0; i + 1 < rows.size(); ++i) {
             EXPECT_EQ(place(rows[i]).left(), 24) << "row " << i;
             EXPECT_EQ(rows[i]->width(), 932) << "row " << i;

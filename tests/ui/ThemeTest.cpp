@@ -7,9 +7,13 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
 
 using namespace zt3;
 using zt3::test::pixel;
@@ -93,12 +97,15 @@ TEST(Label, LongTextWrapsOntoMoreLinesInsteadOfBeingCut)
         SCOPED_TRACE(entry.name);
         std::unique_ptr<QLabel> made(label(entry.text, 13, QFont::Normal, Vavediz::ink()));
         EXPECT_TRUE(made->wordWrap());
-        const int lineHeight = QFontMetrics(made->font()).height();
+        // One line, and the step from one line to the next, as this label sets them.
+        const int oneLine = made->heightForWidth(10000);
+        const int lineHeight = static_cast<int>(std::ceil(13 * 1.25));
         const int width = 120;
         const int height = made->heightForWidth(width);
-        EXPECT_GE(height, 3 * lineHeight) << "wrapped height " << height;
+        const int lines = 1 + (height - oneLine) / lineHeight;
+        EXPECT_GE(lines, 3) << "wrapped height " << height;
         // Every character is still laid out: the wrapped lines hold the whole advance.
-        EXPECT_GE(height / lineHeight * width, QFontMetrics(made->font()).horizontalAdvance(entry.text) * 0.8);
+        EXPECT_GE(lines * width, QFontMetrics(made->font()).horizontalAdvance(entry.text) * 0.8);
         EXPECT_LT(made->minimumSizeHint().width(), width);
 
         // Drawn as laid out: ink on every line, none of it past the width.
@@ -118,6 +125,61 @@ TEST(Label, LongTextWrapsOntoMoreLinesInsteadOfBeingCut)
         EXPECT_EQ(inkedLines, height / lineHeight);
         EXPECT_TRUE(zt3::test::inkBounds(image, QRect(width, 0, 40, height), Vavediz::paper()).isEmpty());
     }
+}
+
+// Noto Sans CJK asks for 1.45 of its size per line; the labels set theirs 1.25 apart and
+// keep above and below only the room that ink reaches, so that the fixed window holds
+// every text. No glyph is cut: an ideograph, accented capitals and descenders keep all
+// their ink.
+TEST(Label, LinesStandCloserThanTheFontAsksWithoutCuttingAnyGlyph)
+{
+    for (const QString& sample : { QStringLiteral("龍Égj像"), QStringLiteral("屏幕方向补偿"), QStringLiteral("ZT–3") })
+        for (const qreal size : { 10.0, 12.0, 13.0, 14.0, 54.0 }) {
+            SCOPED_TRACE(sample.toStdString() + " at " + std::to_string(size));
+            std::unique_ptr<QLabel> made(label(sample, size, QFont::Bold, Vavediz::ink()));
+            const int wide = 4 * static_cast<int>(size) * sample.size();
+            const int oneLine = made->heightForWidth(wide);
+            EXPECT_LE(oneLine, QFontMetrics(made->font()).height());
+            EXPECT_GE(oneLine, made->minimumSizeHint().height());
+            made->setText(sample + QStringLiteral("\n") + sample);
+            EXPECT_EQ(made->heightForWidth(wide) - oneLine, static_cast<int>(std::ceil(size * 1.25)));
+            EXPECT_EQ(made->sizeHint().height(), made->heightForWidth(made->sizeHint().width()));
+            made->setText(sample);
+
+            // The same text drawn by Qt with the font's own line height, as the reference.
+            QImage reference(wide, 3 * static_cast<int>(size), QImage::Format_RGB32);
+            reference.fill(Vavediz::paper());
+            {
+                QPainter painter(&reference);
+                painter.setFont(made->font());
+                painter.setPen(Vavediz::ink());
+                painter.drawText(QPoint(0, static_cast<int>(size) + QFontMetrics(made->font()).ascent()), sample);
+            }
+            const QRect expected = zt3::test::inkBounds(reference, reference.rect(), Vavediz::paper());
+
+            QWidget page;
+            page.setAutoFillBackground(true);
+            QPalette ground = page.palette();
+            ground.setColor(QPalette::Window, Vavediz::paper());
+            page.setPalette(ground);
+            page.resize(wide, oneLine);
+            QLabel* shown = made.release();
+            shown->setParent(&page);
+            shown->setGeometry(page.rect());
+            const QImage image = render(page);
+            const QRect drawn = zt3::test::inkBounds(image, image.rect(), Vavediz::paper());
+            EXPECT_EQ(drawn.size(), expected.size()) << "drawn " << drawn.height() << " of " << expected.height();
+        }
+}
+
+TEST(Label, AtMostItsMaximumWidthWhenALayoutOffersMore)
+{
+    std::unique_ptr<QLabel> made(label(QStringLiteral("推荐一百六十乘八十二比一自动采样为三十六帧静态图片复制为三十六帧"), 13,
+        QFont::Normal, Vavediz::ink()));
+    const int atMaximum = made->heightForWidth(120);
+    made->setMaximumWidth(120);
+    EXPECT_EQ(made->heightForWidth(400), atMaximum);
+    EXPECT_GT(atMaximum, made->minimumSizeHint().height());
 }
 
 TEST(ButtonFactory, SizesFollowTheChooseRule)

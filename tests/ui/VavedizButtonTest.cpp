@@ -75,6 +75,36 @@ INSTANTIATE_TEST_SUITE_P(Drawing, VavedizButtonStates,
         ButtonState { "focusedAndPressed", true, true, true, "iiifiiff" }),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Ink on the blue burn button would stand out by 1.87:1 only: there the focus mark is
+// paper. On the lighter fills it stays ink.
+TEST(VavedizButton, FocusMarkStandsOutFromEveryFill)
+{
+    const struct {
+        const char* name;
+        const QColor& fill;
+        const QColor& mark;
+    } cases[] = {
+        { "paper", Vavediz::paper(), Vavediz::ink() },
+        { "yellow", Vavediz::yellow(), Vavediz::ink() },
+        { "blue", Vavediz::blue(), Vavediz::paper() },
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        QWidget window;
+        auto* button = new VavedizButton(QStringLiteral("烧写到主板"), &window);
+        button->setGeometry(0, 0, width, height);
+        window.resize(width, height);
+        button->fillColor = entry.fill;
+        button->titleColor = Vavediz::white();
+        zt3::test::showActive(window);
+        button->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(button->hasFocus());
+        std::vector<QColor> expected { Vavediz::ink(), Vavediz::ink(), entry.fill, entry.fill, entry.mark, entry.mark,
+            entry.fill, entry.fill };
+        expectFrameAllRound(render(*button), expected);
+    }
+}
+
 TEST(VavedizButton, TitleIsCentredInItsColourAndDarkGreyWhenDisabled)
 {
     VavedizButton button(QStringLiteral("烧写到主板"));

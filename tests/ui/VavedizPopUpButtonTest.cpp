@@ -97,12 +97,39 @@ TEST(VavedizPopUpButtonDrawing, NoSelectionDrawsNoTitle)
     expectStripAndArrow(image, Vavediz::yellow());
 }
 
-TEST_F(PopUpFixture, FocusedFrameIsThreePointsThick)
+// The focus thickens the frame and draws the buttons' 2-point inner mark around the
+// title, 4 points in, ending 4 points before the strip's divider.
+void expectInnerFocusMark(const QImage& image, bool shown)
+{
+    const QColor mark = shown ? Vavediz::ink() : Vavediz::paper();
+    for (const int i : { 4, 5 }) {
+        EXPECT_EQ(pixel(image, i, midY), mark) << "left, " << i << " in";
+        EXPECT_EQ(pixel(image, 150, i), mark) << "top, " << i << " in";
+        EXPECT_EQ(pixel(image, 150, height - 1 - i), mark) << "bottom, " << i << " in";
+        EXPECT_EQ(pixel(image, dividerLeft - 1 - i, midY), mark) << "right, " << i << " before the divider";
+    }
+    for (const int i : { 3, 6 }) {
+        EXPECT_EQ(pixel(image, i, midY), Vavediz::paper()) << "left, " << i << " in";
+        EXPECT_EQ(pixel(image, 150, i), Vavediz::paper()) << "top, " << i << " in";
+    }
+    EXPECT_EQ(pixel(image, dividerLeft - 1, midY), Vavediz::paper());
+    expectStripAndArrow(image, Vavediz::yellow());
+}
+
+TEST_F(PopUpFixture, FocusThickensTheFrameAndMarksTheTitle)
 {
     ASSERT_TRUE(popUp->hasFocus());
-    expectFrame(render(*popUp), 3);
+    QImage image = render(*popUp);
+    expectFrame(image, 3);
+    expectInnerFocusMark(image, true);
+    // The title stays clear of the mark.
+    const QRect glyphs = inkBounds(image, QRect(7, 7, dividerLeft - 14, height - 14), Vavediz::paper());
+    EXPECT_GE(glyphs.left(), 12);
+
     other->setFocus(Qt::TabFocusReason);
-    expectFrame(render(*popUp), 2);
+    image = render(*popUp);
+    expectFrame(image, 2);
+    expectInnerFocusMark(image, false);
 }
 
 TEST_F(PopUpFixture, MouseClickOpensTheChoicePanel)

@@ -1,0 +1,90 @@
+// Every text of the fixed-size window shows whole in each state a user meets: just
+// launched, after converting a picture with a long Chinese name, during a burn and
+// after a failed one.
+#include "FlowsHarness.h"
+#include "WindowLayoutSupport.h"
+
+#include "controller/ProgressValue.h"
+#include "ui/PreviewImageView.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QTest>
+
+namespace zt3::testing {
+namespace {
+
+    class WindowTextRoom : public FlowTest {
+    protected:
+        static QString describe(QWidget* widget)
+        {
+            if (auto* label = qobject_cast<QLabel*>(widget))
+                return QStringLiteral("label \"%1\"").arg(label->text());
+            if (auto* button = qobject_cast<QAbstractButton*>(widget))
+                return QStringLiteral("button \"%1\"").arg(button->text());
+            return QString::fromLatin1(widget->metaObject()->className());
+        }
+
+        void expectEveryTextWhole(const char* state)
+        {
+            SCOPED_TRACE(state);
+            settleLayout();
+            auto* window = controller->controls().window;
+            std::vector<std::pair<QWidget*, QRect>> shown;
+            for (auto* widget : window->findChildren<QWidget*>()) {
+                if (!widget->isVisibleTo(window))
+                    continue;
+                // Nothing reaches out of its container, where it would be cut off.
+                EXPECT_TRUE(QRect(QPoint(0, 0), widget->parentWidget()->size()).contains(widget->geometry()))
+                    << describe(widget).toStdString();
+                auto* label = qobject_cast<QLabel*>(widget);
+                if (label) {
+                    EXPECT_GE(label->height(), label->heightForWidth(label->width())) << describe(label).toStdString();
+                }
+                if (label || qobject_cast<QAbstractButton*>(widget) || qobject_cast<QComboBox*>(widget)
+                    || qobject_cast<QProgressBar*>(widget) || qobject_cast<PreviewImageView*>(widget))
+                    shown.emplace_back(widget, QRect(widget->mapTo(window, QPoint(0, 0)), widget->size()));
+            }
+            ASSERT_GE(shown.size(), 20u);
+            for (std::size_t i = 0; i < shown.size(); ++i) {
+                EXPECT_GE(740 - 18, shown[i].second.bottom() + 1) << describe(shown[i].first).toStdString();
+                for (std::size_t j = i + 1; j < shown.size(); ++j)
+                    EXPECT_FALSE(shown[i].second.intersects(shown[j].second))
+                        << describe(shown[i].first).toStdString() << " overlaps "
+                        << describe(shown[j].first).toStdString();
+            }
+        }
+    };
+
+    TEST_F(WindowTextRoom, EveryLabelShowsItsWholeTextInEveryState)
+    {
+        launch();
+        ASSERT_TRUE(
+            waitFor([this] { return controller->controls().statusLabel->text() == QStringLiteral("● 设备未连接"); }));
+        expectEveryTextWhole("launched without a gadget");
+
+        // The gadget is found by the presence watch and will fail its write at 40 %.
+        plug({ QStringLiteral("--fail-at-percent"), QStringLiteral("40"), QStringLiteral("--page-delay-ms"),
+            QStringLiteral("2") });
+        ASSERT_TRUE(waitFor([this] { return controller->state().device.has_value(); }, 20000));
+        const auto name = longChineseName(60);
+        convert(makeQuarterGIF((name + QStringLiteral(".gif")).toStdString()));
+        ASSERT_TRUE(controller->controls().gifDetailLabel->text().startsWith(name));
+        expectEveryTextWhole("after a conversion with a 60-character Chinese name");
+        // The name, the source line and the output line: three lines of text at least.
+        EXPECT_GE(controller->controls().gifDetailLabel->height(),
+            3 * QFontMetrics(controller->controls().gifDetailLabel->font()).ascent());
+
+        controller->burnGIF(nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return progressValue(controller->controls().progress) > 5; }, 60000));
+        expectEveryTextWhole("during a burn");
+
+        ASSERT_TRUE(waitUntilIdle());
+        ASSERT_EQ(controller->controls().phaseLabel->text(), QStringLiteral("失败"));
+        expectEveryTextWhole("after a failed burn");
+    }
+
+} // namespace
+} // namespace zt3::testing

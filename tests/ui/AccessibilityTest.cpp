@@ -1,0 +1,166 @@
+// What a screen reader is given: the orientation pop-up as a named combo box whose open
+// panel is a list of choices it can press, and the preview as a described picture; and
+// what it is told as they change.
+#include "PopUpFixture.h"
+#include "support/AccessibleEventSpy.h"
+#include "ui/PreviewImageView.h"
+#include "ui/VavedizButton.h"
+
+#include <QAccessibleActionInterface>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace zt3;
+using namespace zt3::test;
+using zt3::testing::AccessibleEventSpy;
+
+namespace {
+
+const QStringList choices { QStringLiteral("不补偿（原始数据）"), QStringLiteral("旋转 180°"),
+    QStringLiteral("左右镜像"), QStringLiteral("上下镜像") };
+
+class PopUpAccessibility : public PopUpFixture {
+protected:
+    void SetUp() override
+    {
+        PopUpFixture::SetUp();
+        ASSERT_TRUE(AccessibleEventSpy::active());
+        popUp->setAccessibleName(QStringLiteral("屏幕方向补偿"));
+        accessible = QAccessible::queryAccessibleInterface(popUp);
+        ASSERT_NE(accessible, nullptr);
+    }
+
+    // The accessible list of the open panel, or null.
+    QAccessibleInterface* list() const { return accessible->childCount() == 1 ? accessible->child(0) : nullptr; }
+
+    AccessibleEventSpy spy;
+    QAccessibleInterface* accessible = nullptr;
+};
+
+TEST_F(PopUpAccessibility, ClosedItIsANamedComboBoxWithItsChoiceAsValue)
+{
+    EXPECT_EQ(accessible->role(), QAccessible::ComboBox);
+    EXPECT_EQ(accessible->text(QAccessible::Name), QStringLiteral("屏幕方向补偿"));
+    EXPECT_EQ(accessible->text(QAccessible::Value), choices[0]);
+    EXPECT_EQ(accessible->childCount(), 0);
+    EXPECT_TRUE(accessible->state().hasPopup);
+    EXPECT_TRUE(accessible->state().collapsed);
+    EXPECT_FALSE(accessible->state().expanded);
+}
+
+TEST_F(PopUpAccessibility, OpenPanelIsAListOfChoicesThatFollowsTheHighlight)
+{
+    popUp->setCurrentIndex(1);
+    spy.clear();
+    openWithKey(Qt::Key_Space);
+    OrientationMenuPanel* panel = openPanel();
+    EXPECT_TRUE(accessible->state().expanded);
+    ASSERT_NE(list(), nullptr);
+    EXPECT_EQ(list()->role(), QAccessible::List);
+    EXPECT_EQ(list()->text(QAccessible::Name), QStringLiteral("屏幕方向补偿"));
+    EXPECT_EQ(list()->parent()->object(), popUp);
+    EXPECT_EQ(accessible->indexOfChild(list()), 0);
+    ASSERT_EQ(list()->childCount(), 4);
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        QAccessibleInterface* item = list()->child(i);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->role(), QAccessible::ListItem);
+        EXPECT_EQ(item->text(QAccessible::Name), choices[i]);
+        EXPECT_EQ(item->parent()->object(), panel);
+        EXPECT_TRUE(item->state().selectable);
+        EXPECT_EQ(item->state().selected, i == 1);
+        EXPECT_EQ(item->state().focused, i == 1);
+        ASSERT_NE(item->actionInterface(), nullptr);
+        EXPECT_TRUE(item->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    }
+    // Told: the pop-up expanded, a list opened, and the highlighted choice has the focus.
+    EXPECT_EQ(spy.about(popUp, QAccessible::StateChanged).size(), 1u);
+    EXPECT_EQ(spy.about(panel, QAccessible::PopupMenuStart).size(), 1u);
+    const auto focus = spy.about(panel->rows()[1], QAccessible::Focus);
+    ASSERT_EQ(focus.size(), 1u);
+    EXPECT_EQ(focus[0].name, choices[1]);
+
+    QTest::keyClick(panel, Qt::Key_Down);
+    const auto moved = spy.about(panel->rows()[2], QAccessible::Focus);
+    ASSERT_EQ(moved.size(), 1u);
+    EXPECT_EQ(moved[0].name, choices[2]);
+    EXPECT_TRUE(list()->child(2)->state().focused);
+    EXPECT_FALSE(list()->child(1)->state().focused);
+
+    // Set-focus moves the highlight without choosing.
+    list()->child(3)->actionInterface()->doAction(QAccessibleActionInterface::setFocusAction());
+    EXPECT_EQ(panel->highlighted(), 3);
+    EXPECT_EQ(openPanel(), panel);
+    EXPECT_EQ(popUp->currentIndex(), 1);
+    EXPECT_EQ(activated->count(), 0);
+}
+
+TEST_F(PopUpAccessibility, PressingAChoiceChoosesItAndClosesTheList)
+{
+    openWithKey(Qt::Key_Return);
+    OrientationMenuPanel* panel = openPanel();
+    spy.clear();
+    list()->child(2)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+
+    EXPECT_EQ(popUp->currentIndex(), 2);
+    ASSERT_EQ(activated->count(), 1);
+    EXPECT_EQ(activated->at(0).at(0).toInt(), 2);
+    EXPECT_EQ(openPanel(), nullptr);
+    EXPECT_EQ(accessible->childCount(), 0);
+    EXPECT_EQ(accessible->text(QAccessible::Value), choices[2]);
+    EXPECT_TRUE(accessible->state().collapsed);
+    // Told: the list closed and the pop-up has a new value.
+    EXPECT_EQ(spy.about(panel, QAccessible::PopupMenuEnd).size(), 1u);
+    const auto values = spy.about(popUp, QAccessible::ValueChanged);
+    ASSERT_FALSE(values.empty());
+    EXPECT_EQ(values.back().value, choices[2]);
+}
+
+TEST(PreviewAccessibility, APictureDescribedByWhatItShows)
+{
+    AccessibleEventSpy spy;
+    ASSERT_TRUE(AccessibleEventSpy::active());
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString gif = folder.filePath("three.gif");
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg", { "-v", "error", "-f", "lavfi", "-i", "color=c=red:s=160x80:r=10:d=0.3", gif });
+    ASSERT_TRUE(ffmpeg.waitForFinished(60000));
+    ASSERT_EQ(ffmpeg.exitCode(), 0) << ffmpeg.readAllStandardError().toStdString();
+    const QString still = folder.filePath("still.png");
+    QImage picture(160, 80, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    ASSERT_TRUE(picture.save(still));
+
+    PreviewImageView view;
+    view.setAccessibleName(QStringLiteral("输出预览"));
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&view);
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(accessible->role(), QAccessible::Graphic);
+    EXPECT_EQ(accessible->text(QAccessible::Name), QStringLiteral("输出预览"));
+    const QString empty = accessible->text(QAccessible::Description);
+    EXPECT_TRUE(empty.contains(QStringLiteral("160 × 80"))) << empty.toStdString();
+
+    const struct {
+        QString file;
+        QString expected;
+    } cases[] = {
+        { gif, QStringLiteral("转换结果：160 × 80，3 帧动画，循环播放。") },
+        { still, QStringLiteral("转换结果：160 × 80，静态画面。") },
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.file.toStdString());
+        spy.clear();
+        view.setImageFile(entry.file);
+        ASSERT_TRUE(view.hasImage());
+        EXPECT_EQ(accessible->text(QAccessible::Description), entry.expected);
+        EXPECT_EQ(spy.about(&view, QAccessible::DescriptionChanged).size(), 1u);
+    }
+    view.clearImage();
+    EXPECT_EQ(accessible->text(QAccessible::Description), empty);
+}
+
+} // namespace
