@@ -48,7 +48,7 @@ namespace {
         return static_cast<double>(hundredths) / 100.0;
     }
 
-    GIFInfo inspectGif(const std::filesystem::path& path)
+    InspectedMedia inspectGif(const std::filesystem::path& path)
     {
         const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0)
@@ -69,7 +69,7 @@ namespace {
         info.frameCount = static_cast<std::int64_t>(structure->delays.size());
         info.isAnimated = info.frameCount > 1;
         info.duration = info.isAnimated ? loopDuration(structure->delays) : 0.0;
-        return info;
+        return { info, MediaFormat::gif, std::move(structure->delays) };
     }
 
     GIFInfo inspectHeif(const std::filesystem::path& path)
@@ -128,13 +128,13 @@ InspectedMedia inspectMediaAndFormat(const std::filesystem::path& sourceURL)
     const MediaFormat format = sniffMediaFormat(bytesOf(readHead(sourceURL)));
     switch (format) {
     case MediaFormat::gif:
-        return { inspectGif(sourceURL), format };
+        return inspectGif(sourceURL);
     case MediaFormat::heif:
-        return { inspectHeif(sourceURL), format };
+        return { inspectHeif(sourceURL), format, {} };
     case MediaFormat::other:
         break;
     }
-    return { inspectWithQt(sourceURL), format };
+    return { inspectWithQt(sourceURL), format, {} };
 }
 
 GIFInfo inspectMedia(const std::filesystem::path& sourceURL)

@@ -214,8 +214,8 @@ namespace {
         EXPECT_EQ(delegate.gifDetailLabel->text(), quarterDetail);
     }
 
-    // ffmpeg that converts but cannot write the orientation previews: the job stops at the
-    // first of them and reports ffmpeg's own words.
+    // ffmpeg that converts but cannot write the orientation previews: the job stops and
+    // reports ffmpeg's own words.
     TEST_F(MaterialFlow, AFailingOrientationPreviewStopsTheJob)
     {
         launch();
@@ -224,7 +224,7 @@ namespace {
         {
             std::ofstream script(wrapper);
             script << "#!/bin/sh\n"
-                      "case \"$*\" in *-vf*) echo \"flip refused: $8\"; exit 3;; esac\n"
+                      "case \"$*\" in *-orientation-1.gif*) echo \"flip refused\"; exit 3;; esac\n"
                       "exec /usr/bin/ffmpeg \"$@\"\n";
         }
         std::filesystem::permissions(wrapper, std::filesystem::perms::owner_all);
@@ -232,7 +232,7 @@ namespace {
         convert(makeQuarterGIF());
 
         ASSERT_EQ(alerts.size(), 1u);
-        EXPECT_EQ(alerts[0].informativeText, QStringLiteral("方向预览生成失败：\nflip refused: hflip,vflip\n"));
+        EXPECT_EQ(alerts[0].informativeText, QStringLiteral("方向预览生成失败：\nflip refused\n"));
         const auto files = filesIn(workspace() / "generated");
         ASSERT_EQ(files.size(), 2u); // the image and the plain preview; no orientation preview
         EXPECT_THAT(files[0].string(), StartsWith("animation-st7735-096-"));

@@ -11,6 +11,10 @@
 #include <sys/stat.h>
 
 #include <cmath>
+#include <fcntl.h>
+#include <numeric>
+#include <regex>
+#include <unistd.h>
 
 namespace zt3 {
 namespace {
@@ -52,6 +56,15 @@ namespace {
                                       << "," << int { actual[1] } << "," << int { actual[2] };
                 }
         EXPECT_EQ(mismatches, 0);
+    }
+
+    // Intermediates are hidden files that only a conversion step makes.
+    bool holdsIntermediate(const std::filesystem::path& folder)
+    {
+        for (const auto& name : fileNamesIn(folder))
+            if (name.starts_with(".zt3-"))
+                return true;
+        return false;
     }
 
     RGB middleColumns(int, int x)
@@ -104,53 +117,64 @@ namespace {
             }
     }
 
-    TEST(MediaPreparation, AnimatedGifIsSampledAtThirtySixMomentsOfOneLoop)
+    struct TimelineCase {
+        const char* name;
+        std::vector<GifFrame> frames;
+        double period;
+    };
+
+    class AnimatedGifTimeline : public ::testing::TestWithParam<TimelineCase> { };
+
+    // Frame k shows the image on screen at k * P / 36, where an image shows for its
+    // delay, or for 10 hundredths when that is below 2. The reference walks the loop in
+    // whole 36ths of a hundredth, the way a player's clock would.
+    TEST_P(AnimatedGifTimeline, EachFrameShowsTheImageOnScreenAtItsMoment)
+    {
+        const TimelineCase& c = GetParam();
+        TempFolder folder;
+        writeFile(folder / "clip.gif", gifBytes(32, 16, palette, c.frames));
+        const GIFInfo info = prepareMediaFiles(
+            folder / "clip.gif", folder / "frames.bin", folder / "preview.gif", ffmpegPath(), profile);
+        EXPECT_TRUE(info.isAnimated);
+        EXPECT_DOUBLE_EQ(info.duration, c.period);
+        EXPECT_EQ(info.frameCount, static_cast<std::int64_t>(c.frames.size()));
+
+        std::vector<int> shownFor;
+        for (const auto& frame : c.frames)
+            shownFor.push_back(frame.delay.value_or(0) < 2 ? 10 : *frame.delay);
+        const int period = std::accumulate(shownFor.begin(), shownFor.end(), 0);
+        const std::string raw = readWholeFile(folder / "frames.bin");
+        for (int k = 0; k < 36; ++k) {
+            // The moment in 36ths of a hundredth, and the image whose span holds it.
+            const int moment = k * period;
+            std::size_t image = 0;
+            for (int end = shownFor[0] * 36; moment >= end; end += shownFor[++image] * 36) { }
+            for (int x : { 0, 80, 159 })
+                EXPECT_EQ(channelsOf(rawPixel(raw, k, x, 40)), palette[c.frames[image].colourIndex]) << "frame " << k;
+        }
+    }
+
+    INSTANTIATE_TEST_SUITE_P(MediaPreparation, AnimatedGifTimeline,
+        ::testing::Values(
+            // Red then blue, half a second each: 18 frames of each.
+            TimelineCase { "blink", { { 0, 50 }, { 2, 50 } }, 1.0 },
+            // The last image held for a second: one loop, not two partial ones.
+            TimelineCase { "holdLast", { { 0, 10 }, { 1, 10 }, { 2, 10 }, { 3, 100 } }, 1.3 },
+            // Delays of 1 hundredth are shown for 10: every image gets its share.
+            TimelineCase { "oneHundredth",
+                { { 0, 1 }, { 1, 1 }, { 2, 1 }, { 3, 1 }, { 0, 1 }, { 1, 1 }, { 2, 1 }, { 3, 1 }, { 0, 1 }, { 1, 1 } },
+                1.0 },
+            TimelineCase { "uneven", { { 0, 10 }, { 1, 20 }, { 2, 30 }, { 3, 60 } }, 1.2 },
+            TimelineCase { "shortFirst", { { 0, 2 }, { 1, 20 } }, 0.22 },
+            TimelineCase { "zeroAndMissing", { { 0, 0 }, { 1, std::nullopt }, { 2, 20 } }, 0.4 }),
+        [](const auto& info) { return std::string(info.param.name); });
+
+    TEST(MediaPreparation, BlinkGifGivesEighteenFramesOfEachColour)
     {
         TempFolder folder;
-        const struct {
-            std::vector<GifFrame> frames;
-            double period;
-        } cases[] = {
-            // 1.2 s at 30 frames a second: frame k shows the picture on screen at k / 30 s.
-            { { { 0, 10 }, { 1, 20 }, { 2, 30 }, { 3, 60 } }, 1.2 },
-            // 0.22 s at 163.636... frames a second.
-            { { { 0, 2 }, { 1, 20 } }, 0.22 },
-            // Zero and missing delays count a tenth each: 0.1 + 0.1 + 0.2 s.
-            { { { 0, 0 }, { 1, std::nullopt }, { 2, 20 } }, 0.4 },
-        };
-        for (const auto& c : cases) {
-            writeFile(folder / "clip.gif", gifBytes(32, 16, palette, c.frames));
-            const GIFInfo info = prepareMediaFiles(
-                folder / "clip.gif", folder / "frames.bin", folder / "preview.gif", ffmpegPath(), profile);
-            EXPECT_TRUE(info.isAnimated);
-            EXPECT_DOUBLE_EQ(info.duration, c.period);
-            EXPECT_EQ(info.frameCount, static_cast<std::int64_t>(c.frames.size()));
-            std::vector<double> starts;
-            double start = 0;
-            for (const auto& frame : c.frames) {
-                starts.push_back(start);
-                start += frame.delay.value_or(0) >= 1 ? *frame.delay / 100.0 : 0.1;
-            }
-            // ffmpeg's fps filter moves each frame's start to the nearest sample moment.
-            const auto shownAt = [&](int sample) {
-                std::size_t index = 0;
-                while (index + 1 < starts.size() && std::lround(starts[index + 1] * 36 / c.period) <= sample)
-                    ++index;
-                return palette[c.frames[index].colourIndex];
-            };
-            // Where the next loop begins is ffmpeg's own: 5.1 starts it before the last
-            // frame's delay has fully passed. Every moment up to the last frame's start,
-            // and the first moment in the last frame, must show the frame on screen then.
-            SCOPED_TRACE(c.period);
-            const std::string raw = readWholeFile(folder / "frames.bin");
-            bool lastFrameSeen = false;
-            for (int sample = 0; sample < 36 && !lastFrameSeen; ++sample) {
-                lastFrameSeen = std::lround(starts.back() * 36 / c.period) <= sample;
-                for (int x : { 0, 80, 159 })
-                    EXPECT_EQ(channelsOf(rawPixel(raw, sample, x, 40)), shownAt(sample)) << sample;
-            }
-            EXPECT_TRUE(lastFrameSeen);
-        }
+        writeFile(folder / "blink.gif", gifBytes(160, 80, palette, { { 0, 50 }, { 2, 50 } }));
+        prepareMediaFiles(folder / "blink.gif", folder / "frames.bin", folder / "preview.gif", ffmpegPath(), profile);
+        expectFrames(readWholeFile(folder / "frames.bin"), [](int frame, int) { return frame < 18 ? red : blue; }, 0);
     }
 
     TEST(MediaPreparation, SingleImageGifIsAStill)
@@ -204,8 +228,7 @@ namespace {
             for (int frame : { 0, 35 })
                 for (int x : { 5, 70, 90, 155 })
                     EXPECT_TRUE(near(channelsOf(rawPixel(raw, frame, x, 40)), middleColumns(frame, x), 24)) << x;
-            EXPECT_FALSE(std::filesystem::exists(folder / "frames.source.ppm"));
-            EXPECT_FALSE(std::filesystem::exists(folder / "frames.rgb24"));
+            EXPECT_FALSE(holdsIntermediate(folder.path()));
         }
     }
 
@@ -223,57 +246,58 @@ namespace {
             EXPECT_TRUE(near(channelsOf(rawPixel(raw, 0, x, 40)), green, 24)) << x;
     }
 
-    TEST(MediaPreparation, FFmpegIsCalledWithTheExactArguments)
+    // The file that a fake ffmpeg writes to: its last argument without the protocol.
+    const std::string lastOutput = "for last in \"$@\"; do :; done\nout=${last#file:}\n";
+
+    TEST(MediaPreparation, FFmpegDecodesOnceAndEncodesThePreviewFromTheChosenFrames)
     {
         TempFolder folder;
-        // Logs each call's arguments, then writes a right-sized output to the last one.
+        // Logs each call's arguments, then lets the real ffmpeg do the work.
         const std::string ffmpeg = fakeFFmpeg(folder,
             "for a in \"$@\"; do printf '%s\\n' \"$a\"; done >> \"$(dirname \"$0\")/calls.log\"\n"
             "echo === >> \"$(dirname \"$0\")/calls.log\"\n"
-            "for last in \"$@\"; do :; done\n"
-            "head -c 1382400 /dev/zero > \"$last\"\n");
+            "exec '" + ffmpegPath() + "' \"$@\"\n");
         const auto dir = folder.path().string();
-        const std::string stillGraph = "[0:v]fps=10.000000000,scale=160:80:force_original_aspect_ratio=increase:"
-                                       "flags=neighbor:sws_dither=none,crop=160:80:(iw-ow)/2:(ih-oh)/2,format=rgb24[out]";
-        const std::string gifGraph = "[0:v]fps=163.636363636,scale=160:80:force_original_aspect_ratio=increase:"
-                                     "flags=neighbor:sws_dither=none,crop=160:80:(iw-ow)/2:(ih-oh)/2,format=rgb24[out]";
-        const auto calls = [&](const std::vector<std::string>& input, const std::string& graph, const std::string& raw,
-                               const std::string& preview) {
+        const std::string graph = "[0:v]scale=160:80:force_original_aspect_ratio=increase:flags=neighbor:"
+                                  "sws_dither=none,crop=160:80:(iw-ow)/2:(ih-oh)/2,format=rgb24[out]";
+        const auto lines = [](const std::vector<std::string>& arguments) {
             std::string text;
-            const std::vector<std::string> head { "-hide_banner", "-loglevel", "error", "-y" };
-            const std::vector<std::string> tail { "-filter_complex", graph, "-map", "[out]", "-frames:v", "36", "-an" };
-            for (const auto& last : { std::vector<std::string> { "-pix_fmt", "rgb24", "-f", "rawvideo",
-                                          std::filesystem::path(raw).replace_extension("rgb24").string() },
-                     std::vector<std::string> { "-loop", "0", preview } }) {
-                for (const auto* part : { &head, &input, &tail, &last })
-                    for (const auto& argument : *part)
-                        text += argument + "\n";
-                text += "===\n";
-            }
-            return text;
+            for (const auto& argument : arguments)
+                text += argument + "\n";
+            return text + "===\n";
+        };
+        const auto decode = [&](const std::string& demuxer, const std::string& input, bool still) {
+            std::vector<std::string> arguments { "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-f", demuxer,
+                "-i", input, "-filter_complex", graph, "-map", "[out]" };
+            if (still)
+                arguments.insert(arguments.end(), { "-frames:v", "1" });
+            arguments.insert(arguments.end(), { "-an", "-fps_mode", "passthrough", "-pix_fmt", "rgb24", "-f",
+                                                  "rawvideo", "file:" + dir + "/.zt3-######.rgb24" });
+            return lines(arguments);
+        };
+        const auto encode = [&](const std::string& preview) {
+            return lines({ "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-f", "rawvideo", "-pixel_format",
+                "rgb24", "-video_size", "160x80", "-framerate", "10", "-i", "file:" + dir + "/.zt3-######.rgb24",
+                "-map", "0:v", "-loop", "0", "-f", "gif", "file:" + preview });
         };
 
         convertPicture(20, 10, [](int, int) { return red; }, folder / "still.png");
         writeFile(folder / "clip.gif", gifBytes(8, 8, palette, { { 0, 2 }, { 1, 20 } }));
         writeHeic(folder / "photo.heic", 24, 12, [](int, int) { return RGBA { 0, 0, 255, 255 }; }, false);
 
-        const GIFInfo still = prepareMediaFiles(folder / "still.png", folder / "a.bin", folder / "a.gif", ffmpeg, profile);
-        EXPECT_EQ(still.duration, 3.6);
-        const GIFInfo clip = prepareMediaFiles(folder / "clip.gif", folder / "b.bin", folder / "b.gif", ffmpeg, profile);
-        EXPECT_DOUBLE_EQ(clip.duration, 0.22);
-        prepareMediaFiles(folder / "photo.heic", folder / "c.raw.bin", folder / "c.gif", ffmpeg, profile);
+        prepareMediaFiles(folder / "still.png", folder / "a.bin", folder / "a.gif", ffmpeg, profile);
+        prepareMediaFiles(folder / "clip.gif", folder / "b.bin", folder / "b.gif", ffmpeg, profile);
+        prepareMediaFiles(folder / "photo.heic", folder / "c.bin", folder / "c.gif", ffmpeg, profile);
 
-        const std::string expected
-            = calls({ "-loop", "1", "-framerate", "10.000000000", "-i", dir + "/still.png" }, stillGraph, dir + "/a.bin",
-                  dir + "/a.gif")
-            + calls({ "-stream_loop", "-1", "-i", dir + "/clip.gif" }, gifGraph, dir + "/b.bin", dir + "/b.gif")
-            + calls({ "-loop", "1", "-framerate", "10.000000000", "-i", dir + "/c.raw.source.ppm" }, stillGraph,
-                dir + "/c.raw.bin", dir + "/c.gif");
-        EXPECT_EQ(readWholeFile(folder / "calls.log"), expected);
-        // The all-zero RGB24 became an all-zero raw image; no intermediate is left.
-        EXPECT_EQ(readWholeFile(folder / "a.bin"), std::string(921'600, '\0'));
-        EXPECT_FALSE(std::filesystem::exists(folder / "c.raw.source.ppm"));
-        EXPECT_FALSE(std::filesystem::exists(folder / "a.rgb24"));
+        const std::string expected = decode("image2pipe", "file:" + dir + "/still.png", true) + encode(dir + "/a.gif")
+            + decode("gif", "file:" + dir + "/clip.gif", false) + encode(dir + "/b.gif")
+            + decode("image2pipe", "file:" + dir + "/.zt3-######.ppm", true) + encode(dir + "/c.gif");
+        const std::string log = std::regex_replace(
+            readWholeFile(folder / "calls.log"), std::regex(R"(\.zt3-[A-Za-z0-9]{6}\.)"), ".zt3-######.");
+        EXPECT_EQ(log, expected);
+        EXPECT_EQ(fileNamesIn(folder.path()),
+            (std::vector<std::string> { "a.bin", "a.gif", "b.bin", "b.gif", "c.bin", "c.gif", "calls.log", "clip.gif",
+                "fake-ffmpeg", "photo.heic", "still.png" }));
     }
 
     TEST(MediaPreparation, HeicPpmHoldsTheDecodedPicture)
@@ -281,15 +305,18 @@ namespace {
         TempFolder folder;
         // Keeps a copy of the PPM that ffmpeg is given.
         const std::string ffmpeg = fakeFFmpeg(folder,
-            "prev=; for a in \"$@\"; do [ \"$prev\" = -i ] && cp \"$a\" \"$(dirname \"$0\")/seen.ppm\"; prev=$a; done\n"
-            "for last in \"$@\"; do :; done\n"
-            "head -c 1382400 /dev/zero > \"$last\"\n");
+            "for a in \"$@\"; do case $a in *.ppm) cp \"${a#file:}\" \"$(dirname \"$0\")/seen.ppm\";; esac; done\n"
+            + lastOutput + "head -c 38400 /dev/zero > \"$out\"\n");
         // Stored 24 x 12 with its left half transparent; shown turned clockwise, 12 x 24
         // with its top half transparent.
         writeHeic(folder / "photo.heic", 24, 12,
             [](int x, int) { return x < 12 ? RGBA { 0, 0, 0, 0 } : RGBA { 250, 250, 250, 255 }; }, true,
             heif_orientation_rotate_90_cw);
-        prepareMediaFiles(folder / "photo.heic", folder / "a.bin", folder / "a.gif", ffmpeg, profile);
+        // The fake writes no preview; the PPM was seen before that fails.
+        EXPECT_EQ(preparationError(
+                      [&] { prepareMediaFiles(folder / "photo.heic", folder / "a.bin", folder / "a.gif", ffmpeg, profile); })
+                      .rfind("预览生成失败：\n", 0),
+            0u);
         const std::string ppm = readWholeFile(folder / "seen.ppm");
         const std::string header = "P6\n12 24\n255\n";
         ASSERT_EQ(ppm.size(), header.size() + 24 * 12 * 3);
@@ -307,51 +334,54 @@ namespace {
     {
         TempFolder folder;
         convertPicture(20, 10, [](int, int) { return red; }, folder / "still.png");
+        writeFile(folder / "clip.gif", gifBytes(8, 8, palette, { { 0, 10 }, { 1, 10 } }));
         const struct {
-            const char* script;
+            const char* source;
+            std::string script;
             std::string message;
         } cases[] = {
             // Leaves a partial RGB24 behind and fails with its own text.
-            { "for last in \"$@\"; do :; done\nhead -c 1000 /dev/zero > \"$last\"\necho 'bad things' >&2\nexit 1\n",
+            { "still.png", lastOutput + "head -c 1000 /dev/zero > \"$out\"\necho 'bad things' >&2\nexit 1\n",
                 "素材转换失败：\nbad things\n" },
-            { "for last in \"$@\"; do :; done\nhead -c 100 /dev/zero > \"$last\"\n",
-                "RGB24 中间数据长度错误：应为 1382400，实际为 100。" },
-            { "exit 0\n", "" }, // no RGB24 at all: a platform read error
+            { "still.png", lastOutput + "head -c 100 /dev/zero > \"$out\"\n",
+                "RGB24 中间数据长度错误：应为 38400，实际为 100。" },
+            { "clip.gif", lastOutput + "head -c 76900 /dev/zero > \"$out\"\n",
+                "RGB24 中间数据长度错误：应为 76800，实际为 76900。" },
+            // Not one image decoded, though ffmpeg says all went well.
+            { "still.png", "exit 0\n", "无法解码这张图片。" },
+            // ffmpeg and our own GIF reader disagree on the number of images.
+            { "clip.gif", lastOutput + "head -c 115200 /dev/zero > \"$out\"\n",
+                "素材转换失败：\nFFmpeg 解码出 3 帧，而 GIF 文件中有 2 帧。" },
         };
         for (const auto& c : cases) {
+            SCOPED_TRACE(c.message);
             writeFile(folder / "frames.bin", "what was there before");
             const std::string ffmpeg = fakeFFmpeg(folder, c.script);
-            std::string message;
-            try {
-                prepareMediaFiles(folder / "still.png", folder / "frames.bin", folder / "preview.gif", ffmpeg, profile);
-                message = "(no error)";
-            } catch (const AppError& error) {
-                message = error.message();
-            } catch (const std::system_error& error) {
-                message = "";
-                EXPECT_NE(std::string(error.what()).find("frames.rgb24"), std::string::npos) << error.what();
-            }
-            EXPECT_EQ(message, c.message);
+            EXPECT_EQ(preparationError([&] {
+                prepareMediaFiles(folder / c.source, folder / "frames.bin", folder / "preview.gif", ffmpeg, profile);
+            }),
+                c.message);
             EXPECT_EQ(readWholeFile(folder / "frames.bin"), "what was there before");
-            EXPECT_EQ(fileNamesIn(folder.path()), (std::vector<std::string> { "fake-ffmpeg", "frames.bin", "still.png" }));
+            EXPECT_EQ(fileNamesIn(folder.path()),
+                (std::vector<std::string> { "clip.gif", "fake-ffmpeg", "frames.bin", "still.png" }));
         }
     }
 
     TEST(MediaPreparation, RealFFmpegFailureGivesItsMessage)
     {
         TempFolder folder;
-        convertPicture(20, 10, [](int, int) { return red; }, folder / "still.png");
-        std::filesystem::create_directory(folder / "out");
-        writeFile(folder / "out" / "frames.bin", "old");
-        // ffmpeg cannot write the RGB24 intermediate where a folder of that name stands.
-        std::filesystem::create_directory(folder / "out" / "frames.rgb24");
+        convertPicture(64, 32, [](int, int) { return red; }, folder / "whole.png");
+        std::string png = readWholeFile(folder / "whole.png");
+        patchPngSize(png, 30000, 30000); // more than ffmpeg's PNG decoder takes
+        writeFile(folder / "huge.png", png);
+        writeFile(folder / "frames.bin", "old");
         const std::string message = preparationError([&] {
-            prepareMediaFiles(folder / "still.png", folder / "out" / "frames.bin", folder / "preview.gif",
-                ffmpegPath(), profile);
+            prepareMediaFiles(folder / "huge.png", folder / "frames.bin", folder / "preview.gif", ffmpegPath(), profile);
         });
         EXPECT_EQ(message.rfind("素材转换失败：\n", 0), 0u) << message;
-        EXPECT_NE(message.find("frames.rgb24"), std::string::npos) << message;
-        EXPECT_EQ(readWholeFile(folder / "out" / "frames.bin"), "old");
+        EXPECT_NE(message.find("png"), std::string::npos) << message;
+        EXPECT_EQ(readWholeFile(folder / "frames.bin"), "old");
+        EXPECT_EQ(fileNamesIn(folder.path()), (std::vector<std::string> { "frames.bin", "huge.png", "whole.png" }));
     }
 
     TEST(MediaPreparation, PreviewThatCannotBeWrittenFailsWhileTheNewRawImageStays)
@@ -423,22 +453,24 @@ namespace {
             { "cut.gif", "文件中没有可用图像。" },
             { "cut.heic", "文件中没有可用图像。" },
             { "cut-header.png", "无法读取图像尺寸。" },
-            // ffmpeg would retry these forever: they never reach it.
-            { "cut.png", "无法解码这张图片。" },
-            { "huge.png", "无法解码这张图片。" },
+            // ffmpeg decodes them once, finds nothing to show and says why.
+            { "cut.png", "素材转换失败：\n" },
+            { "huge.png", "素材转换失败：\n" },
             { "bad-code.gif", "文件中没有可用图像。" },
         };
         for (const auto& c : cases) {
             writeFile(folder / "frames.bin", "old");
-            EXPECT_EQ(preparationError([&] {
+            const std::string message = preparationError([&] {
                 prepareMediaFiles(folder / c.name, folder / "frames.bin", folder / "p.gif", ffmpegPath(), profile);
-            }),
-                c.message)
-                << c.name;
+            });
+            // A message that ends in a line break is followed by ffmpeg's own words.
+            if (std::string_view(c.message).ends_with("\n"))
+                EXPECT_EQ(message.rfind(c.message, 0), 0u) << c.name << ": " << message;
+            else
+                EXPECT_EQ(message, c.message) << c.name;
             EXPECT_EQ(readWholeFile(folder / "frames.bin"), "old");
             EXPECT_FALSE(std::filesystem::exists(folder / "p.gif"));
-            EXPECT_FALSE(std::filesystem::exists(folder / "frames.rgb24"));
-            EXPECT_FALSE(std::filesystem::exists(folder / "frames.source.ppm"));
+            EXPECT_FALSE(holdsIntermediate(folder.path()));
         }
     }
 
@@ -465,7 +497,7 @@ namespace {
             EXPECT_EQ(info.frameCount, 2);
             EXPECT_EQ(std::filesystem::file_size(name + ".bin"), 921'600u);
             EXPECT_EQ(inspectMedia(name + ".preview.gif").frameCount, 36);
-            EXPECT_FALSE(std::filesystem::exists(name + ".rgb24"));
+            EXPECT_FALSE(holdsIntermediate(folder.path()));
         }
         std::filesystem::current_path(previousFolder);
     }
