@@ -4,6 +4,7 @@
 #include "core/FileIO.h"
 #include "conversion/Inspection.h"
 #include "conversion/Preparation.h"
+#include "conversion/RGB565Conversion.h"
 #include "core/ScreenProfile.h"
 
 #include <gtest/gtest.h>
@@ -500,6 +501,179 @@ namespace {
             EXPECT_FALSE(holdsIntermediate(folder.path()));
         }
         std::filesystem::current_path(previousFolder);
+    }
+
+    // Every image of a GIF as ffmpeg shows it, as RGB24, one after the other.
+    std::string decodedGifFrames(const std::filesystem::path& gif)
+    {
+        const auto out = std::filesystem::path(gif).replace_extension("frames.rgb24");
+        runFFmpeg({ "-f", "gif", "-i", "file:" + gif.string(), "-fps_mode", "passthrough", "-pix_fmt", "rgb24", "-f", "rawvideo", out.string() });
+        std::string frames = readWholeFile(out);
+        std::filesystem::remove(out);
+        return frames;
+    }
+
+    // A wrapper around the real ffmpeg, given the shell lines that run after it.
+    std::string ffmpegFollowedBy(const TempFolder& folder, const std::string& after)
+    {
+        return fakeFFmpeg(folder, "'" + ffmpegPath() + "' \"$@\" || exit $?\n" + after);
+    }
+
+    // The present pair of commands for a still, which repeat the picture 36 times: the
+    // yardstick that one decode must match.
+    struct RepeatedStill {
+        std::string raw;
+        std::string previewFrames;
+    };
+
+    RepeatedStill repeatedStill(const std::filesystem::path& input, const TempFolder& folder)
+    {
+        const std::vector<std::string> shared { "-loop", "1", "-framerate", "10.000000000", "-i", input.string(),
+            "-filter_complex",
+            "[0:v]fps=10.000000000,scale=160:80:force_original_aspect_ratio=increase:flags=neighbor:sws_dither=none,"
+            "crop=160:80:(iw-ow)/2:(ih-oh)/2,format=rgb24[out]",
+            "-map", "[out]", "-frames:v", "36", "-an" };
+        auto conversion = shared;
+        conversion.insert(conversion.end(), { "-pix_fmt", "rgb24", "-f", "rawvideo", (folder / "old.rgb24").string() });
+        runFFmpeg(conversion);
+        auto preview = shared;
+        preview.insert(preview.end(), { "-loop", "0", (folder / "old.gif").string() });
+        runFFmpeg(preview);
+        const std::string rgb24 = readWholeFile(folder / "old.rgb24");
+        std::string raw(rgb24.size() / 3 * 2, '\0');
+        convertRGB24ToRGB565(reinterpret_cast<const unsigned char*>(rgb24.data()),
+            reinterpret_cast<unsigned char*>(raw.data()), rgb24.size() / 3);
+        return { raw, decodedGifFrames(folder / "old.gif") };
+    }
+
+    TEST(MediaPreparation, StillsGiveTheSameRawImageAndPreviewAsRepeatingThemDid)
+    {
+        TempFolder folder;
+        const auto pattern = [](int x, int y) {
+            return RGB { static_cast<unsigned char>(x * 7), static_cast<unsigned char>(y * 5),
+                static_cast<unsigned char>((x ^ y) & 0xFF) };
+        };
+        convertPicture(1000, 700, pattern, folder / "pattern.png");
+        convertPicture(1000, 700, pattern, folder / "pattern.jpg");
+        writeHeic(folder / "pattern.heic", 700, 1000, [&](int x, int y) {
+            const RGB c = pattern(x, y);
+            return RGBA { c[0], c[1], c[2], 255 };
+        }, false);
+        // Keeps the PPM it is given, so the repeating commands can read the same one.
+        const std::string ffmpeg = ffmpegFollowedBy(folder,
+            "for a in \"$@\"; do case $a in *.ppm) cp \"${a#file:}\" \"$(dirname \"$0\")/seen.ppm\";; esac; done\n");
+        for (const char* name : { "pattern.png", "pattern.jpg", "pattern.heic" }) {
+            SCOPED_TRACE(name);
+            prepareMediaFiles(folder / name, folder / "frames.bin", folder / "preview.gif", ffmpeg, profile);
+            const bool heic = std::string_view(name).ends_with(".heic");
+            const RepeatedStill old = repeatedStill(heic ? folder / "seen.ppm" : folder / name, folder);
+            EXPECT_TRUE(readWholeFile(folder / "frames.bin") == old.raw);
+            EXPECT_TRUE(decodedGifFrames(folder / "preview.gif") == old.previewFrames);
+        }
+    }
+
+    TEST(MediaPreparation, UndecodablePicturesEndWithAClearMessage)
+    {
+        TempFolder folder;
+        // A GIF of one 1x1 image; `left` and `top` place it on a screen of the given size.
+        const auto oneImageGif = [](std::uint16_t screenWidth, std::uint16_t screenHeight, std::uint8_t left) {
+            const auto le = [](std::uint16_t value) {
+                return std::string { static_cast<char>(value & 0xFF), static_cast<char>(value >> 8) };
+            };
+            return "GIF89a" + le(screenWidth) + le(screenHeight) + std::string("\x80\0\0", 3)
+                + std::string("\0\0\0\xff\xff\xff", 6) + std::string("\x21\xf9\x04\0\x0a\0\0\0", 8) + "\x2c"
+                + le(left) + le(left) + le(1) + le(1) + std::string("\0\x02\x02\x44\x01\0\x3b", 7);
+        };
+        writeFile(folder / "outside.gif", oneImageGif(1, 1, 10));
+        writeFile(folder / "huge-screen.gif", oneImageGif(65535, 65535, 0));
+        convertPicture(64, 32, [](int, int) { return red; }, folder / "small.jpg");
+        std::string jpeg = readWholeFile(folder / "small.jpg");
+        const std::size_t frameHeader = jpeg.find("\xff\xc0");
+        ASSERT_NE(frameHeader, std::string::npos);
+        jpeg.replace(frameHeader + 5, 4, "\x40\x10\x40\x10"); // 16400 x 16400
+        writeFile(folder / "huge.jpg", jpeg);
+        runFFmpeg({ "-f", "lavfi", "-i", "testsrc=size=64x32:rate=5", "-frames:v", "3", "-c:v", "libwebp_anim",
+            (folder / "animated.webp").string() });
+
+        for (const char* name : { "outside.gif", "huge-screen.gif", "huge.jpg", "animated.webp" }) {
+            SCOPED_TRACE(name);
+            writeFile(folder / "frames.bin", "old");
+            const std::string message = preparationError([&] {
+                prepareMediaFiles(folder / name, folder / "frames.bin", folder / "p.gif", ffmpegPath(), profile);
+            });
+            EXPECT_TRUE(message.starts_with("素材转换失败：\n") || message == "无法解码这张图片。") << message;
+            EXPECT_EQ(readWholeFile(folder / "frames.bin"), "old");
+            EXPECT_FALSE(std::filesystem::exists(folder / "p.gif"));
+            EXPECT_FALSE(holdsIntermediate(folder.path()));
+        }
+    }
+
+    TEST(MediaPreparation, PercentInANameNeverReadsAnotherFile)
+    {
+        TempFolder folder;
+        // What an image-sequence pattern would read instead.
+        convertPicture(32, 16, [](int, int) { return red; }, folder / "pic1.png");
+        writeFile(folder / "clip1.gif", gifBytes(16, 8, palette, { { 0, 10 }, { 0, 10 } }));
+        convertPicture(32, 16, [](int, int) { return green; }, folder / "green.png");
+        std::filesystem::rename(folder / "green.png", folder / "pic%d.png");
+        writeFile(folder / "clip%d.gif", gifBytes(16, 8, palette, { { 1, 10 }, { 1, 10 } }));
+        for (const char* name : { "pic%d.png", "clip%d.gif" }) {
+            SCOPED_TRACE(name);
+            prepareMediaFiles(folder / name, folder / "out%d.bin", folder / "out%d.gif", ffmpegPath(), profile);
+            expectFrames(readWholeFile(folder / "out%d.bin"), [](int, int) { return green; }, 0);
+            const std::string preview = decodedGifFrames(folder / "out%d.gif");
+            ASSERT_EQ(preview.size(), 36u * 160 * 80 * 3);
+            EXPECT_TRUE(near({ static_cast<unsigned char>(preview[0]), static_cast<unsigned char>(preview[1]),
+                                 static_cast<unsigned char>(preview[2]) },
+                green, 40));
+        }
+        EXPECT_EQ(fileNamesIn(folder.path()),
+            (std::vector<std::string> { "clip%d.gif", "clip1.gif", "out%d.bin", "out%d.gif", "pic%d.png", "pic1.png" }));
+    }
+
+    TEST(MediaPreparation, StandardInputIsLeftUnread)
+    {
+        TempFolder folder;
+        convertPicture(32, 16, [](int, int) { return red; }, folder / "still.png");
+        int pipeEnds[2];
+        ASSERT_EQ(::pipe(pipeEnds), 0);
+        ASSERT_EQ(::write(pipeEnds[1], "typed ahead", 11), 11);
+        const int savedInput = ::dup(STDIN_FILENO);
+        ::dup2(pipeEnds[0], STDIN_FILENO);
+        prepareMediaFiles(folder / "still.png", folder / "frames.bin", folder / "p.gif", ffmpegPath(), profile);
+        ::dup2(savedInput, STDIN_FILENO);
+        ::close(savedInput);
+        ::close(pipeEnds[1]);
+        char left[32] {};
+        EXPECT_EQ(::read(pipeEnds[0], left, sizeof left), 11);
+        EXPECT_STREQ(left, "typed ahead");
+        ::close(pipeEnds[0]);
+    }
+
+    TEST(MediaPreparation, IncompletePreviewIsAFailureThoughFFmpegEndedWell)
+    {
+        TempFolder folder;
+        convertPicture(320, 80, fourColumns, folder / "columns.png");
+        // A full disk: ffmpeg ends with status 0 and the GIF breaks off.
+        const std::string ffmpeg = ffmpegFollowedBy(folder,
+            "for a in \"$@\"; do case $a in *.gif) truncate -s 2000 \"${a#file:}\";; esac; done\n");
+        const std::string message = preparationError([&] {
+            prepareMediaFiles(folder / "columns.png", folder / "frames.bin", folder / "preview.gif", ffmpeg, profile);
+        });
+        EXPECT_EQ(message, "预览生成失败：\n写出的预览文件不完整：" + (folder / "preview.gif").string());
+        expectFrames(readWholeFile(folder / "frames.bin"), middleColumns, 0);
+        EXPECT_FALSE(holdsIntermediate(folder.path()));
+    }
+
+    TEST(MediaPreparation, LongestFileNamesWork)
+    {
+        TempFolder folder;
+        convertPicture(32, 16, [](int, int) { return blue; }, folder / "still.png");
+        const std::string raw = std::string(251, 'r') + ".bin";
+        const std::string preview = std::string(251, 'p') + ".gif";
+        prepareMediaFiles(folder / "still.png", folder / raw, folder / preview, ffmpegPath(), profile);
+        expectFrames(readWholeFile(folder / raw), [](int, int) { return blue; }, 0);
+        EXPECT_EQ(fileNamesIn(folder.path()), (std::vector<std::string> { preview, raw, "still.png" }));
     }
 
 } // namespace
