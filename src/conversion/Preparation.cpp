@@ -25,30 +25,57 @@ namespace zt3 {
 namespace {
     constexpr double stillPeriodSeconds = 3.6;
 
-    std::string scaleAndCropGraph(const ScreenProfile& profile)
+    // The images that the output frames show, each once and in file order, and for each
+    // output frame its place among them. The timeline never goes back, so a frame
+    // showing a new image takes the next place.
+    struct ImageSelection {
+        std::vector<std::size_t> images;
+        std::vector<std::size_t> placeOfFrame;
+    };
+
+    ImageSelection selectionOf(const std::vector<std::size_t>& imageOfFrame)
     {
-        const std::string width = std::to_string(profile.width);
-        const std::string height = std::to_string(profile.height);
-        return "[0:v]scale=" + width + ":" + height
-            + ":force_original_aspect_ratio=increase:flags=neighbor:sws_dither=none,crop=" + width + ":" + height
-            + ":(iw-ow)/2:(ih-oh)/2,format=rgb24[out]";
+        ImageSelection selection;
+        for (const std::size_t image : imageOfFrame) {
+            if (selection.images.empty() || selection.images.back() != image)
+                selection.images.push_back(image);
+            selection.placeOfFrame.push_back(selection.images.size() - 1);
+        }
+        return selection;
     }
 
-    // Every image ffmpeg decodes from `input`, scaled and cropped, as RGB24 into
-    // `decoded`; a still gives its first image only. ffmpeg reads the source once: no
-    // repeat option, no frame-rate filter, and timestamps passed through so that no
-    // image is dropped or doubled. The demuxer is named, so a "%" in a name is never an
-    // image-sequence pattern, and the file protocol keeps the name a file name.
-    void decodeEveryImage(const std::string& ffmpegPath, const std::string& inputURL, bool isGif, bool isAnimated,
-        const IntermediateFile& decoded, const ScreenProfile& profile)
+    // ffmpeg decodes the source once: no repeat option, no frame-rate filter, timestamps
+    // passed through so that no image is dropped or doubled. The images that `selection`
+    // names are scaled and cropped into `decoded` as RGB24; for an animation every image
+    // also leaves one byte in `counted`, so that ffmpeg's count can be held against ours.
+    // A still gives its first image only. The demuxer is named, so a "%" in a name is
+    // never an image-sequence pattern, and the file protocol keeps the name a file name.
+    void decodeOnce(const std::string& ffmpegPath, const std::string& inputURL, bool isGif,
+        const ImageSelection* selection, const IntermediateFile& decoded, const IntermediateFile* counted,
+        const ScreenProfile& profile)
     {
         std::vector<std::string> arguments { "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-f",
-            isGif ? "gif" : "image2pipe", "-i", inputURL, "-filter_complex", scaleAndCropGraph(profile), "-map",
-            "[out]" };
-        if (!isAnimated)
-            arguments.insert(arguments.end(), { "-frames:v", "1" });
-        arguments.insert(arguments.end(),
-            { "-an", "-fps_mode", "passthrough", "-pix_fmt", "rgb24", "-f", "rawvideo", decoded.ffmpegURL() });
+            isGif ? "gif" : "image2pipe", "-i", inputURL };
+        const std::string width = std::to_string(profile.width);
+        const std::string height = std::to_string(profile.height);
+        const std::string scaleAndCrop = "scale=" + width + ":" + height
+            + ":force_original_aspect_ratio=increase:flags=neighbor:sws_dither=none,crop=" + width + ":" + height
+            + ":(iw-ow)/2:(ih-oh)/2,format=rgb24";
+        if (selection) {
+            std::string picked;
+            for (const std::size_t image : selection->images)
+                picked += (picked.empty() ? "" : "+") + ("eq(n\\," + std::to_string(image) + ")");
+            arguments.insert(arguments.end(),
+                { "-filter_complex",
+                    "[0:v]split[all][each];[all]select=" + picked + "," + scaleAndCrop
+                        + "[out];[each]crop=1:1:0:0,format=gray[count]",
+                    "-map", "[out]", "-an", "-fps_mode", "passthrough", "-f", "rawvideo", decoded.ffmpegURL(), "-map",
+                    "[count]", "-fps_mode", "passthrough", "-f", "rawvideo", counted->ffmpegURL() });
+        } else {
+            arguments.insert(arguments.end(),
+                { "-filter_complex", "[0:v]" + scaleAndCrop + "[out]", "-map", "[out]", "-frames:v", "1", "-an",
+                    "-f", "rawvideo", decoded.ffmpegURL() });
+        }
         const ProcessResult result = runProcess(ffmpegPath, arguments);
         if (result.status != 0)
             throw AppError("素材转换失败：\n" + result.output);
@@ -62,25 +89,22 @@ namespace {
         return static_cast<std::uint64_t>(status.st_size);
     }
 
-    // The output frames, one per entry of `imageOfFrame`, read from the decoded images.
-    std::string pickFrames(const IntermediateFile& decoded, std::uint64_t imageCount,
-        const std::vector<std::size_t>& imageOfFrame, std::size_t frameBytes)
+    // The output frames, frame k being the decoded image at `placeOfFrame[k]`.
+    std::string pickFrames(const IntermediateFile& decoded, std::size_t imageCount,
+        const std::vector<std::size_t>& placeOfFrame, std::size_t frameBytes)
     {
         const std::uint64_t size = sizeOf(decoded);
         const std::uint64_t expected = imageCount * frameBytes;
         if (size == 0)
             throw AppError("无法解码这张图片。");
-        if (size != expected && size % frameBytes == 0 && imageCount > 1)
-            throw AppError("素材转换失败：\nFFmpeg 解码出 " + std::to_string(size / frameBytes) + " 帧，而 GIF 文件中有 "
-                + std::to_string(imageCount) + " 帧。");
         if (size != expected)
             throw AppError(
                 "RGB24 中间数据长度错误：应为 " + std::to_string(expected) + "，实际为 " + std::to_string(size) + "。");
 
-        std::string frames(imageOfFrame.size() * frameBytes, '\0');
-        for (std::size_t frame = 0; frame < imageOfFrame.size(); ++frame) {
+        std::string frames(placeOfFrame.size() * frameBytes, '\0');
+        for (std::size_t frame = 0; frame < placeOfFrame.size(); ++frame) {
             char* out = frames.data() + frame * frameBytes;
-            const auto offset = static_cast<off_t>(imageOfFrame[frame] * frameBytes);
+            const auto offset = static_cast<off_t>(placeOfFrame[frame] * frameBytes);
             for (std::size_t done = 0; done < frameBytes;) {
                 const ssize_t count = ::pread(decoded.fd(), out + done, frameBytes - done, offset + done);
                 if (count < 0 && errno == EINTR)
@@ -125,18 +149,25 @@ GIFInfo prepareMediaFiles(const std::filesystem::path& sourceURL, const std::fil
         writeHeifStillAsPPM(source, *ppm);
     }
 
-    const IntermediateFile decoded(workFolder, ".rgb24", outputs);
-    decodeEveryImage(ffmpegPath, ppm ? ppm->ffmpegURL() : "file:" + source.string(), format == MediaFormat::gif,
-        info.isAnimated, decoded, profile);
-
     AnimationTimeline timeline;
     if (info.isAnimated)
         timeline = sampleTimeline(gifDelays, profile.frameCount);
     else
         timeline.imageOfFrame.assign(static_cast<std::size_t>(profile.frameCount), 0);
+    const ImageSelection selection = selectionOf(timeline.imageOfFrame);
+
+    const IntermediateFile decoded(workFolder, ".rgb24", outputs);
+    std::optional<IntermediateFile> counted;
+    if (info.isAnimated)
+        counted.emplace(workFolder, ".count", outputs);
+    decodeOnce(ffmpegPath, ppm ? ppm->ffmpegURL() : "file:" + source.string(), format == MediaFormat::gif,
+        info.isAnimated ? &selection : nullptr, decoded, counted ? &*counted : nullptr, profile);
+    if (counted && sizeOf(*counted) != 0 && sizeOf(*counted) != gifDelays.size())
+        throw AppError("素材转换失败：\nFFmpeg 解码出 " + std::to_string(sizeOf(*counted)) + " 帧，而 GIF 文件中有 "
+            + std::to_string(gifDelays.size()) + " 帧。");
+
     const std::size_t frameBytes = static_cast<std::size_t>(profile.width) * profile.height * 3;
-    const std::string rgb24
-        = pickFrames(decoded, info.isAnimated ? gifDelays.size() : 1, timeline.imageOfFrame, frameBytes);
+    const std::string rgb24 = pickFrames(decoded, selection.images.size(), selection.placeOfFrame, frameBytes);
 
     const std::size_t pixelCount = static_cast<std::size_t>(profile.frameCount) * profile.width * profile.height;
     std::string rgb565(static_cast<std::size_t>(profile.byteCount()), '\0');

@@ -259,22 +259,29 @@ namespace {
             "echo === >> \"$(dirname \"$0\")/calls.log\"\n"
             "exec '" + ffmpegPath() + "' \"$@\"\n");
         const auto dir = folder.path().string();
-        const std::string graph = "[0:v]scale=160:80:force_original_aspect_ratio=increase:flags=neighbor:"
-                                  "sws_dither=none,crop=160:80:(iw-ow)/2:(ih-oh)/2,format=rgb24[out]";
+        const std::string scaleAndCrop = "scale=160:80:force_original_aspect_ratio=increase:flags=neighbor:"
+                                         "sws_dither=none,crop=160:80:(iw-ow)/2:(ih-oh)/2,format=rgb24";
         const auto lines = [](const std::vector<std::string>& arguments) {
             std::string text;
             for (const auto& argument : arguments)
                 text += argument + "\n";
             return text + "===\n";
         };
-        const auto decode = [&](const std::string& demuxer, const std::string& input, bool still) {
-            std::vector<std::string> arguments { "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-f", demuxer,
-                "-i", input, "-filter_complex", graph, "-map", "[out]" };
-            if (still)
-                arguments.insert(arguments.end(), { "-frames:v", "1" });
-            arguments.insert(arguments.end(), { "-an", "-fps_mode", "passthrough", "-pix_fmt", "rgb24", "-f",
-                                                  "rawvideo", "file:" + dir + "/.zt3-######.rgb24" });
-            return lines(arguments);
+        const auto decodeStill = [&](const std::string& input) {
+            return lines({ "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-f", "image2pipe", "-i", input,
+                "-filter_complex", "[0:v]" + scaleAndCrop + "[out]", "-map", "[out]", "-frames:v", "1", "-an", "-f",
+                "rawvideo", "file:" + dir + "/.zt3-######.rgb24" });
+        };
+        // Images 0 and 1 are on screen at the 36 moments of the 0.22 s loop; every image
+        // also leaves a byte to be counted.
+        const auto decodeAnimation = [&](const std::string& input) {
+            return lines({ "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-f", "gif", "-i", input,
+                "-filter_complex",
+                "[0:v]split[all][each];[all]select=eq(n\\,0)+eq(n\\,1)," + scaleAndCrop
+                    + "[out];[each]crop=1:1:0:0,format=gray[count]",
+                "-map", "[out]", "-an", "-fps_mode", "passthrough", "-f", "rawvideo",
+                "file:" + dir + "/.zt3-######.rgb24", "-map", "[count]", "-fps_mode", "passthrough", "-f", "rawvideo",
+                "file:" + dir + "/.zt3-######.count" });
         };
         const auto encode = [&](const std::string& preview) {
             return lines({ "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-f", "rawvideo", "-pixel_format",
@@ -290,9 +297,9 @@ namespace {
         prepareMediaFiles(folder / "clip.gif", folder / "b.bin", folder / "b.gif", ffmpeg, profile);
         prepareMediaFiles(folder / "photo.heic", folder / "c.bin", folder / "c.gif", ffmpeg, profile);
 
-        const std::string expected = decode("image2pipe", "file:" + dir + "/still.png", true) + encode(dir + "/a.gif")
-            + decode("gif", "file:" + dir + "/clip.gif", false) + encode(dir + "/b.gif")
-            + decode("image2pipe", "file:" + dir + "/.zt3-######.ppm", true) + encode(dir + "/c.gif");
+        const std::string expected = decodeStill("file:" + dir + "/still.png") + encode(dir + "/a.gif")
+            + decodeAnimation("file:" + dir + "/clip.gif") + encode(dir + "/b.gif")
+            + decodeStill("file:" + dir + "/.zt3-######.ppm") + encode(dir + "/c.gif");
         const std::string log = std::regex_replace(
             readWholeFile(folder / "calls.log"), std::regex(R"(\.zt3-[A-Za-z0-9]{6}\.)"), ".zt3-######.");
         EXPECT_EQ(log, expected);
@@ -346,12 +353,12 @@ namespace {
                 "素材转换失败：\nbad things\n" },
             { "still.png", lastOutput + "head -c 100 /dev/zero > \"$out\"\n",
                 "RGB24 中间数据长度错误：应为 38400，实际为 100。" },
-            { "clip.gif", lastOutput + "head -c 76900 /dev/zero > \"$out\"\n",
-                "RGB24 中间数据长度错误：应为 76800，实际为 76900。" },
             // Not one image decoded, though ffmpeg says all went well.
             { "still.png", "exit 0\n", "无法解码这张图片。" },
-            // ffmpeg and our own GIF reader disagree on the number of images.
-            { "clip.gif", lastOutput + "head -c 115200 /dev/zero > \"$out\"\n",
+            { "clip.gif", "exit 0\n", "无法解码这张图片。" },
+            // ffmpeg and our own GIF reader disagree on the number of images (one byte
+            // each in the last output).
+            { "clip.gif", lastOutput + "printf abc > \"$out\"\n",
                 "素材转换失败：\nFFmpeg 解码出 3 帧，而 GIF 文件中有 2 帧。" },
         };
         for (const auto& c : cases) {
