@@ -193,7 +193,8 @@ GIFInfo prepareMediaFiles(const std::filesystem::path& sourceURL, const std::fil
         orientationRun = std::async(std::launch::async, [&] {
             encodePreviewGIFs(ffmpegPath, turned, workFolder, outputs, profile, "方向预览生成失败：\n");
         });
-    encodePreviewGIFs(ffmpegPath, { { rgb24, preview } }, workFolder, outputs, profile, "预览生成失败：\n");
+    encodePreviewGIFs(
+        ffmpegPath, { { gadgetColoursRGB24(rgb565), preview } }, workFolder, outputs, profile, "预览生成失败：\n");
     if (orientationRun.valid())
         orientationRun.get();
 

@@ -53,9 +53,19 @@ void encodePreviewGIFs(const std::string& ffmpegPath, const std::vector<PreviewF
         arguments.insert(arguments.end(), { "-f", "rawvideo", "-pixel_format", "rgb24", "-video_size", size,
                                               "-framerate", "10", "-i", inputs.back()->ffmpegURL() });
     }
+    // Each frame gets a palette of its own, made from its own colours (exact up to 256 of
+    // them), and keeps its pixels undithered: the preview shows what the panel shows.
+    std::string graph;
+    for (std::size_t index = 0; index < previews.size(); ++index) {
+        const std::string n = std::to_string(index);
+        graph += (index ? ";" : "") + ("[" + n + ":v]split[frames" + n + "][stats" + n + "];[stats" + n
+            + "]palettegen=stats_mode=single:reserve_transparent=0[palette" + n + "];[frames" + n + "][palette"
+            + n + "]paletteuse=new=1:dither=none[preview" + n + "]");
+    }
+    arguments.insert(arguments.end(), { "-filter_complex", graph });
     for (std::size_t index = 0; index < previews.size(); ++index)
-        arguments.insert(arguments.end(), { "-map", std::to_string(index) + ":v", "-loop", "0", "-f", "gif",
-                                              "file:" + previews[index].target.string() });
+        arguments.insert(arguments.end(), { "-map", "[preview" + std::to_string(index) + "]", "-loop", "0", "-f",
+                                              "gif", "file:" + previews[index].target.string() });
 
     const ProcessResult result = runProcess(ffmpegPath, arguments);
     if (result.status != 0)

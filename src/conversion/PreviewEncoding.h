@@ -19,7 +19,8 @@ struct PreviewFrames {
 std::string gadgetColoursRGB24(const std::string& rgb565);
 
 // Has ffmpeg encode every preview as a GIF of its frames at 10 frames a second that
-// loops for ever, all in one run, then checks each written file with our own GIF
+// loops for ever, each frame with a local colour table of its own colours and no
+// dithering (at most 256 colours come through exactly), all in one run, then checks each written file with our own GIF
 // reader. The frames travel through hidden intermediates in `workFolder` that are
 // never one of `avoid`. ffmpeg's failure, or a file that is not a GIF of
 // profile.frameCount images of the profile's size (ffmpeg can end with status 0 on a

@@ -4,7 +4,9 @@
 #include "core/FileIO.h"
 #include "conversion/Inspection.h"
 #include "conversion/Preparation.h"
+#include "conversion/PreviewEncoding.h"
 #include "conversion/RGB565Conversion.h"
+#include "conversion/Transform.h"
 #include "core/ScreenProfile.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +14,8 @@
 #include <sys/stat.h>
 
 #include <cmath>
+#include <map>
+#include <set>
 #include <fcntl.h>
 #include <numeric>
 #include <regex>
@@ -286,7 +290,10 @@ namespace {
         const auto encode = [&](const std::string& preview) {
             return lines({ "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-f", "rawvideo", "-pixel_format",
                 "rgb24", "-video_size", "160x80", "-framerate", "10", "-i", "file:" + dir + "/.zt3-######.rgb24",
-                "-map", "0:v", "-loop", "0", "-f", "gif", "file:" + preview });
+                "-filter_complex",
+                "[0:v]split[frames0][stats0];[stats0]palettegen=stats_mode=single:reserve_transparent=0[palette0];"
+                "[frames0][palette0]paletteuse=new=1:dither=none[preview0]",
+                "-map", "[preview0]", "-loop", "0", "-f", "gif", "file:" + preview });
         };
 
         convertPicture(20, 10, [](int, int) { return red; }, folder / "still.png");
@@ -526,14 +533,9 @@ namespace {
         return fakeFFmpeg(folder, "'" + ffmpegPath() + "' \"$@\" || exit $?\n" + after);
     }
 
-    // The present pair of commands for a still, which repeat the picture 36 times: the
-    // yardstick that one decode must match.
-    struct RepeatedStill {
-        std::string raw;
-        std::string previewFrames;
-    };
-
-    RepeatedStill repeatedStill(const std::filesystem::path& input, const TempFolder& folder)
+    // The raw image of the present commands for a still, which repeat the picture 36
+    // times: the yardstick that one decode must match.
+    std::string repeatedStill(const std::filesystem::path& input, const TempFolder& folder)
     {
         const std::vector<std::string> shared { "-loop", "1", "-framerate", "10.000000000", "-i", input.string(),
             "-filter_complex",
@@ -543,17 +545,14 @@ namespace {
         auto conversion = shared;
         conversion.insert(conversion.end(), { "-pix_fmt", "rgb24", "-f", "rawvideo", (folder / "old.rgb24").string() });
         runFFmpeg(conversion);
-        auto preview = shared;
-        preview.insert(preview.end(), { "-loop", "0", (folder / "old.gif").string() });
-        runFFmpeg(preview);
         const std::string rgb24 = readWholeFile(folder / "old.rgb24");
         std::string raw(rgb24.size() / 3 * 2, '\0');
         convertRGB24ToRGB565(reinterpret_cast<const unsigned char*>(rgb24.data()),
             reinterpret_cast<unsigned char*>(raw.data()), rgb24.size() / 3);
-        return { raw, decodedGifFrames(folder / "old.gif") };
+        return raw;
     }
 
-    TEST(MediaPreparation, StillsGiveTheSameRawImageAndPreviewAsRepeatingThemDid)
+    TEST(MediaPreparation, StillsGiveTheSameRawImageAsRepeatingThemDid)
     {
         TempFolder folder;
         const auto pattern = [](int x, int y) {
@@ -573,9 +572,8 @@ namespace {
             SCOPED_TRACE(name);
             prepareMediaFiles(folder / name, folder / "frames.bin", folder / "preview.gif", ffmpeg, profile);
             const bool heic = std::string_view(name).ends_with(".heic");
-            const RepeatedStill old = repeatedStill(heic ? folder / "seen.ppm" : folder / name, folder);
-            EXPECT_TRUE(readWholeFile(folder / "frames.bin") == old.raw);
-            EXPECT_TRUE(decodedGifFrames(folder / "preview.gif") == old.previewFrames);
+            EXPECT_TRUE(readWholeFile(folder / "frames.bin")
+                == repeatedStill(heic ? folder / "seen.ppm" : folder / name, folder));
         }
     }
 
@@ -682,6 +680,87 @@ namespace {
         expectFrames(readWholeFile(folder / raw), [](int, int) { return blue; }, 0);
         EXPECT_EQ(fileNamesIn(folder.path()), (std::vector<std::string> { preview, raw, "still.png" }));
     }
+
+    struct PreviewSource {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> make;
+    };
+
+    class GadgetPreview : public ::testing::TestWithParam<PreviewSource> { };
+
+    // Each preview shows the raw image's RGB565 pixels widened by bit replication, the
+    // turned ones the turned image: exactly where a frame has at most 256 colours, and
+    // close where a palette of 256 must stand in for more.
+    TEST_P(GadgetPreview, EveryFrameShowsTheExpandedRawPixels)
+    {
+        TempFolder folder;
+        const auto source = folder / GetParam().name;
+        GetParam().make(source);
+        std::map<OrientationCompensation, std::filesystem::path> turned;
+        for (const auto orientation : allOrientations)
+            if (orientation != OrientationCompensation::normal)
+                turned[orientation] = folder / ("turned-" + std::to_string(number(orientation)) + ".gif");
+        prepareMediaFiles(source, folder / "frames.bin", folder / "preview.gif", ffmpegPath(), profile, turned);
+        turned[OrientationCompensation::normal] = folder / "preview.gif";
+        const std::string raw = readWholeFile(folder / "frames.bin");
+
+        bool someFrameHasMoreColours = false;
+        for (const auto& [orientation, path] : turned) {
+            SCOPED_TRACE(path.filename().string());
+            std::string turnedRaw;
+            transformRGB565InMemory(raw, turnedRaw, orientation, profile);
+            const std::string expected = gadgetColoursRGB24(turnedRaw);
+            const std::string shown = decodedGifFrames(path);
+            ASSERT_EQ(shown.size(), expected.size());
+            constexpr std::size_t frameBytes = 160 * 80 * 3;
+            for (std::size_t frame = 0; frame < 36; ++frame) {
+                std::set<std::string_view> colours;
+                long long total = 0;
+                int largest = 0;
+                for (std::size_t at = frame * frameBytes; at < (frame + 1) * frameBytes; at += 3) {
+                    colours.insert(std::string_view(expected).substr(at, 3));
+                    for (std::size_t channel = 0; channel < 3; ++channel) {
+                        const int error = std::abs(static_cast<unsigned char>(shown[at + channel])
+                            - static_cast<unsigned char>(expected[at + channel]));
+                        total += error;
+                        largest = std::max(largest, error);
+                    }
+                }
+                someFrameHasMoreColours = someFrameHasMoreColours || colours.size() > 256;
+                if (colours.size() <= 256) {
+                    EXPECT_EQ(largest, 0) << "frame " << frame << " of " << colours.size() << " colours";
+                }
+                EXPECT_LE(static_cast<double>(total) / static_cast<double>(frameBytes), 3.0) << "frame " << frame;
+                EXPECT_LE(largest, 32) << "frame " << frame;
+            }
+        }
+        // The photo must hold the quantiser to its bounds, the others to exactness.
+        EXPECT_EQ(someFrameHasMoreColours, std::string_view(GetParam().name) == "pattern.jpg");
+    }
+
+    INSTANTIATE_TEST_SUITE_P(MediaPreparation, GadgetPreview,
+        ::testing::Values(
+            // A smooth gradient, blue to sand to magenta.
+            PreviewSource { "gradient.png",
+                [](const std::filesystem::path& target) {
+                    runFFmpeg({ "-f", "lavfi", "-i",
+                        "gradients=s=640x320:c0=blue:c1=0xE0C890:c2=magenta:nb_colors=3:x0=0:y0=0:x1=640:y1=320",
+                        "-frames:v", "1", "-update", "1", target.string() });
+                } },
+            // A test-pattern photo, with more than 256 colours in 160x80 once JPEG has coded it.
+            PreviewSource { "pattern.jpg",
+                [](const std::filesystem::path& target) {
+                    runFFmpeg({ "-f", "lavfi", "-i", "testsrc2=size=1280x960", "-frames:v", "1", "-q:v", "5",
+                        "-update", "1", target.string() });
+                } },
+            // An animated gradient, each image with a palette of its own.
+            PreviewSource { "moving.gif",
+                [](const std::filesystem::path& target) {
+                    runFFmpeg({ "-f", "lavfi", "-i", "gradients=s=320x160:speed=0.05:rate=10:n=3", "-frames:v", "12",
+                        "-filter_complex",
+                        "split[a][b];[a]palettegen=stats_mode=single[p];[b][p]paletteuse=new=1", target.string() });
+                } }),
+        [](const auto& info) { return std::filesystem::path(info.param.name).stem().string(); });
 
 } // namespace
 } // namespace zt3
