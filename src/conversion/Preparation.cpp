@@ -16,7 +16,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <future>
 #include <optional>
 #include <vector>
 
@@ -64,7 +63,7 @@ namespace {
         if (selection) {
             std::string picked;
             for (const std::size_t image : selection->images)
-                picked += (picked.empty() ? "" : "+") + ("eq(n\\," + std::to_string(image) + ")");
+                picked.append(picked.empty() ? "" : "+").append("eq(n\\,").append(std::to_string(image)).append(")");
             arguments.insert(arguments.end(),
                 { "-filter_complex",
                     "[0:v]split[all][each];[all]select=" + picked + "," + scaleAndCrop
@@ -180,23 +179,15 @@ GIFInfo prepareMediaFiles(const std::filesystem::path& sourceURL, const std::fil
         throw AppError("转换结果长度错误：应为 " + std::to_string(profile.byteCount()) + "，实际为 "
             + std::to_string(writtenSize) + "。");
 
-    // The orientation previews are written by a second ffmpeg run beside the first, so
-    // that each failure keeps its own message.
-    std::vector<PreviewFrames> turned;
+    // Every preview is made from the raw image, so it shows the gadget's colours; the
+    // turned ones are the same frames turned by the transform that the burn applies.
+    const auto palettes = framePalettes(rgb565, profile);
+    writePreviewGIF(rgb565, palettes, preview, profile, "预览生成失败：\n");
     for (const auto& [orientation, path] : orientedPreviews) {
-        std::string turnedImage;
-        transformRGB565InMemory(rgb565, turnedImage, orientation, profile);
-        turned.push_back({ gadgetColoursRGB24(turnedImage), std::filesystem::absolute(path) });
+        std::string turned;
+        transformRGB565InMemory(rgb565, turned, orientation, profile);
+        writePreviewGIF(turned, palettes, std::filesystem::absolute(path), profile, "方向预览生成失败：\n");
     }
-    std::future<void> orientationRun;
-    if (!turned.empty())
-        orientationRun = std::async(std::launch::async, [&] {
-            encodePreviewGIFs(ffmpegPath, turned, workFolder, outputs, profile, "方向预览生成失败：\n");
-        });
-    encodePreviewGIFs(
-        ffmpegPath, { { gadgetColoursRGB24(rgb565), preview } }, workFolder, outputs, profile, "预览生成失败：\n");
-    if (orientationRun.valid())
-        orientationRun.get();
 
     info.duration = info.isAnimated ? static_cast<double>(timeline.periodHundredths) / 100.0 : stillPeriodSeconds;
     return info;

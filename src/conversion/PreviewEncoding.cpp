@@ -1,18 +1,20 @@
 #include "PreviewEncoding.h"
 
+#include "GifEncoding.h"
 #include "GifReader.h"
-#include "IntermediateFile.h"
 #include "core/AppError.h"
-#include "devicelink/ProcessRunner.h"
+#include "core/FileIO.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <memory>
+#include <system_error>
 
 namespace zt3 {
 
 namespace {
+    constexpr int previewDelayHundredths = 10; // 10 frames a second
+
     bool isCompletePreview(const std::filesystem::path& path, const ScreenProfile& profile)
     {
         const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -23,56 +25,46 @@ namespace {
         return structure && structure->screenWidth == profile.width && structure->screenHeight == profile.height
             && structure->delays.size() == static_cast<std::size_t>(profile.frameCount);
     }
+
+    std::size_t framePixels(const ScreenProfile& profile)
+    {
+        return static_cast<std::size_t>(profile.width) * static_cast<std::size_t>(profile.height);
+    }
 }
 
-std::string gadgetColoursRGB24(const std::string& rgb565)
+std::vector<FramePalette> framePalettes(const std::string& rgb565, const ScreenProfile& profile)
 {
-    std::string rgb24(rgb565.size() / 2 * 3, '\0');
-    const auto* in = reinterpret_cast<const unsigned char*>(rgb565.data());
-    auto* out = reinterpret_cast<unsigned char*>(rgb24.data());
-    for (std::size_t pixel = 0; pixel < rgb565.size() / 2; ++pixel, in += 2, out += 3) {
-        const unsigned value = static_cast<unsigned>(in[0]) << 8 | in[1];
-        const unsigned red = value >> 11, green = (value >> 5) & 0x3F, blue = value & 0x1F;
-        out[0] = static_cast<unsigned char>(red << 3 | red >> 2);
-        out[1] = static_cast<unsigned char>(green << 2 | green >> 4);
-        out[2] = static_cast<unsigned char>(blue << 3 | blue >> 2);
+    const std::size_t frameBytes = framePixels(profile) * 2;
+    std::vector<FramePalette> palettes;
+    for (std::size_t frame = 0; frame < static_cast<std::size_t>(profile.frameCount); ++frame) {
+        const std::string_view pixels = std::string_view(rgb565).substr(frame * frameBytes, frameBytes);
+        if (frame > 0 && pixels == std::string_view(rgb565).substr((frame - 1) * frameBytes, frameBytes))
+            palettes.push_back(palettes.back());
+        else
+            palettes.push_back(framePalette(reinterpret_cast<const unsigned char*>(pixels.data()), framePixels(profile)));
     }
-    return rgb24;
+    return palettes;
 }
 
-void encodePreviewGIFs(const std::string& ffmpegPath, const std::vector<PreviewFrames>& previews,
-    const std::filesystem::path& workFolder, const std::vector<std::filesystem::path>& avoid,
-    const ScreenProfile& profile, const std::string& failurePrefix)
+void writePreviewGIF(const std::string& rgb565, const std::vector<FramePalette>& palettes,
+    const std::filesystem::path& target, const ScreenProfile& profile, const std::string& failurePrefix)
 {
-    const std::string size = std::to_string(profile.width) + "x" + std::to_string(profile.height);
-    std::vector<std::unique_ptr<IntermediateFile>> inputs;
-    std::vector<std::string> arguments { "-nostdin", "-hide_banner", "-loglevel", "error", "-y" };
-    for (const auto& preview : previews) {
-        inputs.push_back(std::make_unique<IntermediateFile>(workFolder, ".rgb24", avoid));
-        inputs.back()->append(preview.rgb24);
-        arguments.insert(arguments.end(), { "-f", "rawvideo", "-pixel_format", "rgb24", "-video_size", size,
-                                              "-framerate", "10", "-i", inputs.back()->ffmpegURL() });
+    const std::size_t pixelCount = framePixels(profile);
+    std::vector<IndexedImage> images;
+    for (std::size_t frame = 0; frame < palettes.size(); ++frame) {
+        const auto* pixels = reinterpret_cast<const unsigned char*>(rgb565.data()) + frame * pixelCount * 2;
+        IndexedImage image { &palettes[frame].colours, std::vector<std::uint8_t>(pixelCount) };
+        for (std::size_t pixel = 0; pixel < pixelCount; ++pixel)
+            image.indices[pixel] = palettes[frame].indexOf[static_cast<std::size_t>(pixels[2 * pixel]) << 8 | pixels[2 * pixel + 1]];
+        images.push_back(std::move(image));
     }
-    // Each frame gets a palette of its own, made from its own colours (exact up to 256 of
-    // them), and keeps its pixels undithered: the preview shows what the panel shows.
-    std::string graph;
-    for (std::size_t index = 0; index < previews.size(); ++index) {
-        const std::string n = std::to_string(index);
-        graph += (index ? ";" : "") + ("[" + n + ":v]split[frames" + n + "][stats" + n + "];[stats" + n
-            + "]palettegen=stats_mode=single:reserve_transparent=0[palette" + n + "];[frames" + n + "][palette"
-            + n + "]paletteuse=new=1:dither=none[preview" + n + "]");
+    try {
+        atomicWriteFile(target, encodeGif(images, profile.width, profile.height, previewDelayHundredths));
+    } catch (const std::system_error& error) {
+        throw AppError(failurePrefix + error.what());
     }
-    arguments.insert(arguments.end(), { "-filter_complex", graph });
-    for (std::size_t index = 0; index < previews.size(); ++index)
-        arguments.insert(arguments.end(), { "-map", "[preview" + std::to_string(index) + "]", "-loop", "0", "-f",
-                                              "gif", "file:" + previews[index].target.string() });
-
-    const ProcessResult result = runProcess(ffmpegPath, arguments);
-    if (result.status != 0)
-        throw AppError(failurePrefix + result.output);
-    for (const auto& preview : previews)
-        if (!isCompletePreview(preview.target, profile))
-            throw AppError(failurePrefix + "写出的预览文件不完整：" + preview.target.string());
+    if (!isCompletePreview(target, profile))
+        throw AppError(failurePrefix + "写出的预览文件不完整：" + target.string());
 }
 
 } // namespace zt3

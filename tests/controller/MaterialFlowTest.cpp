@@ -1,6 +1,7 @@
 #include "FlowsHarness.h"
 
 #include "controller/ProgressValue.h"
+#include "controller/TimeStamp.h"
 #include "ui/MainWindow.h"
 #include "ui/PreviewImageView.h"
 #include "ui/VavedizPopUpButton.h"
@@ -13,7 +14,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <fstream>
+#include <chrono>
 #include <regex>
 
 namespace zt3::testing {
@@ -214,26 +215,27 @@ namespace {
         EXPECT_EQ(delegate.gifDetailLabel->text(), quarterDetail);
     }
 
-    // ffmpeg that converts but cannot write the orientation previews: the job stops and
-    // reports ffmpeg's own words.
+    // An orientation preview that cannot be written (a folder stands at its name, for
+    // every stamp of the next minute): the job stops with the reason, the image and the
+    // plain preview stay.
     TEST_F(MaterialFlow, AFailingOrientationPreviewStopsTheJob)
     {
         launch();
         auto& delegate = *controller;
-        const auto wrapper = folder / "ffmpeg";
-        {
-            std::ofstream script(wrapper);
-            script << "#!/bin/sh\n"
-                      "case \"$*\" in *-orientation-1.gif*) echo \"flip refused\"; exit 3;; esac\n"
-                      "exec /usr/bin/ffmpeg \"$@\"\n";
-        }
-        std::filesystem::permissions(wrapper, std::filesystem::perms::owner_all);
-        delegate.ffmpegCandidateList = { wrapper.string() };
+        const auto generated = workspace() / "generated";
+        const auto now = std::chrono::system_clock::now();
+        for (int second = 0; second < 60; ++second)
+            std::filesystem::create_directories(
+                generated / ("preview-st7735-096-" + timeStamp(now + std::chrono::seconds(second)) + "-orientation-1.gif"));
         convert(makeQuarterGIF());
 
         ASSERT_EQ(alerts.size(), 1u);
-        EXPECT_EQ(alerts[0].informativeText, QStringLiteral("方向预览生成失败：\nflip refused\n"));
-        const auto files = filesIn(workspace() / "generated");
+        EXPECT_THAT(alerts[0].informativeText.toStdString(), StartsWith("方向预览生成失败：\n"));
+        EXPECT_NE(alerts[0].informativeText.indexOf(QStringLiteral("-orientation-1.gif")), -1);
+        std::vector<std::filesystem::path> files;
+        for (const auto& name : filesIn(generated))
+            if (!std::filesystem::is_directory(generated / name))
+                files.push_back(name);
         ASSERT_EQ(files.size(), 2u); // the image and the plain preview; no orientation preview
         EXPECT_THAT(files[0].string(), StartsWith("animation-st7735-096-"));
         EXPECT_FALSE(delegate.preparedURL);

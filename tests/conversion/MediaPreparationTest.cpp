@@ -4,7 +4,6 @@
 #include "core/FileIO.h"
 #include "conversion/Inspection.h"
 #include "conversion/Preparation.h"
-#include "conversion/PreviewEncoding.h"
 #include "conversion/RGB565Conversion.h"
 #include "conversion/Transform.h"
 #include "core/ScreenProfile.h"
@@ -254,7 +253,7 @@ namespace {
     // The file that a fake ffmpeg writes to: its last argument without the protocol.
     const std::string lastOutput = "for last in \"$@\"; do :; done\nout=${last#file:}\n";
 
-    TEST(MediaPreparation, FFmpegDecodesOnceAndEncodesThePreviewFromTheChosenFrames)
+    TEST(MediaPreparation, FFmpegDecodesEachSourceOnce)
     {
         TempFolder folder;
         // Logs each call's arguments, then lets the real ffmpeg do the work.
@@ -287,15 +286,6 @@ namespace {
                 "file:" + dir + "/.zt3-######.rgb24", "-map", "[count]", "-fps_mode", "passthrough", "-f", "rawvideo",
                 "file:" + dir + "/.zt3-######.count" });
         };
-        const auto encode = [&](const std::string& preview) {
-            return lines({ "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-f", "rawvideo", "-pixel_format",
-                "rgb24", "-video_size", "160x80", "-framerate", "10", "-i", "file:" + dir + "/.zt3-######.rgb24",
-                "-filter_complex",
-                "[0:v]split[frames0][stats0];[stats0]palettegen=stats_mode=single:reserve_transparent=0[palette0];"
-                "[frames0][palette0]paletteuse=new=1:dither=none[preview0]",
-                "-map", "[preview0]", "-loop", "0", "-f", "gif", "file:" + preview });
-        };
-
         convertPicture(20, 10, [](int, int) { return red; }, folder / "still.png");
         writeFile(folder / "clip.gif", gifBytes(8, 8, palette, { { 0, 2 }, { 1, 20 } }));
         writeHeic(folder / "photo.heic", 24, 12, [](int, int) { return RGBA { 0, 0, 255, 255 }; }, false);
@@ -304,9 +294,9 @@ namespace {
         prepareMediaFiles(folder / "clip.gif", folder / "b.bin", folder / "b.gif", ffmpeg, profile);
         prepareMediaFiles(folder / "photo.heic", folder / "c.bin", folder / "c.gif", ffmpeg, profile);
 
-        const std::string expected = decodeStill("file:" + dir + "/still.png") + encode(dir + "/a.gif")
-            + decodeAnimation("file:" + dir + "/clip.gif") + encode(dir + "/b.gif")
-            + decodeStill("file:" + dir + "/.zt3-######.ppm") + encode(dir + "/c.gif");
+        // One ffmpeg run each; the previews are made from the raw images without it.
+        const std::string expected = decodeStill("file:" + dir + "/still.png")
+            + decodeAnimation("file:" + dir + "/clip.gif") + decodeStill("file:" + dir + "/.zt3-######.ppm");
         const std::string log = std::regex_replace(
             readWholeFile(folder / "calls.log"), std::regex(R"(\.zt3-[A-Za-z0-9]{6}\.)"), ".zt3-######.");
         EXPECT_EQ(log, expected);
@@ -327,11 +317,7 @@ namespace {
         writeHeic(folder / "photo.heic", 24, 12,
             [](int x, int) { return x < 12 ? RGBA { 0, 0, 0, 0 } : RGBA { 250, 250, 250, 255 }; }, true,
             heif_orientation_rotate_90_cw);
-        // The fake writes no preview; the PPM was seen before that fails.
-        EXPECT_EQ(preparationError(
-                      [&] { prepareMediaFiles(folder / "photo.heic", folder / "a.bin", folder / "a.gif", ffmpeg, profile); })
-                      .rfind("预览生成失败：\n", 0),
-            0u);
+        prepareMediaFiles(folder / "photo.heic", folder / "a.bin", folder / "a.gif", ffmpeg, profile);
         const std::string ppm = readWholeFile(folder / "seen.ppm");
         const std::string header = "P6\n12 24\n255\n";
         ASSERT_EQ(ppm.size(), header.size() + 24 * 12 * 3);
@@ -655,21 +641,6 @@ namespace {
         ::close(pipeEnds[0]);
     }
 
-    TEST(MediaPreparation, IncompletePreviewIsAFailureThoughFFmpegEndedWell)
-    {
-        TempFolder folder;
-        convertPicture(320, 80, fourColumns, folder / "columns.png");
-        // A full disk: ffmpeg ends with status 0 and the GIF breaks off.
-        const std::string ffmpeg = ffmpegFollowedBy(folder,
-            "for a in \"$@\"; do case $a in *.gif) truncate -s 2000 \"${a#file:}\";; esac; done\n");
-        const std::string message = preparationError([&] {
-            prepareMediaFiles(folder / "columns.png", folder / "frames.bin", folder / "preview.gif", ffmpeg, profile);
-        });
-        EXPECT_EQ(message, "预览生成失败：\n写出的预览文件不完整：" + (folder / "preview.gif").string());
-        expectFrames(readWholeFile(folder / "frames.bin"), middleColumns, 0);
-        EXPECT_FALSE(holdsIntermediate(folder.path()));
-    }
-
     TEST(MediaPreparation, LongestFileNamesWork)
     {
         TempFolder folder;
@@ -679,6 +650,20 @@ namespace {
         prepareMediaFiles(folder / "still.png", folder / raw, folder / preview, ffmpegPath(), profile);
         expectFrames(readWholeFile(folder / raw), [](int, int) { return blue; }, 0);
         EXPECT_EQ(fileNamesIn(folder.path()), (std::vector<std::string> { preview, raw, "still.png" }));
+    }
+
+    // Each RGB565 value as 8-bit channels whose low bits repeat the high ones.
+    std::string widenedByBitReplication(const std::string& raw)
+    {
+        std::string rgb24;
+        for (std::size_t at = 0; at < raw.size(); at += 2) {
+            const unsigned value = static_cast<unsigned char>(raw[at]) << 8 | static_cast<unsigned char>(raw[at + 1]);
+            const unsigned red = value >> 11, green = (value >> 5) & 63, blue = value & 31;
+            rgb24 += static_cast<char>(red << 3 | red >> 2);
+            rgb24 += static_cast<char>(green << 2 | green >> 4);
+            rgb24 += static_cast<char>(blue << 3 | blue >> 2);
+        }
+        return rgb24;
     }
 
     struct PreviewSource {
@@ -709,7 +694,7 @@ namespace {
             SCOPED_TRACE(path.filename().string());
             std::string turnedRaw;
             transformRGB565InMemory(raw, turnedRaw, orientation, profile);
-            const std::string expected = gadgetColoursRGB24(turnedRaw);
+            const std::string expected = widenedByBitReplication(turnedRaw);
             const std::string shown = decodedGifFrames(path);
             ASSERT_EQ(shown.size(), expected.size());
             constexpr std::size_t frameBytes = 160 * 80 * 3;
