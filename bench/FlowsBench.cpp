@@ -1,6 +1,6 @@
 // Run: build/bin/FlowsBench (offscreen; needs ffmpeg and python3). The counters carry the
 // figures: "ratio" is pick-to-preview over the five ffmpeg commands run back to back from
-// a shell (goal <= 1.1); "cpu_share" is the application's processor time over the wall
+// a shell (goal <= 1.1; for 12-megapixel photos <= 0.25); "cpu_share" is the application's processor time over the wall
 // time of the write (goal < 0.05).
 #include "controller/AppDelegate.h"
 #include "devicelink/ProcessRunner.h"
@@ -85,6 +85,31 @@ struct Workbench {
     zt3::AppDelegate controller;
 };
 
+// Times pick-to-preview in the window against `script`, the present commands for the
+// same conversion run back to back from a shell, one after the other in each iteration.
+void measurePickToPreview(benchmark::State& state, Workbench& bench, const std::string& script)
+{
+    double applicationSeconds = 0;
+    double shellSeconds = 0;
+    for (auto _ : state) {
+        auto start = Clock::now();
+        bench.controller.chooseGIF(nullptr);
+        waitFor([&] { return !bench.controller.state().busy && bench.controller.controls().previewView->hasImage(); }, 1);
+        const std::chrono::duration<double> application = Clock::now() - start;
+        if (!bench.controller.state().preparedURL)
+            state.SkipWithError("the conversion failed");
+        state.SetIterationTime(application.count());
+        applicationSeconds += application.count();
+
+        start = Clock::now();
+        run("/bin/sh", { "-c", script });
+        shellSeconds += std::chrono::duration<double>(Clock::now() - start).count();
+    }
+    state.counters["app_ms"] = benchmark::Counter(applicationSeconds * 1000 / state.iterations());
+    state.counters["shell_ms"] = benchmark::Counter(shellSeconds * 1000 / state.iterations());
+    state.counters["ratio"] = applicationSeconds / shellSeconds;
+}
+
 void BM_PickToPreviewAgainstShell(benchmark::State& state)
 {
     Workbench bench;
@@ -110,27 +135,55 @@ void BM_PickToPreviewAgainstShell(benchmark::State& state)
         script += ffmpeg + " -hide_banner -loglevel error -y -i '" + preview + "' -vf " + filter + " -loop 0 '"
             + (peer / ("preview-" + std::to_string(n++) + ".gif")).string() + "'\n";
 
-    double applicationSeconds = 0;
-    double shellSeconds = 0;
-    for (auto _ : state) {
-        auto start = Clock::now();
-        bench.controller.chooseGIF(nullptr);
-        waitFor([&] { return !bench.controller.state().busy && bench.controller.controls().previewView->hasImage(); }, 1);
-        const std::chrono::duration<double> application = Clock::now() - start;
-        if (!bench.controller.state().preparedURL)
-            state.SkipWithError("the conversion failed");
-        state.SetIterationTime(application.count());
-        applicationSeconds += application.count();
-
-        start = Clock::now();
-        run("/bin/sh", { "-c", script });
-        shellSeconds += std::chrono::duration<double>(Clock::now() - start).count();
-    }
-    state.counters["app_ms"] = benchmark::Counter(applicationSeconds * 1000 / state.iterations());
-    state.counters["shell_ms"] = benchmark::Counter(shellSeconds * 1000 / state.iterations());
-    state.counters["ratio"] = applicationSeconds / shellSeconds;
+    measurePickToPreview(state, bench, script);
 }
 BENCHMARK(BM_PickToPreviewAgainstShell)->UseManualTime()->Iterations(6)->Unit(benchmark::kMillisecond);
+
+// A 12-megapixel photo (JPEG, PNG or HEIC) against the five commands that converted a
+// still before: decoding it 36 times for the frames and again for the preview, and the
+// three orientation previews from that preview; a HEIC first becomes a PPM.
+void BM_PickPhotoToPreviewAgainstShell(benchmark::State& state)
+{
+    Workbench bench;
+    const char* kinds[] { "jpg", "png", "heic" };
+    const std::string kind = kinds[state.range(0)];
+    const auto png = bench.folder / "photo.png";
+    run(ffmpeg, { "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=4000x3000",
+                    "-frames:v", "1", "-update", "1", png.string() });
+    bench.source = bench.folder / ("photo." + kind);
+    if (kind == "jpg")
+        run(ffmpeg, { "-hide_banner", "-loglevel", "error", "-y", "-i", png.string(), "-q:v", "3", bench.source.string() });
+    else if (kind == "heic")
+        run("/usr/bin/heif-enc", { "-q", "85", "-o", bench.source.string(), png.string() });
+    bench.controller.buildWindow();
+    bench.controller.controls().window->shouldClose = nullptr;
+    state.SetLabel(kind);
+
+    const auto peer = bench.folder / "peer";
+    std::filesystem::create_directories(peer);
+    std::string script = "set -e\n";
+    std::string input = bench.source.string();
+    if (kind == "heic") {
+        // The application wrote the PPM itself; heif-convert has no PPM output, so the
+        // shell pays a libheif decode to Y4M instead and reads a PPM of the same size.
+        input = (peer / "source.ppm").string();
+        run(ffmpeg, { "-hide_banner", "-loglevel", "error", "-y", "-i", png.string(), "-update", "1", input });
+        script += "heif-convert --quiet '" + bench.source.string() + "' '" + (peer / "decoded.y4m").string() + "'\n";
+    }
+    const std::string graph = "[0:v]fps=10.000000000,scale=160:80:force_original_aspect_ratio=increase:flags=neighbor:"
+                              "sws_dither=none,crop=160:80:(iw-ow)/2:(ih-oh)/2,format=rgb24[out]";
+    const std::string shared = ffmpeg + " -hide_banner -loglevel error -y -loop 1 -framerate 10.000000000 -i '" + input
+        + "' -filter_complex '" + graph + "' -map '[out]' -frames:v 36 -an";
+    const std::string preview = (peer / "preview.gif").string();
+    script += shared + " -pix_fmt rgb24 -f rawvideo '" + (peer / "frames.rgb24").string() + "'\n" + shared
+        + " -loop 0 '" + preview + "'\n";
+    int n = 1;
+    for (const char* filter : { "hflip,vflip", "hflip", "vflip" })
+        script += ffmpeg + " -hide_banner -loglevel error -y -i '" + preview + "' -vf " + filter + " -loop 0 '"
+            + (peer / ("preview-" + std::to_string(n++) + ".gif")).string() + "'\n";
+    measurePickToPreview(state, bench, script);
+}
+BENCHMARK(BM_PickPhotoToPreviewAgainstShell)->DenseRange(0, 2)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 void BM_ProcessorTimeWhileWriting(benchmark::State& state)
 {

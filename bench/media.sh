@@ -2,7 +2,10 @@
 # Media benchmarks with their peers, printed as ratios:
 #   RGB565 pass of one image / memcpy of its 921,600 bytes        (goal <= 1.5)
 #   ffprobe -count_packets / inspectMedia of a large GIF          (goal >= 10)
-#   zt3tool --prepare / the same two ffmpeg commands back to back (goal <= 1.15)
+#   zt3tool --prepare / the present commands that repeat their input, and / one bare
+#   ffmpeg decode to 160x80 RGB24: a 600-frame GIF (goal <= 0.6) and 12-megapixel JPEG,
+#   PNG and HEIC photos (goals <= 0.25 and <= 2.0)
+#   peak memory of --prepare on the 12-megapixel HEIC / its decoded RGBA size (goal <= 1.5)
 # Usage: bench/media.sh <release build folder>
 set -euo pipefail
 build=$(cd "${1:?release build folder}" && pwd)
@@ -16,6 +19,22 @@ gif=$work/large.gif
   -frames:v 600 -f gif "$gif"
 echo "large GIF: $(stat -c %s "$gif") bytes, 600 frames"
 
+# Median wall time in seconds of each command (run through sh), one warm-up run first and
+# the commands taking turns, written as a JSON list to "$1".
+medians() {
+  python3 - "$@" <<'PY'
+import json, statistics, subprocess, sys, time
+out, commands = sys.argv[1], sys.argv[2:]
+times = [[] for _ in commands]
+for run in range(6):
+    for index, command in enumerate(commands):
+        start = time.perf_counter()
+        subprocess.run(["sh", "-c", command], check=True, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
+        if run:
+            times[index].append(time.perf_counter() - start)
+json.dump([statistics.median(t) for t in times], open(out, "w"))
+PY
+}
 json=$work/bench.json
 ZT3_BENCH_GIF=$gif "$build/bin/MediaBench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
   --benchmark_out="$json" --benchmark_out_format=json >/dev/null
@@ -33,37 +52,79 @@ inspect = next(ns(b) for k, b in runs.items() if k.startswith("inspectLargeGif")
 open(sys.argv[1] + ".inspect", "w").write(str(inspect / 1e9))
 print(f"inspectMedia of the large GIF: {inspect/1e6:.2f} ms")
 PY
-hyperfine --export-json "$work/ffprobe.json" --warmup 1 --runs 5 -N \
-  "ffprobe -v error -count_packets -show_entries stream=nb_read_packets -of csv $gif" >/dev/null
+medians "$work/ffprobe.json" "ffprobe -v error -count_packets -show_entries stream=nb_read_packets -of csv $gif"
 python3 - "$work/ffprobe.json" "$json.inspect" <<'PY'
 import json, sys
-probe = json.load(open(sys.argv[1]))["results"][0]["median"]
+probe = json.load(open(sys.argv[1]))[0]
 inspect = float(open(sys.argv[2]).read())
 print(f"ffprobe -count_packets: {probe*1e3:.1f} ms; ratio ffprobe / inspectMedia {probe/inspect:.1f} (goal >= 10)")
 PY
 
-# One animated GIF and one PNG, prepared by zt3tool and by the two ffmpeg commands alone.
-"$ffmpeg" -hide_banner -loglevel error -y -f lavfi -i testsrc=size=320x240:rate=10:duration=1.2 -f gif "$work/clip.gif"
-"$ffmpeg" -hide_banner -loglevel error -y -f lavfi -i testsrc=size=640x480 -frames:v 1 "$work/still.png"
 graph() { echo "[0:v]fps=$1,scale=160:80:force_original_aspect_ratio=increase:flags=neighbor:sws_dither=none,crop=160:80:(iw-ow)/2:(ih-oh)/2,format=rgb24[out]"; }
-for source in clip.gif still.png; do
-  if [ "$source" = clip.gif ]; then
-    input=(-stream_loop -1 -i "$work/$source"); rate=30.000000000
-  else
-    input=(-loop 1 -framerate 10.000000000 -i "$work/$source"); rate=10.000000000
-  fi
-  shared=("$ffmpeg" -hide_banner -loglevel error -y "${input[@]}" -filter_complex "$(graph $rate)" -map "[out]"
-    -frames:v 36 -an)
-  {
-    printf '%q ' "${shared[@]}" -pix_fmt rgb24 -f rawvideo "$work/peer.rgb24"; echo
-    printf '%q ' "${shared[@]}" -loop 0 "$work/peer.gif"; echo
-  } > "$work/peer.sh"
-  hyperfine --export-json "$work/prepare.json" --warmup 1 --runs 5 \
-    "$build/bin/zt3tool --prepare $work/$source $work/frames.bin $work/preview.gif" \
-    "sh $work/peer.sh" >/dev/null
-  python3 - "$work/prepare.json" "$source" <<'PY'
+crop="scale=160:80:force_original_aspect_ratio=increase:flags=neighbor:sws_dither=none,crop=160:80:(iw-ow)/2:(ih-oh)/2,format=rgb24"
+# The present pair of commands, which repeat their input: "$1" the input options, "$2" the rate.
+present() {
+  local shared=("$ffmpeg" -hide_banner -loglevel error -y $1 -filter_complex "$(graph "$2")" -map "[out]" -frames:v 36 -an)
+  printf '%q ' "${shared[@]}" -pix_fmt rgb24 -f rawvideo "$work/peer.rgb24"; echo
+  printf '%q ' "${shared[@]}" -loop 0 "$work/peer.gif"; echo
+}
+ratios() { # median times: ours, yardstick[, floor]
+  python3 - "$@" <<'PY'
 import json, sys
-ours, peer = (r["median"] for r in json.load(open(sys.argv[1]))["results"])
-print(f"--prepare {sys.argv[2]}: {ours:.3f} s vs two ffmpeg commands {peer:.3f} s; ratio {ours/peer:.3f} (goal <= 1.15)")
+results = json.load(open(sys.argv[1]))
+ours, present = results[0], results[1]
+line = f"--prepare {sys.argv[2]}: {ours:.3f} s; present commands {present:.3f} s, ratio {ours/present:.3f} (goal <= {sys.argv[3]})"
+if len(results) > 2:
+    line += f"; bare decode {results[2]:.3f} s, ratio {ours/results[2]:.2f} (goal <= 2.0)"
+print(line)
 PY
+}
+
+# A 600-frame 480x360 GIF (the large one above) against its present two commands.
+present "-stream_loop -1 -i $gif" "$(python3 -c 'print(f"{36/24:.9f}")')" > "$work/peer.sh"
+medians "$work/gif.json" \
+  "$build/bin/zt3tool --prepare $gif $work/frames.bin $work/preview.gif" "sh $work/peer.sh"
+ratios "$work/gif.json" "600-frame GIF" 0.6
+
+# 12-megapixel photos against the present commands (36 decodes, then 36 more for the
+# preview) and against one bare ffmpeg decode to 160x80 RGB24.
+"$ffmpeg" -hide_banner -loglevel error -y -f lavfi -i testsrc2=size=4000x3000 -frames:v 1 -update 1 "$work/photo.png"
+"$ffmpeg" -hide_banner -loglevel error -y -i "$work/photo.png" -q:v 3 "$work/photo.jpg"
+heif-enc -q 85 -o "$work/photo.heic" "$work/photo.png" >/dev/null
+# The present HEIC path decodes to a PPM in the application; the yardstick and the floor
+# pay a libheif decode (heif-convert to Y4M, it writes no PPM) and read a PPM of that size.
+"$ffmpeg" -hide_banner -loglevel error -y -i "$work/photo.png" -update 1 "$work/photo.ppm"
+for kind in jpg png heic; do
+  input=$work/photo.$kind; decode=
+  if [ $kind = heic ]; then
+    input=$work/photo.ppm; decode="heif-convert --quiet $work/photo.heic $work/decoded.y4m && "
+  fi
+  { echo "${decode%&& }"; present "-loop 1 -framerate 10.000000000 -i $input" 10.000000000; } > "$work/peer.sh"
+  { echo "${decode%&& }"; printf '%q ' "$ffmpeg" -nostdin -hide_banner -loglevel error -y -f image2pipe \
+      -i "file:$input" -vf "$crop" -frames:v 1 -f rawvideo "$work/floor.rgb24"; echo; } > "$work/floor.sh"
+  medians "$work/photo.json" \
+    "$build/bin/zt3tool --prepare $work/photo.$kind $work/frames.bin $work/preview.gif" "sh $work/peer.sh" \
+    "sh $work/floor.sh"
+  ratios "$work/photo.json" "12 MP $kind" 0.25
 done
+
+# Peak memory of --prepare itself (not of its ffmpeg child) on the 12-megapixel HEIC, read
+# from /proc while it runs, against the decoded picture's RGBA size.
+python3 - "$build/bin/zt3tool" "$work" <<'PY'
+import subprocess, sys, time
+tool, work = sys.argv[1], sys.argv[2]
+child = subprocess.Popen([tool, "--prepare", f"{work}/photo.heic", f"{work}/frames.bin", f"{work}/preview.gif"],
+                         stdout=subprocess.DEVNULL)
+peak = 0
+while child.poll() is None:
+    try:
+        for line in open(f"/proc/{child.pid}/status"):
+            if line.startswith("VmHWM:"):
+                peak = max(peak, int(line.split()[1]) * 1024)
+    except (FileNotFoundError, ProcessLookupError):
+        break
+    time.sleep(0.002)
+rgba = 4000 * 3000 * 4
+print(f"--prepare 12 MP HEIC peak memory: {peak/2**20:.1f} MiB; decoded RGBA {rgba/2**20:.1f} MiB; "
+      f"ratio {peak/rgba:.2f} (goal <= 1.5)")
+PY

@@ -1,12 +1,10 @@
 #include "AppDelegate.h"
 
 #include "FailureHandOver.h"
+#include "GeneratedFiles.h"
 #include "MainQueue.h"
 #include "ProgressValue.h"
-#include "GeneratedFiles.h"
-#include "core/AppError.h"
 #include "conversion/Preparation.h"
-#include "devicelink/ProcessRunner.h"
 #include "ui/MainWindow.h"
 #include "ui/PreviewImageView.h"
 #include "ui/VavedizPopUpButton.h"
@@ -29,22 +27,6 @@ struct ConvertedMaterial {
 };
 
 namespace {
-
-    // The ffmpeg filter that shows a preview GIF the way `orientation` will be burnt.
-    const char* previewFilter(OrientationCompensation orientation)
-    {
-        switch (orientation) {
-        case OrientationCompensation::rotate180:
-            return "hflip,vflip";
-        case OrientationCompensation::mirrorHorizontal:
-            return "hflip";
-        case OrientationCompensation::mirrorVertical:
-            return "vflip";
-        case OrientationCompensation::normal:
-            break;
-        }
-        return nullptr;
-    }
 
     template <typename... Values>
     std::string formatted(const char* format, Values... values)
@@ -69,21 +51,16 @@ namespace {
         ConvertedMaterial material;
         material.raw = files.animation;
         material.preview = files.preview;
-        material.info = prepareMediaFiles(source, material.raw, material.preview, ffmpeg, profile);
+        std::map<OrientationCompensation, std::filesystem::path> turnedPreviews;
+        for (const auto orientation : allOrientations)
+            if (orientation != OrientationCompensation::normal)
+                turnedPreviews[orientation] = files.orientedPreview(orientation);
+        // One conversion step writes the image and all four previews from one decode.
+        material.info = prepareMediaFiles(source, material.raw, material.preview, ffmpeg, profile, turnedPreviews);
 
         material.orientedPreviews[number(OrientationCompensation::normal)] = material.preview;
-        for (const auto orientation : allOrientations) {
-            const char* filter = previewFilter(orientation);
-            if (!filter)
-                continue;
-            const auto out = files.orientedPreview(orientation);
-            const auto result = runProcess(ffmpeg,
-                { "-hide_banner", "-loglevel", "error", "-y", "-i", material.preview.string(), "-vf", filter, "-loop",
-                    "0", out.string() });
-            if (result.status != 0)
-                throw AppError("方向预览生成失败：\n" + result.output);
-            material.orientedPreviews[number(orientation)] = out;
-        }
+        for (const auto& [orientation, path] : turnedPreviews)
+            material.orientedPreviews[number(orientation)] = path;
         return material;
     }
 

@@ -7,7 +7,6 @@
 #include <libheif/heif.h>
 
 #include <memory>
-#include <new>
 #include <string>
 
 namespace zt3 {
@@ -33,7 +32,7 @@ namespace {
     }
 }
 
-void writeHeifStillAsPPM(const std::filesystem::path& sourcePath, const std::filesystem::path& ppmPath)
+void writeHeifStillAsPPM(const std::filesystem::path& sourcePath, IntermediateFile& ppm)
 {
     const Context context(heif_context_alloc());
     if (!context)
@@ -52,8 +51,12 @@ void writeHeifStillAsPPM(const std::filesystem::path& sourcePath, const std::fil
         heif_image_handle_get_width(handle.get()), heif_image_handle_get_height(handle.get()));
 
     // Without decoding options libheif applies the file's rotation, mirroring and crop.
+    // A picture without alpha is decoded to three bytes a pixel, a quarter less memory.
+    const bool hasAlpha = heif_image_handle_has_alpha_channel(handle.get()) != 0;
     heif_image* rawImage = nullptr;
-    if (heif_decode_image(handle.get(), &rawImage, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr).code
+    if (heif_decode_image(handle.get(), &rawImage, heif_colorspace_RGB,
+            hasAlpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, nullptr)
+            .code
         != heif_error_Ok)
         throw AppError("无法解码这张图片。");
     const Image image(rawImage);
@@ -61,28 +64,27 @@ void writeHeifStillAsPPM(const std::filesystem::path& sourcePath, const std::fil
     const std::uint8_t* pixels = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
     const int width = heif_image_get_width(image.get(), heif_channel_interleaved);
     const int height = heif_image_get_height(image.get(), heif_channel_interleaved);
-    if (!pixels || width <= 0 || height <= 0 || stride < width * 4)
+    const int channels = hasAlpha ? 4 : 3;
+    if (!pixels || width <= 0 || height <= 0 || stride < width * channels)
         throw AppError("无法解码这张图片。");
 
-    std::string ppm;
-    try {
-        ppm = ppmHeader(width, height);
-        const std::size_t headerSize = ppm.size();
-        ppm.resize(headerSize + static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3);
-        auto* out = reinterpret_cast<unsigned char*>(ppm.data() + headerSize);
-        for (int y = 0; y < height; ++y) {
-            const std::uint8_t* row = pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(stride);
-            for (int x = 0; x < width; ++x, out += 3) {
-                const std::uint8_t* pixel = row + 4 * x;
-                out[0] = premultiplied(pixel[0], pixel[3]);
-                out[1] = premultiplied(pixel[1], pixel[3]);
-                out[2] = premultiplied(pixel[2], pixel[3]);
-            }
+    // Row by row, so the file never has a second copy of the picture in memory.
+    ppm.append(ppmHeader(width, height));
+    std::string row(static_cast<std::size_t>(width) * 3, '\0');
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* in = pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(stride);
+        if (!hasAlpha) {
+            ppm.append({ reinterpret_cast<const char*>(in), row.size() });
+            continue;
         }
-    } catch (const std::bad_alloc&) {
-        throw AppError("无法创建图片转换缓存。");
+        auto* out = reinterpret_cast<unsigned char*>(row.data());
+        for (int x = 0; x < width; ++x, out += 3, in += channels) {
+            out[0] = premultiplied(in[0], in[3]);
+            out[1] = premultiplied(in[1], in[3]);
+            out[2] = premultiplied(in[2], in[3]);
+        }
+        ppm.append(row);
     }
-    atomicWriteFile(ppmPath, ppm);
 }
 
 } // namespace zt3

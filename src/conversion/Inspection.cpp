@@ -51,7 +51,7 @@ namespace {
         return static_cast<double>(hundredths) / 100.0;
     }
 
-    GIFInfo inspectGif(const std::filesystem::path& path)
+    InspectedMedia inspectGif(const std::filesystem::path& path)
     {
         const int fd = openedOrRefused([&] { return openRegularFile(path); });
         const auto structure = readGifStructure(fd);
@@ -72,7 +72,7 @@ namespace {
         info.frameCount = static_cast<std::int64_t>(structure->delays.size());
         info.isAnimated = info.frameCount > 1;
         info.duration = info.isAnimated ? loopDuration(structure->delays) : 0.0;
-        return info;
+        return { info, MediaFormat::gif, std::move(structure->delays) };
     }
 
     GIFInfo inspectHeif(const std::filesystem::path& path)
@@ -138,15 +138,15 @@ InspectedMedia inspectMediaAndFormat(const std::filesystem::path& sourceURL)
     const MediaFormat format = sniffMediaFormat(bytesOf(head));
     switch (format) {
     case MediaFormat::gif:
-        return { inspectGif(sourceURL), format };
+        return inspectGif(sourceURL);
     case MediaFormat::heif:
-        return { inspectHeif(sourceURL), format };
+        return { inspectHeif(sourceURL), format, {} };
     case MediaFormat::webpAnimation:
         throw AppError(animatedWebpMessage);
     case MediaFormat::other:
         break;
     }
-    return { inspectWithQt(sourceURL), format };
+    return { inspectWithQt(sourceURL), format, {} };
 }
 
 GIFInfo inspectMedia(const std::filesystem::path& sourceURL)

@@ -3,7 +3,10 @@
 #include "GIFInfo.h"
 #include "MediaFormat.h"
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
+#include <vector>
 
 namespace zt3 {
 
@@ -13,6 +16,9 @@ GIFInfo inspectMedia(const std::filesystem::path& sourceURL);
 struct InspectedMedia {
     GIFInfo info;
     MediaFormat format; // as recognised from the content
+    // A GIF's delay of each image in file order, hundredths as the file gives them
+    // (nothing without a graphic control extension); empty for other formats.
+    std::vector<std::optional<std::uint16_t>> gifDelays;
 };
 
 // inspectMedia, also telling which format the content was recognised as.

@@ -146,8 +146,11 @@ void atomicWriteFile(const std::filesystem::path& target, std::string_view data)
 {
     const auto folder = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
     // Built by appending: GCC 12 warns falsely (-Wrestrict) about "." + std::string.
+    // The target's name is cut short where the longest name (255 bytes) would not
+    // leave room for the dot and the random part.
+    constexpr std::size_t longestName = 255, added = 8;
     std::string hiddenName(".");
-    hiddenName.append(target.filename().string()).append(".XXXXXX");
+    hiddenName.append(target.filename().string().substr(0, longestName - added)).append(".XXXXXX");
     std::string temporary = (folder / hiddenName).string();
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0)

@@ -4,6 +4,8 @@
 #include "core/FileIO.h"
 #include "conversion/Inspection.h"
 #include "conversion/Preparation.h"
+#include "conversion/RGB565Conversion.h"
+#include "conversion/Transform.h"
 #include "core/ScreenProfile.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +13,12 @@
 #include <sys/stat.h>
 
 #include <cmath>
+#include <map>
+#include <set>
+#include <fcntl.h>
+#include <numeric>
+#include <regex>
+#include <unistd.h>
 
 namespace zt3 {
 namespace {
@@ -52,6 +60,15 @@ namespace {
                                       << "," << int { actual[1] } << "," << int { actual[2] };
                 }
         EXPECT_EQ(mismatches, 0);
+    }
+
+    // Intermediates are hidden files that only a conversion step makes.
+    bool holdsIntermediate(const std::filesystem::path& folder)
+    {
+        for (const auto& name : fileNamesIn(folder))
+            if (name.starts_with(".zt3-"))
+                return true;
+        return false;
     }
 
     RGB middleColumns(int, int x)
@@ -104,53 +121,64 @@ namespace {
             }
     }
 
-    TEST(MediaPreparation, AnimatedGifIsSampledAtThirtySixMomentsOfOneLoop)
+    struct TimelineCase {
+        const char* name;
+        std::vector<GifFrame> frames;
+        double period;
+    };
+
+    class AnimatedGifTimeline : public ::testing::TestWithParam<TimelineCase> { };
+
+    // Frame k shows the image on screen at k * P / 36, where an image shows for its
+    // delay, or for 10 hundredths when that is below 2. The reference walks the loop in
+    // whole 36ths of a hundredth, the way a player's clock would.
+    TEST_P(AnimatedGifTimeline, EachFrameShowsTheImageOnScreenAtItsMoment)
+    {
+        const TimelineCase& c = GetParam();
+        TempFolder folder;
+        writeFile(folder / "clip.gif", gifBytes(32, 16, palette, c.frames));
+        const GIFInfo info = prepareMediaFiles(
+            folder / "clip.gif", folder / "frames.bin", folder / "preview.gif", ffmpegPath(), profile);
+        EXPECT_TRUE(info.isAnimated);
+        EXPECT_DOUBLE_EQ(info.duration, c.period);
+        EXPECT_EQ(info.frameCount, static_cast<std::int64_t>(c.frames.size()));
+
+        std::vector<int> shownFor;
+        for (const auto& frame : c.frames)
+            shownFor.push_back(frame.delay.value_or(0) < 2 ? 10 : *frame.delay);
+        const int period = std::accumulate(shownFor.begin(), shownFor.end(), 0);
+        const std::string raw = readWholeFile(folder / "frames.bin");
+        for (int k = 0; k < 36; ++k) {
+            // The moment in 36ths of a hundredth, and the image whose span holds it.
+            const int moment = k * period;
+            std::size_t image = 0;
+            for (int end = shownFor[0] * 36; moment >= end; end += shownFor[++image] * 36) { }
+            for (int x : { 0, 80, 159 })
+                EXPECT_EQ(channelsOf(rawPixel(raw, k, x, 40)), palette[c.frames[image].colourIndex]) << "frame " << k;
+        }
+    }
+
+    INSTANTIATE_TEST_SUITE_P(MediaPreparation, AnimatedGifTimeline,
+        ::testing::Values(
+            // Red then blue, half a second each: 18 frames of each.
+            TimelineCase { "blink", { { 0, 50 }, { 2, 50 } }, 1.0 },
+            // The last image held for a second: one loop, not two partial ones.
+            TimelineCase { "holdLast", { { 0, 10 }, { 1, 10 }, { 2, 10 }, { 3, 100 } }, 1.3 },
+            // Delays of 1 hundredth are shown for 10: every image gets its share.
+            TimelineCase { "oneHundredth",
+                { { 0, 1 }, { 1, 1 }, { 2, 1 }, { 3, 1 }, { 0, 1 }, { 1, 1 }, { 2, 1 }, { 3, 1 }, { 0, 1 }, { 1, 1 } },
+                1.0 },
+            TimelineCase { "uneven", { { 0, 10 }, { 1, 20 }, { 2, 30 }, { 3, 60 } }, 1.2 },
+            TimelineCase { "shortFirst", { { 0, 2 }, { 1, 20 } }, 0.22 },
+            TimelineCase { "zeroAndMissing", { { 0, 0 }, { 1, std::nullopt }, { 2, 20 } }, 0.4 }),
+        [](const auto& info) { return std::string(info.param.name); });
+
+    TEST(MediaPreparation, BlinkGifGivesEighteenFramesOfEachColour)
     {
         TempFolder folder;
-        const struct {
-            std::vector<GifFrame> frames;
-            double period;
-        } cases[] = {
-            // 1.2 s at 30 frames a second: frame k shows the picture on screen at k / 30 s.
-            { { { 0, 10 }, { 1, 20 }, { 2, 30 }, { 3, 60 } }, 1.2 },
-            // 0.22 s at 163.636... frames a second.
-            { { { 0, 2 }, { 1, 20 } }, 0.22 },
-            // Zero and missing delays count a tenth each: 0.1 + 0.1 + 0.2 s.
-            { { { 0, 0 }, { 1, std::nullopt }, { 2, 20 } }, 0.4 },
-        };
-        for (const auto& c : cases) {
-            writeFile(folder / "clip.gif", gifBytes(32, 16, palette, c.frames));
-            const GIFInfo info = prepareMediaFiles(
-                folder / "clip.gif", folder / "frames.bin", folder / "preview.gif", ffmpegPath(), profile);
-            EXPECT_TRUE(info.isAnimated);
-            EXPECT_DOUBLE_EQ(info.duration, c.period);
-            EXPECT_EQ(info.frameCount, static_cast<std::int64_t>(c.frames.size()));
-            std::vector<double> starts;
-            double start = 0;
-            for (const auto& frame : c.frames) {
-                starts.push_back(start);
-                start += frame.delay.value_or(0) >= 1 ? *frame.delay / 100.0 : 0.1;
-            }
-            // ffmpeg's fps filter moves each frame's start to the nearest sample moment.
-            const auto shownAt = [&](int sample) {
-                std::size_t index = 0;
-                while (index + 1 < starts.size() && std::lround(starts[index + 1] * 36 / c.period) <= sample)
-                    ++index;
-                return palette[c.frames[index].colourIndex];
-            };
-            // Where the next loop begins is ffmpeg's own: 5.1 starts it before the last
-            // frame's delay has fully passed. Every moment up to the last frame's start,
-            // and the first moment in the last frame, must show the frame on screen then.
-            SCOPED_TRACE(c.period);
-            const std::string raw = readWholeFile(folder / "frames.bin");
-            bool lastFrameSeen = false;
-            for (int sample = 0; sample < 36 && !lastFrameSeen; ++sample) {
-                lastFrameSeen = std::lround(starts.back() * 36 / c.period) <= sample;
-                for (int x : { 0, 80, 159 })
-                    EXPECT_EQ(channelsOf(rawPixel(raw, sample, x, 40)), shownAt(sample)) << sample;
-            }
-            EXPECT_TRUE(lastFrameSeen);
-        }
+        writeFile(folder / "blink.gif", gifBytes(160, 80, palette, { { 0, 50 }, { 2, 50 } }));
+        prepareMediaFiles(folder / "blink.gif", folder / "frames.bin", folder / "preview.gif", ffmpegPath(), profile);
+        expectFrames(readWholeFile(folder / "frames.bin"), [](int frame, int) { return frame < 18 ? red : blue; }, 0);
     }
 
     TEST(MediaPreparation, SingleImageGifIsAStill)
@@ -204,8 +232,7 @@ namespace {
             for (int frame : { 0, 35 })
                 for (int x : { 5, 70, 90, 155 })
                     EXPECT_TRUE(near(channelsOf(rawPixel(raw, frame, x, 40)), middleColumns(frame, x), 24)) << x;
-            EXPECT_FALSE(std::filesystem::exists(folder / "frames.source.ppm"));
-            EXPECT_FALSE(std::filesystem::exists(folder / "frames.rgb24"));
+            EXPECT_FALSE(holdsIntermediate(folder.path()));
         }
     }
 
@@ -223,57 +250,59 @@ namespace {
             EXPECT_TRUE(near(channelsOf(rawPixel(raw, 0, x, 40)), green, 24)) << x;
     }
 
-    TEST(MediaPreparation, FFmpegIsCalledWithTheExactArguments)
+    // The file that a fake ffmpeg writes to: its last argument without the protocol.
+    const std::string lastOutput = "for last in \"$@\"; do :; done\nout=${last#file:}\n";
+
+    TEST(MediaPreparation, FFmpegDecodesEachSourceOnce)
     {
         TempFolder folder;
-        // Logs each call's arguments, then writes a right-sized output to the last one.
+        // Logs each call's arguments, then lets the real ffmpeg do the work.
         const std::string ffmpeg = fakeFFmpeg(folder,
             "for a in \"$@\"; do printf '%s\\n' \"$a\"; done >> \"$(dirname \"$0\")/calls.log\"\n"
             "echo === >> \"$(dirname \"$0\")/calls.log\"\n"
-            "for last in \"$@\"; do :; done\n"
-            "head -c 1382400 /dev/zero > \"$last\"\n");
+            "exec '" + ffmpegPath() + "' \"$@\"\n");
         const auto dir = folder.path().string();
-        const std::string stillGraph = "[0:v]fps=10.000000000,scale=160:80:force_original_aspect_ratio=increase:"
-                                       "flags=neighbor:sws_dither=none,crop=160:80:(iw-ow)/2:(ih-oh)/2,format=rgb24[out]";
-        const std::string gifGraph = "[0:v]fps=163.636363636,scale=160:80:force_original_aspect_ratio=increase:"
-                                     "flags=neighbor:sws_dither=none,crop=160:80:(iw-ow)/2:(ih-oh)/2,format=rgb24[out]";
-        const auto calls = [&](const std::vector<std::string>& input, const std::string& graph, const std::string& raw,
-                               const std::string& preview) {
+        const std::string scaleAndCrop = "scale=160:80:force_original_aspect_ratio=increase:flags=neighbor:"
+                                         "sws_dither=none,crop=160:80:(iw-ow)/2:(ih-oh)/2,format=rgb24";
+        const auto lines = [](const std::vector<std::string>& arguments) {
             std::string text;
-            const std::vector<std::string> head { "-hide_banner", "-loglevel", "error", "-y" };
-            const std::vector<std::string> tail { "-filter_complex", graph, "-map", "[out]", "-frames:v", "36", "-an" };
-            for (const auto& last : { std::vector<std::string> { "-pix_fmt", "rgb24", "-f", "rawvideo",
-                                          std::filesystem::path(raw).replace_extension("rgb24").string() },
-                     std::vector<std::string> { "-loop", "0", preview } }) {
-                for (const auto* part : { &head, &input, &tail, &last })
-                    for (const auto& argument : *part)
-                        text += argument + "\n";
-                text += "===\n";
-            }
-            return text;
+            for (const auto& argument : arguments)
+                text += argument + "\n";
+            return text + "===\n";
         };
-
+        const auto decodeStill = [&](const std::string& input) {
+            return lines({ "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-f", "image2pipe", "-i", input,
+                "-filter_complex", "[0:v]" + scaleAndCrop + "[out]", "-map", "[out]", "-frames:v", "1", "-an", "-f",
+                "rawvideo", "file:" + dir + "/.zt3-######.rgb24" });
+        };
+        // Images 0 and 1 are on screen at the 36 moments of the 0.22 s loop; every image
+        // also leaves a byte to be counted.
+        const auto decodeAnimation = [&](const std::string& input) {
+            return lines({ "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-f", "gif", "-i", input,
+                "-filter_complex",
+                "[0:v]split[all][each];[all]select=eq(n\\,0)+eq(n\\,1)," + scaleAndCrop
+                    + "[out];[each]crop=1:1:0:0,format=gray[count]",
+                "-map", "[out]", "-an", "-fps_mode", "passthrough", "-f", "rawvideo",
+                "file:" + dir + "/.zt3-######.rgb24", "-map", "[count]", "-fps_mode", "passthrough", "-f", "rawvideo",
+                "file:" + dir + "/.zt3-######.count" });
+        };
         convertPicture(20, 10, [](int, int) { return red; }, folder / "still.png");
         writeFile(folder / "clip.gif", gifBytes(8, 8, palette, { { 0, 2 }, { 1, 20 } }));
         writeHeic(folder / "photo.heic", 24, 12, [](int, int) { return RGBA { 0, 0, 255, 255 }; }, false);
 
-        const GIFInfo still = prepareMediaFiles(folder / "still.png", folder / "a.bin", folder / "a.gif", ffmpeg, profile);
-        EXPECT_EQ(still.duration, 3.6);
-        const GIFInfo clip = prepareMediaFiles(folder / "clip.gif", folder / "b.bin", folder / "b.gif", ffmpeg, profile);
-        EXPECT_DOUBLE_EQ(clip.duration, 0.22);
-        prepareMediaFiles(folder / "photo.heic", folder / "c.raw.bin", folder / "c.gif", ffmpeg, profile);
+        prepareMediaFiles(folder / "still.png", folder / "a.bin", folder / "a.gif", ffmpeg, profile);
+        prepareMediaFiles(folder / "clip.gif", folder / "b.bin", folder / "b.gif", ffmpeg, profile);
+        prepareMediaFiles(folder / "photo.heic", folder / "c.bin", folder / "c.gif", ffmpeg, profile);
 
-        const std::string expected
-            = calls({ "-loop", "1", "-framerate", "10.000000000", "-i", dir + "/still.png" }, stillGraph, dir + "/a.bin",
-                  dir + "/a.gif")
-            + calls({ "-stream_loop", "-1", "-i", dir + "/clip.gif" }, gifGraph, dir + "/b.bin", dir + "/b.gif")
-            + calls({ "-loop", "1", "-framerate", "10.000000000", "-i", dir + "/c.raw.source.ppm" }, stillGraph,
-                dir + "/c.raw.bin", dir + "/c.gif");
-        EXPECT_EQ(readWholeFile(folder / "calls.log"), expected);
-        // The all-zero RGB24 became an all-zero raw image; no intermediate is left.
-        EXPECT_EQ(readWholeFile(folder / "a.bin"), std::string(921'600, '\0'));
-        EXPECT_FALSE(std::filesystem::exists(folder / "c.raw.source.ppm"));
-        EXPECT_FALSE(std::filesystem::exists(folder / "a.rgb24"));
+        // One ffmpeg run each; the previews are made from the raw images without it.
+        const std::string expected = decodeStill("file:" + dir + "/still.png")
+            + decodeAnimation("file:" + dir + "/clip.gif") + decodeStill("file:" + dir + "/.zt3-######.ppm");
+        const std::string log = std::regex_replace(
+            readWholeFile(folder / "calls.log"), std::regex(R"(\.zt3-[A-Za-z0-9]{6}\.)"), ".zt3-######.");
+        EXPECT_EQ(log, expected);
+        EXPECT_EQ(fileNamesIn(folder.path()),
+            (std::vector<std::string> { "a.bin", "a.gif", "b.bin", "b.gif", "c.bin", "c.gif", "calls.log", "clip.gif",
+                "fake-ffmpeg", "photo.heic", "still.png" }));
     }
 
     TEST(MediaPreparation, HeicPpmHoldsTheDecodedPicture)
@@ -281,9 +310,8 @@ namespace {
         TempFolder folder;
         // Keeps a copy of the PPM that ffmpeg is given.
         const std::string ffmpeg = fakeFFmpeg(folder,
-            "prev=; for a in \"$@\"; do [ \"$prev\" = -i ] && cp \"$a\" \"$(dirname \"$0\")/seen.ppm\"; prev=$a; done\n"
-            "for last in \"$@\"; do :; done\n"
-            "head -c 1382400 /dev/zero > \"$last\"\n");
+            "for a in \"$@\"; do case $a in *.ppm) cp \"${a#file:}\" \"$(dirname \"$0\")/seen.ppm\";; esac; done\n"
+            + lastOutput + "head -c 38400 /dev/zero > \"$out\"\n");
         // Stored 24 x 12 with its left half transparent; shown turned clockwise, 12 x 24
         // with its top half transparent.
         writeHeic(folder / "photo.heic", 24, 12,
@@ -307,51 +335,53 @@ namespace {
     {
         TempFolder folder;
         convertPicture(20, 10, [](int, int) { return red; }, folder / "still.png");
+        writeFile(folder / "clip.gif", gifBytes(8, 8, palette, { { 0, 10 }, { 1, 10 } }));
         const struct {
-            const char* script;
+            const char* source;
+            std::string script;
             std::string message;
         } cases[] = {
             // Leaves a partial RGB24 behind and fails with its own text.
-            { "for last in \"$@\"; do :; done\nhead -c 1000 /dev/zero > \"$last\"\necho 'bad things' >&2\nexit 1\n",
+            { "still.png", lastOutput + "head -c 1000 /dev/zero > \"$out\"\necho 'bad things' >&2\nexit 1\n",
                 "素材转换失败：\nbad things\n" },
-            { "for last in \"$@\"; do :; done\nhead -c 100 /dev/zero > \"$last\"\n",
-                "RGB24 中间数据长度错误：应为 1382400，实际为 100。" },
-            { "exit 0\n", "" }, // no RGB24 at all: a platform read error
+            { "still.png", lastOutput + "head -c 100 /dev/zero > \"$out\"\n",
+                "RGB24 中间数据长度错误：应为 38400，实际为 100。" },
+            // Not one image decoded, though ffmpeg says all went well.
+            { "still.png", "exit 0\n", "无法解码这张图片。" },
+            { "clip.gif", "exit 0\n", "无法解码这张图片。" },
+            // ffmpeg and our own GIF reader disagree on the number of images (one byte
+            // each in the last output).
+            { "clip.gif", lastOutput + "printf abc > \"$out\"\n",
+                "素材转换失败：\nFFmpeg 解码出 3 帧，而 GIF 文件中有 2 帧。" },
         };
         for (const auto& c : cases) {
+            SCOPED_TRACE(c.message);
             writeFile(folder / "frames.bin", "what was there before");
             const std::string ffmpeg = fakeFFmpeg(folder, c.script);
-            std::string message;
-            try {
-                prepareMediaFiles(folder / "still.png", folder / "frames.bin", folder / "preview.gif", ffmpeg, profile);
-                message = "(no error)";
-            } catch (const AppError& error) {
-                message = error.message();
-            } catch (const std::system_error& error) {
-                message = "";
-                EXPECT_NE(std::string(error.what()).find("frames.rgb24"), std::string::npos) << error.what();
-            }
-            EXPECT_EQ(message, c.message);
+            EXPECT_EQ(preparationError([&] {
+                prepareMediaFiles(folder / c.source, folder / "frames.bin", folder / "preview.gif", ffmpeg, profile);
+            }),
+                c.message);
             EXPECT_EQ(readWholeFile(folder / "frames.bin"), "what was there before");
-            EXPECT_EQ(fileNamesIn(folder.path()), (std::vector<std::string> { "fake-ffmpeg", "frames.bin", "still.png" }));
+            EXPECT_EQ(fileNamesIn(folder.path()),
+                (std::vector<std::string> { "clip.gif", "fake-ffmpeg", "frames.bin", "still.png" }));
         }
     }
 
     TEST(MediaPreparation, RealFFmpegFailureGivesItsMessage)
     {
         TempFolder folder;
-        convertPicture(20, 10, [](int, int) { return red; }, folder / "still.png");
-        std::filesystem::create_directory(folder / "out");
-        writeFile(folder / "out" / "frames.bin", "old");
-        // ffmpeg cannot write the RGB24 intermediate where a folder of that name stands.
-        std::filesystem::create_directory(folder / "out" / "frames.rgb24");
+        convertPicture(64, 32, [](int, int) { return red; }, folder / "whole.png");
+        const std::string png = readWholeFile(folder / "whole.png");
+        writeFile(folder / "cut.png", png.substr(0, png.size() - 30)); // its header passes, its pixels do not
+        writeFile(folder / "frames.bin", "old");
         const std::string message = preparationError([&] {
-            prepareMediaFiles(folder / "still.png", folder / "out" / "frames.bin", folder / "preview.gif",
-                ffmpegPath(), profile);
+            prepareMediaFiles(folder / "cut.png", folder / "frames.bin", folder / "preview.gif", ffmpegPath(), profile);
         });
         EXPECT_EQ(message.rfind("素材转换失败：\n", 0), 0u) << message;
-        EXPECT_NE(message.find("frames.rgb24"), std::string::npos) << message;
-        EXPECT_EQ(readWholeFile(folder / "out" / "frames.bin"), "old");
+        EXPECT_NE(message.find("png"), std::string::npos) << message;
+        EXPECT_EQ(readWholeFile(folder / "frames.bin"), "old");
+        EXPECT_EQ(fileNamesIn(folder.path()), (std::vector<std::string> { "cut.png", "frames.bin", "whole.png" }));
     }
 
     TEST(MediaPreparation, PreviewThatCannotBeWrittenFailsWhileTheNewRawImageStays)
@@ -367,6 +397,24 @@ namespace {
         EXPECT_NE(message.find("missing-folder"), std::string::npos) << message;
         expectFrames(readWholeFile(folder / "frames.bin"), middleColumns, 0);
         EXPECT_EQ(fileNamesIn(folder.path()), (std::vector<std::string> { "columns.png", "frames.bin" }));
+    }
+
+    // The turned previews come after the image and the plain preview, which both stay.
+    TEST(MediaPreparation, AnOrientationPreviewThatCannotBeWrittenFailsAfterThePlainOne)
+    {
+        TempFolder folder;
+        convertPicture(320, 80, fourColumns, folder / "columns.png");
+        std::filesystem::create_directory(folder / "turned.gif");
+        const std::string message = preparationError([&] {
+            prepareMediaFiles(folder / "columns.png", folder / "frames.bin", folder / "preview.gif", ffmpegPath(),
+                profile, { { OrientationCompensation::rotate180, folder / "turned.gif" } });
+        });
+        EXPECT_EQ(message.rfind("方向预览生成失败：\n", 0), 0u) << message;
+        EXPECT_NE(message.find("turned.gif"), std::string::npos) << message;
+        expectFrames(readWholeFile(folder / "frames.bin"), middleColumns, 0);
+        EXPECT_TRUE(std::filesystem::is_directory(folder / "turned.gif"));
+        EXPECT_EQ(fileNamesIn(folder.path()),
+            (std::vector<std::string> { "columns.png", "frames.bin", "preview.gif", "turned.gif" }));
     }
 
     TEST(MediaPreparation, RawPathThatCannotBeWrittenIsAPlatformError)
@@ -423,22 +471,25 @@ namespace {
             { "cut.gif", "文件中没有可用图像。" },
             { "cut.heic", "文件中没有可用图像。" },
             { "cut-header.png", "无法读取图像尺寸。" },
-            // ffmpeg would retry these forever: they never reach it.
-            { "cut.png", "无法解码这张图片。" },
+            // ffmpeg's one decode finds the cut and says so.
+            { "cut.png", "素材转换失败：\n" },
+            // Refused before anything is decoded.
             { "huge.png", "图片尺寸过大：30000×30000 像素，上限为 100000000 像素。" },
             { "bad-code.gif", "文件中没有可用图像。" },
         };
         for (const auto& c : cases) {
             writeFile(folder / "frames.bin", "old");
-            EXPECT_EQ(preparationError([&] {
+            const std::string message = preparationError([&] {
                 prepareMediaFiles(folder / c.name, folder / "frames.bin", folder / "p.gif", ffmpegPath(), profile);
-            }),
-                c.message)
-                << c.name;
+            });
+            // A message that ends in a line break is followed by ffmpeg's own words.
+            if (std::string_view(c.message).ends_with("\n"))
+                EXPECT_EQ(message.rfind(c.message, 0), 0u) << c.name << ": " << message;
+            else
+                EXPECT_EQ(message, c.message) << c.name;
             EXPECT_EQ(readWholeFile(folder / "frames.bin"), "old");
             EXPECT_FALSE(std::filesystem::exists(folder / "p.gif"));
-            EXPECT_FALSE(std::filesystem::exists(folder / "frames.rgb24"));
-            EXPECT_FALSE(std::filesystem::exists(folder / "frames.source.ppm"));
+            EXPECT_FALSE(holdsIntermediate(folder.path()));
         }
     }
 
@@ -465,10 +516,264 @@ namespace {
             EXPECT_EQ(info.frameCount, 2);
             EXPECT_EQ(std::filesystem::file_size(name + ".bin"), 921'600u);
             EXPECT_EQ(inspectMedia(name + ".preview.gif").frameCount, 36);
-            EXPECT_FALSE(std::filesystem::exists(name + ".rgb24"));
+            EXPECT_FALSE(holdsIntermediate(folder.path()));
         }
         std::filesystem::current_path(previousFolder);
     }
+
+    // Every image of a GIF as ffmpeg shows it, as RGB24, one after the other.
+    std::string decodedGifFrames(const std::filesystem::path& gif)
+    {
+        const auto out = std::filesystem::path(gif).replace_extension("frames.rgb24");
+        runFFmpeg({ "-f", "gif", "-i", "file:" + gif.string(), "-fps_mode", "passthrough", "-pix_fmt", "rgb24", "-f", "rawvideo", out.string() });
+        std::string frames = readWholeFile(out);
+        std::filesystem::remove(out);
+        return frames;
+    }
+
+    // A wrapper around the real ffmpeg, given the shell lines that run after it.
+    std::string ffmpegFollowedBy(const TempFolder& folder, const std::string& after)
+    {
+        return fakeFFmpeg(folder, "'" + ffmpegPath() + "' \"$@\" || exit $?\n" + after);
+    }
+
+    // The raw image of the present commands for a still, which repeat the picture 36
+    // times: the yardstick that one decode must match.
+    std::string repeatedStill(const std::filesystem::path& input, const TempFolder& folder)
+    {
+        const std::vector<std::string> shared { "-loop", "1", "-framerate", "10.000000000", "-i", input.string(),
+            "-filter_complex",
+            "[0:v]fps=10.000000000,scale=160:80:force_original_aspect_ratio=increase:flags=neighbor:sws_dither=none,"
+            "crop=160:80:(iw-ow)/2:(ih-oh)/2,format=rgb24[out]",
+            "-map", "[out]", "-frames:v", "36", "-an" };
+        auto conversion = shared;
+        conversion.insert(conversion.end(), { "-pix_fmt", "rgb24", "-f", "rawvideo", (folder / "old.rgb24").string() });
+        runFFmpeg(conversion);
+        const std::string rgb24 = readWholeFile(folder / "old.rgb24");
+        std::string raw(rgb24.size() / 3 * 2, '\0');
+        convertRGB24ToRGB565(reinterpret_cast<const unsigned char*>(rgb24.data()),
+            reinterpret_cast<unsigned char*>(raw.data()), rgb24.size() / 3);
+        return raw;
+    }
+
+    TEST(MediaPreparation, StillsGiveTheSameRawImageAsRepeatingThemDid)
+    {
+        TempFolder folder;
+        const auto pattern = [](int x, int y) {
+            return RGB { static_cast<unsigned char>(x * 7), static_cast<unsigned char>(y * 5),
+                static_cast<unsigned char>((x ^ y) & 0xFF) };
+        };
+        convertPicture(1000, 700, pattern, folder / "pattern.png");
+        convertPicture(1000, 700, pattern, folder / "pattern.jpg");
+        writeHeic(folder / "pattern.heic", 700, 1000, [&](int x, int y) {
+            const RGB c = pattern(x, y);
+            return RGBA { c[0], c[1], c[2], 255 };
+        }, false);
+        // Keeps the PPM it is given, so the repeating commands can read the same one.
+        const std::string ffmpeg = ffmpegFollowedBy(folder,
+            "for a in \"$@\"; do case $a in *.ppm) cp \"${a#file:}\" \"$(dirname \"$0\")/seen.ppm\";; esac; done\n");
+        for (const char* name : { "pattern.png", "pattern.jpg", "pattern.heic" }) {
+            SCOPED_TRACE(name);
+            prepareMediaFiles(folder / name, folder / "frames.bin", folder / "preview.gif", ffmpeg, profile);
+            const bool heic = std::string_view(name).ends_with(".heic");
+            EXPECT_TRUE(readWholeFile(folder / "frames.bin")
+                == repeatedStill(heic ? folder / "seen.ppm" : folder / name, folder));
+        }
+    }
+
+    TEST(MediaPreparation, UndecodablePicturesEndWithAClearMessage)
+    {
+        TempFolder folder;
+        // A GIF of one 1x1 image; `left` and `top` place it on a screen of the given size.
+        const auto oneImageGif = [](std::uint16_t screenWidth, std::uint16_t screenHeight, std::uint8_t left) {
+            const auto le = [](std::uint16_t value) {
+                return std::string { static_cast<char>(value & 0xFF), static_cast<char>(value >> 8) };
+            };
+            return "GIF89a" + le(screenWidth) + le(screenHeight) + std::string("\x80\0\0", 3)
+                + std::string("\0\0\0\xff\xff\xff", 6) + std::string("\x21\xf9\x04\0\x0a\0\0\0", 8) + "\x2c"
+                + le(left) + le(left) + le(1) + le(1) + std::string("\0\x02\x02\x44\x01\0\x3b", 7);
+        };
+        writeFile(folder / "outside.gif", oneImageGif(1, 1, 10));
+        writeFile(folder / "huge-screen.gif", oneImageGif(65535, 65535, 0));
+        convertPicture(64, 32, [](int, int) { return red; }, folder / "small.jpg");
+        std::string jpeg = readWholeFile(folder / "small.jpg");
+        const std::size_t frameHeader = jpeg.find("\xff\xc0");
+        ASSERT_NE(frameHeader, std::string::npos);
+        jpeg.replace(frameHeader + 5, 4, "\x40\x10\x40\x10"); // 16400 x 16400
+        writeFile(folder / "huge.jpg", jpeg);
+        runFFmpeg({ "-f", "lavfi", "-i", "testsrc=size=64x32:rate=5", "-frames:v", "3", "-c:v", "libwebp_anim",
+            (folder / "animated.webp").string() });
+
+        // What each is refused with; the GIF whose only image lies off its screen reaches
+        // ffmpeg, which decodes nothing from it.
+        const std::map<std::string, std::vector<std::string>> expected {
+            { "outside.gif", { "素材转换失败：\n", "无法解码这张图片。" } },
+            { "huge-screen.gif", { "图片尺寸过大：65535×65535 像素" } },
+            { "huge.jpg", { "图片尺寸过大：16400×16400 像素" } },
+            { "animated.webp", { "不支持动画 WebP 图片，请先将它转换为 GIF。" } },
+        };
+        for (const auto& [name, prefixes] : expected) {
+            SCOPED_TRACE(name);
+            writeFile(folder / "frames.bin", "old");
+            const std::string message = preparationError([&] {
+                prepareMediaFiles(folder / name, folder / "frames.bin", folder / "p.gif", ffmpegPath(), profile);
+            });
+            EXPECT_TRUE(std::any_of(prefixes.begin(), prefixes.end(),
+                [&](const std::string& prefix) { return message.starts_with(prefix); }))
+                << message;
+            EXPECT_EQ(readWholeFile(folder / "frames.bin"), "old");
+            EXPECT_FALSE(std::filesystem::exists(folder / "p.gif"));
+            EXPECT_FALSE(holdsIntermediate(folder.path()));
+        }
+    }
+
+    TEST(MediaPreparation, PercentInANameNeverReadsAnotherFile)
+    {
+        TempFolder folder;
+        // What an image-sequence pattern would read instead.
+        convertPicture(32, 16, [](int, int) { return red; }, folder / "pic1.png");
+        writeFile(folder / "clip1.gif", gifBytes(16, 8, palette, { { 0, 10 }, { 0, 10 } }));
+        convertPicture(32, 16, [](int, int) { return green; }, folder / "green.png");
+        std::filesystem::rename(folder / "green.png", folder / "pic%d.png");
+        writeFile(folder / "clip%d.gif", gifBytes(16, 8, palette, { { 1, 10 }, { 1, 10 } }));
+        for (const char* name : { "pic%d.png", "clip%d.gif" }) {
+            SCOPED_TRACE(name);
+            prepareMediaFiles(folder / name, folder / "out%d.bin", folder / "out%d.gif", ffmpegPath(), profile);
+            expectFrames(readWholeFile(folder / "out%d.bin"), [](int, int) { return green; }, 0);
+            const std::string preview = decodedGifFrames(folder / "out%d.gif");
+            ASSERT_EQ(preview.size(), 36u * 160 * 80 * 3);
+            EXPECT_TRUE(near({ static_cast<unsigned char>(preview[0]), static_cast<unsigned char>(preview[1]),
+                                 static_cast<unsigned char>(preview[2]) },
+                green, 40));
+        }
+        EXPECT_EQ(fileNamesIn(folder.path()),
+            (std::vector<std::string> { "clip%d.gif", "clip1.gif", "out%d.bin", "out%d.gif", "pic%d.png", "pic1.png" }));
+    }
+
+    TEST(MediaPreparation, StandardInputIsLeftUnread)
+    {
+        TempFolder folder;
+        convertPicture(32, 16, [](int, int) { return red; }, folder / "still.png");
+        int pipeEnds[2];
+        ASSERT_EQ(::pipe(pipeEnds), 0);
+        ASSERT_EQ(::write(pipeEnds[1], "typed ahead", 11), 11);
+        const int savedInput = ::dup(STDIN_FILENO);
+        ::dup2(pipeEnds[0], STDIN_FILENO);
+        prepareMediaFiles(folder / "still.png", folder / "frames.bin", folder / "p.gif", ffmpegPath(), profile);
+        ::dup2(savedInput, STDIN_FILENO);
+        ::close(savedInput);
+        ::close(pipeEnds[1]);
+        char left[32] {};
+        EXPECT_EQ(::read(pipeEnds[0], left, sizeof left), 11);
+        EXPECT_STREQ(left, "typed ahead");
+        ::close(pipeEnds[0]);
+    }
+
+    TEST(MediaPreparation, LongestFileNamesWork)
+    {
+        TempFolder folder;
+        convertPicture(32, 16, [](int, int) { return blue; }, folder / "still.png");
+        const std::string raw = std::string(251, 'r') + ".bin";
+        const std::string preview = std::string(251, 'p') + ".gif";
+        prepareMediaFiles(folder / "still.png", folder / raw, folder / preview, ffmpegPath(), profile);
+        expectFrames(readWholeFile(folder / raw), [](int, int) { return blue; }, 0);
+        EXPECT_EQ(fileNamesIn(folder.path()), (std::vector<std::string> { preview, raw, "still.png" }));
+    }
+
+    // Each RGB565 value as 8-bit channels whose low bits repeat the high ones.
+    std::string widenedByBitReplication(const std::string& raw)
+    {
+        std::string rgb24;
+        for (std::size_t at = 0; at < raw.size(); at += 2) {
+            const unsigned value = static_cast<unsigned char>(raw[at]) << 8 | static_cast<unsigned char>(raw[at + 1]);
+            const unsigned red = value >> 11, green = (value >> 5) & 63, blue = value & 31;
+            rgb24 += static_cast<char>(red << 3 | red >> 2);
+            rgb24 += static_cast<char>(green << 2 | green >> 4);
+            rgb24 += static_cast<char>(blue << 3 | blue >> 2);
+        }
+        return rgb24;
+    }
+
+    struct PreviewSource {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> make;
+    };
+
+    class GadgetPreview : public ::testing::TestWithParam<PreviewSource> { };
+
+    // Each preview shows the raw image's RGB565 pixels widened by bit replication, the
+    // turned ones the turned image: exactly where a frame has at most 256 colours, and
+    // close where a palette of 256 must stand in for more.
+    TEST_P(GadgetPreview, EveryFrameShowsTheExpandedRawPixels)
+    {
+        TempFolder folder;
+        const auto source = folder / GetParam().name;
+        GetParam().make(source);
+        std::map<OrientationCompensation, std::filesystem::path> turned;
+        for (const auto orientation : allOrientations)
+            if (orientation != OrientationCompensation::normal)
+                turned[orientation] = folder / ("turned-" + std::to_string(number(orientation)) + ".gif");
+        prepareMediaFiles(source, folder / "frames.bin", folder / "preview.gif", ffmpegPath(), profile, turned);
+        turned[OrientationCompensation::normal] = folder / "preview.gif";
+        const std::string raw = readWholeFile(folder / "frames.bin");
+
+        bool someFrameHasMoreColours = false;
+        for (const auto& [orientation, path] : turned) {
+            SCOPED_TRACE(path.filename().string());
+            std::string turnedRaw;
+            transformRGB565InMemory(raw, turnedRaw, orientation, profile);
+            const std::string expected = widenedByBitReplication(turnedRaw);
+            const std::string shown = decodedGifFrames(path);
+            ASSERT_EQ(shown.size(), expected.size());
+            constexpr std::size_t frameBytes = 160 * 80 * 3;
+            for (std::size_t frame = 0; frame < 36; ++frame) {
+                std::set<std::string_view> colours;
+                long long total = 0;
+                int largest = 0;
+                for (std::size_t at = frame * frameBytes; at < (frame + 1) * frameBytes; at += 3) {
+                    colours.insert(std::string_view(expected).substr(at, 3));
+                    for (std::size_t channel = 0; channel < 3; ++channel) {
+                        const int error = std::abs(static_cast<unsigned char>(shown[at + channel])
+                            - static_cast<unsigned char>(expected[at + channel]));
+                        total += error;
+                        largest = std::max(largest, error);
+                    }
+                }
+                someFrameHasMoreColours = someFrameHasMoreColours || colours.size() > 256;
+                if (colours.size() <= 256) {
+                    EXPECT_EQ(largest, 0) << "frame " << frame << " of " << colours.size() << " colours";
+                }
+                EXPECT_LE(static_cast<double>(total) / static_cast<double>(frameBytes), 3.0) << "frame " << frame;
+                EXPECT_LE(largest, 32) << "frame " << frame;
+            }
+        }
+        // The photo must hold the quantiser to its bounds, the others to exactness.
+        EXPECT_EQ(someFrameHasMoreColours, std::string_view(GetParam().name) == "pattern.jpg");
+    }
+
+    INSTANTIATE_TEST_SUITE_P(MediaPreparation, GadgetPreview,
+        ::testing::Values(
+            // A smooth gradient, blue to sand to magenta.
+            PreviewSource { "gradient.png",
+                [](const std::filesystem::path& target) {
+                    runFFmpeg({ "-f", "lavfi", "-i",
+                        "gradients=s=640x320:c0=blue:c1=0xE0C890:c2=magenta:nb_colors=3:x0=0:y0=0:x1=640:y1=320",
+                        "-frames:v", "1", "-update", "1", target.string() });
+                } },
+            // A test-pattern photo, with more than 256 colours in 160x80 once JPEG has coded it.
+            PreviewSource { "pattern.jpg",
+                [](const std::filesystem::path& target) {
+                    runFFmpeg({ "-f", "lavfi", "-i", "testsrc2=size=1280x960", "-frames:v", "1", "-q:v", "5",
+                        "-update", "1", target.string() });
+                } },
+            // An animated gradient, each image with a palette of its own.
+            PreviewSource { "moving.gif",
+                [](const std::filesystem::path& target) {
+                    runFFmpeg({ "-f", "lavfi", "-i", "gradients=s=320x160:speed=0.05:rate=10:n=3", "-frames:v", "12",
+                        "-filter_complex",
+                        "split[a][b];[a]palettegen=stats_mode=single[p];[b][p]paletteuse=new=1", target.string() });
+                } }),
+        [](const auto& info) { return std::filesystem::path(info.param.name).stem().string(); });
 
 } // namespace
 } // namespace zt3

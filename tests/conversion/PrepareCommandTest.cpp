@@ -44,6 +44,8 @@ namespace {
         TempFolder folder;
         writeFile(folder / "clip.gif", gifBytes(48, 24, palette, std::vector<GifFrame>(12, GifFrame { 1, 10 })));
         writeFile(folder / "short.gif", gifBytes(30, 20, palette, { { 0, 2 }, { 1, 20 } }));
+        // Delays of 1 hundredth play as 10, so the loop lasts a second.
+        writeFile(folder / "fast.gif", gifBytes(30, 20, palette, std::vector<GifFrame>(10, GifFrame { 2, 1 })));
         convertPicture(320, 80, columns, folder / "columns.png");
         convertPicture(320, 80, columns, folder / "photo.jpg");
         const auto encoded = runProcess("/usr/bin/heif-enc",
@@ -56,6 +58,7 @@ namespace {
         } cases[] = {
             { "clip.gif", "frames=12 duration=1.2 size=48x24\n" },
             { "short.gif", "frames=2 duration=0.22 size=30x20\n" },
+            { "fast.gif", "frames=10 duration=1.0 size=30x20\n" },
             { "columns.png", "frames=1 duration=3.6 size=320x80\n" },
             { "photo.jpg", "frames=1 duration=3.6 size=320x80\n" },
             { "PHOTO.HEIC", "frames=1 duration=3.6 size=320x80\n" },
@@ -69,8 +72,8 @@ namespace {
             EXPECT_EQ(result.err, "");
             EXPECT_EQ(std::filesystem::file_size(folder / "frames.bin"), 921'600u);
             EXPECT_EQ(inspectMedia(folder / "preview.gif").frameCount, 36);
-            EXPECT_FALSE(std::filesystem::exists(folder / "frames.rgb24"));
-            EXPECT_FALSE(std::filesystem::exists(folder / "frames.source.ppm"));
+            for (const auto& name : fileNamesIn(folder.path()))
+                EXPECT_FALSE(name.starts_with(".zt3-")) << "intermediate left: " << name;
         }
     }
 

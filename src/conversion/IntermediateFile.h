@@ -1,0 +1,37 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zt3 {
+
+// A hidden file that one conversion step makes for itself in `folder`. It is created
+// exclusively (O_EXCL) under a short random name, so it never takes the place of a
+// file that was there, fits beside a caller's name of any length, and is never one of
+// `avoid` (the step's own outputs, which may not exist yet). Removed when it goes out
+// of scope. Failures are platform errors naming the folder.
+class IntermediateFile {
+public:
+    IntermediateFile(const std::filesystem::path& folder, std::string_view suffix,
+        const std::vector<std::filesystem::path>& avoid);
+    ~IntermediateFile();
+    IntermediateFile(const IntermediateFile&) = delete;
+    IntermediateFile& operator=(const IntermediateFile&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    // Open for reading and writing; ffmpeg's writes through the path land in this file.
+    int fd() const { return fd_; }
+    // Writes `bytes` at the file's current end; a failure is a platform error naming it.
+    void append(std::string_view bytes);
+    // What ffmpeg is given: the file protocol, so that no character of the name is
+    // read as a pattern or an option.
+    std::string ffmpegURL() const { return "file:" + path_.string(); }
+
+private:
+    std::filesystem::path path_;
+    int fd_ = -1;
+};
+
+} // namespace zt3
