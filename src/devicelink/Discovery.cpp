@@ -1,5 +1,7 @@
 #include "Discovery.h"
 
+#include "core/AppError.h"
+
 #include <QStandardPaths>
 
 #include <sys/stat.h>
@@ -54,6 +56,8 @@ std::optional<std::string> ffmpegPath()
 }
 
 namespace {
+    constexpr const char* deviceToolScriptName = "vexa.py";
+
     std::filesystem::path executableFolder()
     {
         std::error_code error;
@@ -62,16 +66,32 @@ namespace {
     }
 }
 
+std::vector<std::filesystem::path> deviceToolFolders()
+{
+    std::vector<std::filesystem::path> folders;
+    const auto folder = executableFolder();
+    if (!folder.empty())
+        folders.push_back((folder / ".." / "share" / "zt3tool").lexically_normal());
+    // A relative entry would make the current folder, whatever it is, a place to run code from.
+    for (const auto& location : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation)) {
+        const std::filesystem::path data(location.toStdString());
+        if (data.is_absolute())
+            folders.push_back(data / "zt3tool");
+    }
+    return folders;
+}
+
 std::filesystem::path resourceDirectory()
 {
+    const auto folders = deviceToolFolders();
     std::error_code error;
-    const auto folder = executableFolder();
-    if (!folder.empty()) {
-        const auto resources = (folder / ".." / "share" / "zt3tool").lexically_normal();
-        if (std::filesystem::is_directory(resources, error))
-            return resources;
-    }
-    return std::filesystem::current_path(error);
+    for (const auto& folder : folders)
+        if (std::filesystem::is_regular_file(folder / deviceToolScriptName, error))
+            return folder;
+    std::string message = "找不到底层通信工具 vexa.py。已查找：";
+    for (const auto& folder : folders)
+        message += "\n" + folder.string();
+    throw AppError(message);
 }
 
 std::filesystem::path workspaceDirectory()
@@ -84,7 +104,7 @@ std::filesystem::path workspaceDirectory()
 
 std::filesystem::path deviceToolScriptPath()
 {
-    return resourceDirectory() / "vexa.py";
+    return resourceDirectory() / deviceToolScriptName;
 }
 
 } // namespace zt3
