@@ -25,12 +25,14 @@ Fault modes (sim plug), for testing how a caller copes with a misbehaving tool:
 
   --fault no-report        info-json never answers
   --fault invalid-utf8     the tool writes bytes that are not UTF-8 among its lines
+                           (info-json only when it fails)
   --fault huge-percent     a write reports 99999999999999999999% once it is half-way
   --fault helper-holds-output
                            the tool leaves a helper behind that holds its output open
                            for HELPER_SECONDS after the tool itself has exited
   --stall-at-percent P     a write reports P % and then hangs without a word
-  --noise-mb N             every command first writes N MB of log lines
+  --noise-mb N             a write first writes N MB of log lines; so does a failing
+                           info-json
   --report-port TEXT       info-json reports TEXT as the port (the write still needs
                            the real one)
   --firmware-repeat N      info-json reports the firmware text repeated N times
@@ -197,11 +199,14 @@ def hang():
 
 def command_info_json(folder, _arguments):
     identity = read_identity(folder)
-    write_noise(identity)
     leave_helper_behind(identity)
     if has_fault(identity, "no-report"):
         hang()
-    port, identity = require_gadget(folder)
+    try:
+        port, identity = require_gadget(folder)
+    except ToolError:
+        write_noise(identity)  # only on failure: a report must stay one JSON document
+        raise
     report = {
         "port": identity.get("report_port", port),
         "firmware": identity["firmware"] * identity.get("firmware_repeat", 1),
@@ -464,7 +469,7 @@ def main(argv):
         arguments.run(state_folder(), arguments)
     except ToolError as error:
         if has_fault(read_identity(state_folder()), "invalid-utf8"):
-            sys.stderr.buffer.write(b"error: \xff ")
+            sys.stderr.buffer.write(b"\xff ")
         print_line("error: %s" % error, sys.stderr)
         return 1
     except OSError as error:

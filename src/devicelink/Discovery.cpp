@@ -83,14 +83,20 @@ std::vector<std::filesystem::path> deviceToolFolders()
 
 std::filesystem::path resourceDirectory()
 {
-    const auto folders = deviceToolFolders();
+    return deviceToolFolder(deviceToolFolders());
+}
+
+std::filesystem::path deviceToolFolder(const std::vector<std::filesystem::path>& folders)
+{
     std::error_code error;
     for (const auto& folder : folders)
         if (std::filesystem::is_regular_file(folder / deviceToolScriptName, error))
             return folder;
     std::string message = "找不到底层通信工具 vexa.py。已查找：";
-    for (const auto& folder : folders)
-        message += "\n" + folder.string();
+    for (const auto& folder : folders) {
+        message += '\n';
+        message += folder.string();
+    }
     throw AppError(message);
 }
 

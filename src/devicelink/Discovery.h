@@ -27,6 +27,9 @@ std::vector<std::filesystem::path> deviceToolFolders();
 // AppError naming every folder looked in when none holds it.
 std::filesystem::path resourceDirectory();
 
+// The first of `folders` that holds vexa.py; the AppError above when none does.
+std::filesystem::path deviceToolFolder(const std::vector<std::filesystem::path>& folders);
+
 // The per-user data folder + "ZT3Tool" (or the temporary folder + "ZT3Tool").
 std::filesystem::path workspaceDirectory();
 
