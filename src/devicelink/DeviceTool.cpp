@@ -77,7 +77,15 @@ std::optional<double> ProgressReader::feed(std::string_view text)
     // begin another), so reading left to right finds the same reports as a regular
     // expression search would.
     std::optional<double> last;
-    for (const char c : text) {
+    for (std::size_t index = 0; index < text.size(); ++index) {
+        if (state_ == State::label && labelMatched_ == 0) {
+            // Outside a report only the label's first character matters.
+            const auto next = text.find(progressLabel[0], index);
+            if (next == std::string_view::npos)
+                break;
+            index = next;
+        }
+        const char c = text[index];
         switch (state_) {
         case State::label:
             if (c == progressLabel[labelMatched_]) {

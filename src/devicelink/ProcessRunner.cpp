@@ -15,6 +15,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
+#include <cstring>
 
 extern char** environ;
 
@@ -85,6 +87,13 @@ bool isValidUTF8(std::string_view bytes)
 
 std::string UTF8Repair::feed(std::string_view bytes)
 {
+    std::string text;
+    feed(bytes, text);
+    return text;
+}
+
+void UTF8Repair::feed(std::string_view bytes, std::string& text)
+{
     // At most three bytes wait between pieces, so joining them costs no more than the piece.
     std::string joined;
     if (!pending_.empty()) {
@@ -93,13 +102,20 @@ std::string UTF8Repair::feed(std::string_view bytes)
         bytes = joined;
     }
     pending_.clear();
-    std::string text;
-    text.reserve(bytes.size());
+    text.reserve(text.size() + bytes.size());
     const auto* const begin = reinterpret_cast<const unsigned char*>(bytes.data());
     const auto* const end = begin + bytes.size();
     const auto* run = begin; // start of the valid bytes not yet copied
     const auto* p = begin;
     while (p < end) {
+        // Plain ASCII, the bulk of a tool's output, is passed over eight bytes at a time.
+        for (std::uint64_t word; end - p >= 8; p += 8) {
+            std::memcpy(&word, p, 8);
+            if (word & 0x8080808080808080ULL)
+                break;
+        }
+        if (p == end)
+            break;
         const auto sequence = examine(p, end);
         if (sequence.kind == SequenceKind::complete) {
             p += sequence.length;
@@ -108,14 +124,13 @@ std::string UTF8Repair::feed(std::string_view bytes)
         text.append(reinterpret_cast<const char*>(run), static_cast<std::size_t>(p - run));
         if (sequence.kind == SequenceKind::incomplete) {
             pending_.assign(reinterpret_cast<const char*>(p), static_cast<std::size_t>(end - p));
-            return text;
+            return;
         }
         text.append(replacementCharacter);
         p += sequence.length;
         run = p;
     }
     text.append(reinterpret_cast<const char*>(run), static_cast<std::size_t>(p - run));
-    return text;
 }
 
 std::string UTF8Repair::finish()
@@ -141,7 +156,7 @@ namespace {
     using Clock = std::chrono::steady_clock;
     using namespace std::chrono_literals;
 
-    constexpr std::size_t readChunk = 1 << 16;
+    constexpr std::size_t readChunk = 1 << 18;
     // After the child has exited, a helper it left behind may still hold the pipe open.
     constexpr auto drainAfterExit = 1s;
     // Between asking a stopped child to terminate and killing it.
@@ -294,7 +309,13 @@ namespace {
         {
         }
 
-        void bytes(std::string_view data) { deliver(repair_.feed(data)); }
+        void bytes(std::string_view data)
+        {
+            // One buffer for every piece: a fresh one per read would cost page faults per read.
+            piece_.clear();
+            repair_.feed(data, piece_);
+            deliver(piece_);
+        }
         void finish() { deliver(repair_.finish()); }
         Clock::time_point lastProgress() const { return lastProgress_; }
         std::string kept() const { return std::string(lastBytes(kept_, options_.keptOutputBytes)); }
@@ -307,7 +328,7 @@ namespace {
             kept_.append(text);
             // Cutting only when twice the limit is reached keeps the copying linear.
             if (kept_.size() > 2 * options_.keptOutputBytes + readChunk)
-                kept_ = std::string(lastBytes(kept_, options_.keptOutputBytes));
+                kept_.erase(0, kept_.size() - lastBytes(kept_, options_.keptOutputBytes).size());
             if (options_.onOutput)
                 options_.onOutput(text);
             if (!options_.showsProgress || options_.showsProgress(text))
@@ -316,6 +337,7 @@ namespace {
 
         const ProcessOptions& options_;
         UTF8Repair repair_;
+        std::string piece_;
         std::string kept_;
         Clock::time_point lastProgress_;
     };
@@ -385,6 +407,8 @@ ProcessResult runProcess(const std::string& executable, const std::vector<std::s
             throwPlatformError(errno, executable);
         readEnd.reset(ends[0]);
         writeEnd.reset(ends[1]);
+        // A larger pipe means fewer, larger reads for a chatty child; the default also works.
+        ::fcntl(readEnd.get(), F_SETPIPE_SZ, 1 << 20);
     }
     int reportEnds[2];
     if (::pipe2(reportEnds, O_CLOEXEC) != 0)

@@ -72,6 +72,8 @@ bool isValidUTF8(std::string_view bytes);
 class UTF8Repair {
 public:
     std::string feed(std::string_view bytes);
+    // The same, appending to `text`.
+    void feed(std::string_view bytes, std::string& text);
     // What is still waiting (an incomplete last character) as U+FFFD.
     std::string finish();
 
