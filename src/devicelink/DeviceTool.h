@@ -34,8 +34,9 @@ ProcessResult runDeviceReport(const std::string& pythonPath, const std::string& 
 using ProgressCallback = std::function<void(double percent)>;
 
 // The write runs so that our own death cannot interrupt it (ProcessOptions::outlivesUs).
-// `onProgress` gets every new percentage the tool reports, on the calling thread; a write
-// that reports no new percentage within `stallTimeout` is stopped.
+// `onProgress` gets the newest percentage of each piece of output when it differs from the
+// last one, on the calling thread; a write that reports no new percentage within
+// `stallTimeout` is stopped.
 ProcessResult runAnimationWrite(const std::string& pythonPath, const std::string& scriptPath,
     const std::string& port, const std::string& imagePath, const std::string& backupPath,
     std::optional<std::int64_t> frameIntervalMs, const ProgressCallback& onProgress,

@@ -219,6 +219,19 @@ namespace {
         EXPECT_THAT(deviceReport(), ::testing::Not(HasSubstr("animation_frames")));
     }
 
+    TEST_F(DeviceLinkFault, HelperHoldingTheWritesOutputDoesNotHoldTheBurn)
+    {
+        // Each helper holds the tool's output for 20 s; the burn must end long before.
+        prepare({ QStringLiteral("--fault"), QStringLiteral("helper-holds-output") });
+        auto& delegate = *controller;
+        const auto image = readAll(*delegate.preparedURL);
+        delegate.burnGIF(nullptr);
+        ASSERT_TRUE(waitUntilIdle(15000));
+        ASSERT_EQ(alerts.size(), 1u) << alerts.back().informativeText.toStdString();
+        EXPECT_EQ(progressValue(delegate.progress), 100);
+        EXPECT_TRUE(flashAnimation() == image) << "the flash does not hold the image";
+    }
+
     TEST_F(DeviceLinkFault, FloodedOddOutputAndAnAbsurdPercentStillBurnWithASteadyBar)
     {
         prepare({ QStringLiteral("--noise-mb"), QStringLiteral("20"), QStringLiteral("--fault"),
