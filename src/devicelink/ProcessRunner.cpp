@@ -394,12 +394,11 @@ ProcessResult runProcess(const std::string& executable, const std::vector<std::s
     FileDescriptor writeEnd;
     if (options.outlivesUs) {
         // A file outlives us where a pipe would break; the child and we share it.
-        FileDescriptor memory(::memfd_create("zt3-child-output", MFD_CLOEXEC));
-        if (memory.get() < 0)
+        readEnd.reset(::memfd_create("zt3-child-output", MFD_CLOEXEC));
+        if (readEnd.get() < 0)
             throwPlatformError(errno, executable);
-        writeEnd.reset(::fcntl(memory.get(), F_DUPFD_CLOEXEC, 0));
-        readEnd.reset(::fcntl(memory.get(), F_DUPFD_CLOEXEC, 0));
-        if (writeEnd.get() < 0 || readEnd.get() < 0)
+        writeEnd.reset(::fcntl(readEnd.get(), F_DUPFD_CLOEXEC, 0));
+        if (writeEnd.get() < 0)
             throwPlatformError(errno, executable);
     } else {
         int ends[2];
