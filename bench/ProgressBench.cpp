@@ -1,6 +1,6 @@
-// Progress reading as the burn flow does it: after every piece of output, the whole text
-// so far is searched for the last "Programming animation: N%". 3,600 progress lines arrive
-// one at a time; one iteration parses every prefix once.
+// Progress reading as the burn flow does it: each new piece of output is fed to one
+// ProgressReader, which looks at every byte once. 3,600 progress lines arrive one at a time;
+// the peer is a regular expression search of the whole text so far after every line.
 
 #include "devicelink/DeviceTool.h"
 
@@ -33,12 +33,17 @@ const GrowingOutput& output()
     return growing;
 }
 
-void lastProgressPercentOnEveryPrefix(benchmark::State& state)
+void progressReaderLineByLine(benchmark::State& state)
 {
     const auto& growing = output();
-    for (auto _ : state)
-        for (const auto end : growing.ends)
-            benchmark::DoNotOptimize(zt3::lastProgressPercent(std::string_view(growing.text).substr(0, end)));
+    for (auto _ : state) {
+        zt3::ProgressReader reader;
+        std::size_t begin = 0;
+        for (const auto end : growing.ends) {
+            benchmark::DoNotOptimize(reader.feed(std::string_view(growing.text).substr(begin, end - begin)));
+            begin = end;
+        }
+    }
     state.SetItemsProcessed(state.iterations() * lineCount);
     state.counters["text_bytes"] = static_cast<double>(growing.text.size());
 }
@@ -73,7 +78,7 @@ void lastProgressPercentNearMisses(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(lastProgressPercentOnEveryPrefix)->Unit(benchmark::kMicrosecond);
+BENCHMARK(progressReaderLineByLine)->Unit(benchmark::kMicrosecond);
 BENCHMARK(stdRegexOnEveryPrefix)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(lastProgressPercentNearMisses)->Unit(benchmark::kMicrosecond);
 

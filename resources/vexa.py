@@ -16,8 +16,26 @@ Commands:
         [--no-verify] [--yes] [--frame-interval-ms N]
   sim plug [--width W] [--height H] [--controller C] [--firmware F] [--uid U]
         [--page-delay-ms D] [--fail-at-percent P]
+        [--fault F ...] [--stall-at-percent P] [--noise-mb N] [--report-port TEXT]
+        [--firmware-repeat N]
   sim unplug
   sim status
+
+Fault modes (sim plug), for testing how a caller copes with a misbehaving tool:
+
+  --fault no-report        info-json never answers
+  --fault invalid-utf8     the tool writes bytes that are not UTF-8 among its lines
+                           (info-json only when it fails)
+  --fault huge-percent     a write reports 99999999999999999999% once it is half-way
+  --fault helper-holds-output
+                           the tool leaves a helper behind that holds its output open
+                           for HELPER_SECONDS after the tool itself has exited
+  --stall-at-percent P     a write reports P % and then hangs without a word
+  --noise-mb N             a write first writes N MB of log lines; so does a failing
+                           info-json
+  --report-port TEXT       info-json reports TEXT as the port (the write still needs
+                           the real one)
+  --firmware-repeat N      info-json reports the firmware text repeated N times
 
 Standard library only.
 """
@@ -29,6 +47,7 @@ import hashlib
 import json
 import os
 import struct
+import subprocess
 import sys
 import tempfile
 import time
@@ -44,6 +63,10 @@ IMAGE_SIZE = ANIMATION_PAGES * PAGE_SIZE  # 921,600 bytes: 36 frames of 160x80 R
 LAYOUT_MAGIC = b"ZT3L"
 LAYOUT_HEADER = struct.Struct("<4sHHHHI")  # magic, version, width, height, frames, interval (0: none)
 NO_INTERVAL = 0
+
+FAULTS = ("no-report", "invalid-utf8", "huge-percent", "helper-holds-output")
+HELPER_SECONDS = 20
+NOISE_LINE = b"debug: " + b"." * 120 + b"\n"
 
 PORT_NAME = "ttyZT3"
 IDENTITY_NAME = "identity.json"
@@ -142,13 +165,51 @@ def print_line(text, stream=sys.stdout):
     stream.flush()
 
 
+# fault modes -----------------------------------------------------------------
+
+def has_fault(identity, fault):
+    return identity is not None and fault in identity.get("faults", [])
+
+
+def write_noise(identity):
+    """--noise-mb: megabytes of log lines before the real work."""
+    megabytes = identity.get("noise_mb", 0) if identity else 0
+    if megabytes:
+        block = NOISE_LINE * (1024 * 1024 // len(NOISE_LINE))
+        for _ in range(megabytes):
+            sys.stderr.buffer.write(block)
+        sys.stderr.flush()
+    if has_fault(identity, "invalid-utf8"):
+        sys.stderr.buffer.write(b"warning: odd byte \xff\xfe in the log\n")
+        sys.stderr.flush()
+
+
+def leave_helper_behind(identity):
+    """A helper in a session of its own keeps the tool's output open after the tool exits."""
+    if has_fault(identity, "helper-holds-output"):
+        subprocess.Popen(["sleep", str(HELPER_SECONDS)], stdin=subprocess.DEVNULL, start_new_session=True)
+
+
+def hang():
+    while True:
+        time.sleep(3600)
+
+
 # info-json -------------------------------------------------------------------
 
 def command_info_json(folder, _arguments):
-    port, identity = require_gadget(folder)
+    identity = read_identity(folder)
+    leave_helper_behind(identity)
+    if has_fault(identity, "no-report"):
+        hang()
+    try:
+        port, identity = require_gadget(folder)
+    except ToolError:
+        write_noise(identity)  # only on failure: a report must stay one JSON document
+        raise
     report = {
-        "port": port,
-        "firmware": identity["firmware"],
+        "port": identity.get("report_port", port),
+        "firmware": identity["firmware"] * identity.get("firmware_repeat", 1),
         "width": identity["width"],
         "height": identity["height"],
         "controller": identity["controller"],
@@ -217,6 +278,9 @@ def hold_gadget(folder):
 
 
 def command_animation_write(folder, arguments):
+    identity = read_identity(folder)
+    write_noise(identity)
+    leave_helper_behind(identity)
     port, identity, image, layout = check_write_arguments(folder, arguments)
     if not arguments.yes and not confirmed():
         raise ToolError("cancelled: nothing was written")
@@ -237,6 +301,8 @@ def write_animation(folder, port, identity, image, layout, arguments):
 
     page_delay = identity.get("page_delay_ms", 0) / 1000.0
     fail_at = identity.get("fail_at_percent")
+    stall_at = identity.get("stall_at_percent")
+    huge_percent_told = not has_fault(identity, "huge-percent")
     reported = -1
     descriptor = os.open(path_in(folder, FLASH_NAME), os.O_RDWR)
     try:
@@ -249,6 +315,11 @@ def write_animation(folder, port, identity, image, layout, arguments):
                 if fail_at is not None and percent >= fail_at:
                     raise ToolError("page %d was not confirmed by the gadget; %d of %d pages were written"
                                     % (page, page, ANIMATION_PAGES))
+                if stall_at is not None and percent >= stall_at:
+                    hang()
+                if not huge_percent_told and percent >= 50:
+                    print_line("Programming animation: 99999999999999999999%")
+                    huge_percent_told = True
             if not os.path.exists(port):
                 raise ToolError("the gadget was unplugged during the write; %d of %d pages were written"
                                 % (page, ANIMATION_PAGES))
@@ -289,7 +360,13 @@ def command_sim_plug(folder, arguments):
         "driver_sha256": hashlib.sha256(driver_page).hexdigest(),
         "page_delay_ms": arguments.page_delay_ms,
         "fail_at_percent": arguments.fail_at_percent,
+        "faults": arguments.fault or [],
+        "stall_at_percent": arguments.stall_at_percent,
+        "noise_mb": arguments.noise_mb,
+        "firmware_repeat": arguments.firmware_repeat,
     }
+    if arguments.report_port is not None:
+        identity["report_port"] = arguments.report_port
     write_atomically(path_in(folder, IDENTITY_NAME), json.dumps(identity, ensure_ascii=False).encode("utf-8"))
     with open(path_in(folder, PORT_NAME), "a"):
         pass
@@ -370,6 +447,11 @@ def build_parser():
     plug.add_argument("--uid", default="ZT3A0C1E55D2F7B9046")
     plug.add_argument("--page-delay-ms", type=non_negative, default=0)
     plug.add_argument("--fail-at-percent", type=percent)
+    plug.add_argument("--fault", action="append", choices=FAULTS)
+    plug.add_argument("--stall-at-percent", type=percent)
+    plug.add_argument("--noise-mb", type=non_negative, default=0)
+    plug.add_argument("--report-port")
+    plug.add_argument("--firmware-repeat", type=non_negative, default=1)
     plug.set_defaults(run=command_sim_plug)
     actions.add_parser("unplug", allow_abbrev=False).set_defaults(run=command_sim_unplug)
     actions.add_parser("status", allow_abbrev=False).set_defaults(run=command_sim_status)
@@ -386,6 +468,8 @@ def main(argv):
             raise ToolError("--port only goes with animation-write")
         arguments.run(state_folder(), arguments)
     except ToolError as error:
+        if has_fault(read_identity(state_folder()), "invalid-utf8"):
+            sys.stderr.buffer.write(b"\xff ")
         print_line("error: %s" % error, sys.stderr)
         return 1
     except OSError as error:

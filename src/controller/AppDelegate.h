@@ -4,6 +4,7 @@
 #include "core/OrientationCompensation.h"
 #include "core/ScreenProfile.h"
 #include "devicelink/DeviceInfo.h"
+#include "devicelink/DeviceTool.h"
 #include "ui/MainWindow.h"
 
 #include <QObject>
@@ -95,7 +96,7 @@ public:
     void startProgramming(const DeviceInfo& info, const std::filesystem::path& payloadURL,
         OrientationCompensation orientation, const ScreenProfile& profile,
         std::optional<std::int64_t> frameIntervalMs);
-    void updateProgress(const std::string& text); // any thread
+    void updateProgress(double percent); // any thread; percent as the device tool reports it
     void showAutoClosingSuccess(const QString& title, const QString& message);
 
     AppStateView state() const;
@@ -109,6 +110,7 @@ public:
     AlertPresenter presentAlert;
     std::function<std::optional<std::filesystem::path>(QWidget* parent)> chooseSourceFile;
     std::function<std::filesystem::path()> locateResourceDirectory;
+    DeviceToolTimeouts deviceToolTimeouts;
 
 private:
     // The newest burn progress read on the tool's output thread while its update waits

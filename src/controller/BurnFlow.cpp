@@ -47,6 +47,7 @@ namespace {
         std::string interpreter;
         std::string script;
         std::filesystem::path workspace;
+        std::chrono::milliseconds stallTimeout;
     };
 
     // The uid comes from the gadget; a "/" (or a NUL) in it must never move the backup out
@@ -95,7 +96,7 @@ namespace {
     }
 
     // Off the main thread. Returns normally only when the tool reported success.
-    void programDevice(const BurnRun& run, const OutputCallback& onOutput)
+    void programDevice(const BurnRun& run, const ProgressCallback& onProgress)
     {
         requireConfirmedGadget(run);
         // Sleep mid-write would leave the gadget with half an animation; the lock goes
@@ -113,7 +114,11 @@ namespace {
         std::filesystem::create_directories(backups);
         const auto backup = backups / backupFileName(run.device.uid);
         const auto result = runAnimationWrite(run.interpreter, run.script, run.device.port, image.string(),
-            backup.string(), run.frameIntervalMs, onOutput);
+            backup.string(), run.frameIntervalMs, onProgress, run.stallTimeout);
+        if (result.end == ProcessEnd::stalled)
+            throw AppError("烧写失败：底层通信工具 "
+                + std::to_string(std::chrono::duration_cast<std::chrono::seconds>(run.stallTimeout).count())
+                + " 秒没有新的进度，已被停止。\n" + result.output);
         if (result.status != 0)
             throw AppError("烧写失败：\n" + result.output);
     }
@@ -182,19 +187,25 @@ void AppDelegate::startProgramming(const DeviceInfo& info, const std::filesystem
     const auto interpreter = pythonPath();
     if (!interpreter)
         return fail(missingInterpreter);
+    std::string script;
+    try {
+        script = (resourceDirectory() / "vexa.py").string();
+    } catch (const std::exception& error) {
+        return fail(error);
+    }
     busy = true;
     updateControlStates();
     if (phaseLabel)
         phaseLabel->setText(QStringLiteral("准备烧写…"));
     setProgressValue(progress, 0);
 
-    BurnRun run { info, payloadURL, orientation, profile, frameIntervalMs, *interpreter,
-        (resourceDirectory() / "vexa.py").string(), workspaceDirectory() };
+    BurnRun run { info, payloadURL, orientation, profile, frameIntervalMs, *interpreter, script, workspaceDirectory(),
+        deviceToolTimeouts.writeStall };
     QThreadPool::globalInstance()->start([controller = QPointer<AppDelegate>(this), run = std::move(run)] {
         try {
-            programDevice(run, [controller](const std::string& text) {
+            programDevice(run, [controller](double percent) {
                 if (auto* target = controller.data())
-                    target->updateProgress(text);
+                    target->updateProgress(percent);
             });
             queueOnMainThread([controller] {
                 if (controller)
@@ -214,12 +225,9 @@ void AppDelegate::startProgramming(const DeviceInfo& info, const std::filesystem
     });
 }
 
-void AppDelegate::updateProgress(const std::string& text)
+void AppDelegate::updateProgress(double percent)
 {
-    const auto percent = lastProgressPercent(text);
-    if (!percent)
-        return;
-    const double value = 5 + (*percent * 95) / 100;
+    const double value = 5 + (percent * 95) / 100;
     {
         // A tool prints a line per page; while one update waits for the main thread, a
         // newer reading replaces its value instead of queuing another.

@@ -24,11 +24,16 @@ namespace {
         return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
     }
 
-    DeviceInfo readDeviceReport(const std::string& python, const std::string& script)
+    DeviceInfo readDeviceReport(const std::string& python, const std::string& script, std::chrono::milliseconds timeout)
     {
-        const auto result = runDeviceReport(python, script);
+        const auto result = runDeviceReport(python, script, timeout);
+        if (result.end != ProcessEnd::exited)
+            throw AppError("设备无响应");
+        // The output may be as long as a report can be; a reason is only its end.
         if (result.status != 0)
-            throw AppError(fromUtf8(result.output).trimmed().toStdString());
+            throw AppError(fromUtf8(std::string(lastBytes(result.output, ProcessOptions {}.keptOutputBytes)))
+                               .trimmed()
+                               .toStdString());
         return DeviceInfo::decode(result.output);
     }
 }
@@ -48,13 +53,20 @@ void AppDelegate::scanDevice(QObject* sender)
         return;
     }
 
-    const auto python = pythonPath();
-    if (!python) {
-        showDisconnected(noInterpreter,
-            interactive ? std::optional(QStringLiteral("设备检测失败")) : std::nullopt, false);
+    // Nothing to run the device tool with: shown as disconnected, and told only when asked.
+    const auto cannotScan = [&](const QString& reason) {
+        showDisconnected(reason, interactive ? std::optional(QStringLiteral("设备检测失败")) : std::nullopt, false);
         if (interactive)
-            showAlert({ AlertStyle::critical, QStringLiteral("设备检测失败"), noInterpreter });
-        return;
+            showAlert({ AlertStyle::critical, QStringLiteral("设备检测失败"), reason });
+    };
+    const auto python = pythonPath();
+    if (!python)
+        return cannotScan(noInterpreter);
+    std::string script;
+    try {
+        script = (resourceDirectory() / "vexa.py").string();
+    } catch (const std::exception& error) {
+        return cannotScan(QString::fromStdString(error.what()));
     }
 
     deviceScanInProgress = true;
@@ -63,10 +75,10 @@ void AppDelegate::scanDevice(QObject* sender)
     if (interactive)
         announceInteractiveScan();
 
-    const auto script = (resourceDirectory() / "vexa.py").string();
-    QThreadPool::globalInstance()->start([self = QPointer(this), python = *python, script] {
+    QThreadPool::globalInstance()->start([self = QPointer(this), python = *python, script,
+                                             timeout = deviceToolTimeouts.report] {
         try {
-            auto info = readDeviceReport(python, script);
+            auto info = readDeviceReport(python, script, timeout);
             queueOnMainThread([self, info = std::move(info)] {
                 if (self)
                     self->scanSucceeded(info);

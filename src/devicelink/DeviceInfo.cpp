@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <utility>
 
 namespace zt3 {
 
@@ -57,6 +58,38 @@ namespace {
     }
 
     constexpr const char* separator = "  ·  ";
+
+    // Longest shown forms of the report's free texts; the digests and the uid have their own.
+    constexpr std::size_t shownPortCharacters = 64;
+    constexpr std::size_t shownFirmwareCharacters = 32;
+    constexpr std::size_t shownControllerCharacters = 32;
+
+    // Characters that would break a one-line label or reorder its text: C0 and C1 controls,
+    // DEL, line and paragraph separators, and the bidirectional marks, embeddings,
+    // overrides and isolates.
+    bool isHidden(char32_t c)
+    {
+        return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F
+            || (c >= 0x2028 && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+    }
+
+    // The code point at the start of `text` and its length in bytes; a byte that does not
+    // begin a well-formed character is returned alone as a control character, so it is dropped.
+    std::pair<char32_t, std::size_t> nextCharacter(std::string_view text)
+    {
+        const auto lead = static_cast<unsigned char>(text[0]);
+        const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+        if (length == 0 || length > text.size())
+            return { 0, 1 };
+        char32_t value = length == 1 ? lead : lead & (0x7F >> length);
+        for (std::size_t index = 1; index < length; ++index) {
+            const auto next = static_cast<unsigned char>(text[index]);
+            if ((next & 0xC0) != 0x80)
+                return { 0, 1 };
+            value = (value << 6) | (next & 0x3F);
+        }
+        return { value, length };
+    }
 } // namespace
 
 DeviceInfo DeviceInfo::decode(std::string_view text)
@@ -69,6 +102,9 @@ DeviceInfo DeviceInfo::decode(std::string_view text)
 
     DeviceInfo info;
     info.port = textValue(document.at("port"));
+    // The port is how the gadget is found again; an empty one names nothing.
+    if (info.port.empty())
+        throw json::out_of_range::create(406, "port must not be empty", &document);
     info.firmware = textValue(document.at("firmware"));
     info.width = integerValue(document.at("width"));
     info.height = integerValue(document.at("height"));
@@ -90,13 +126,13 @@ bool DeviceInfo::isSupportedScreen() const
 
 std::string DeviceInfo::controllerLabel() const
 {
-    return controller.empty() ? std::string("控制器未标注（旧版兼容识别）") : controller;
+    return controller.empty() ? std::string("控制器未标注（旧版兼容识别）") : displayText(controller, shownControllerCharacters);
 }
 
 std::string DeviceInfo::detailLine() const
 {
-    std::string line = port;
-    line += separator + std::string("QRV") + firmware;
+    std::string line = displayText(port, shownPortCharacters);
+    line += separator + std::string("QRV") + displayText(firmware, shownFirmwareCharacters);
     line += separator + std::to_string(width) + "×" + std::to_string(height);
     line += separator + controllerLabel();
     if (animation_width && animation_height && animation_frames) {
@@ -105,14 +141,14 @@ std::string DeviceInfo::detailLine() const
         if (animation_interval_ms)
             line += "/" + std::to_string(*animation_interval_ms) + "ms";
     }
-    line += separator + std::string("UID ") + firstCharacters(uid, 12) + "…";
+    line += separator + std::string("UID ") + printableCharacters(uid, 12) + "…";
     return line;
 }
 
 std::string DeviceInfo::detectionLogText() const
 {
     return "检测到 " + controllerLabel() + " " + std::to_string(width) + "×" + std::to_string(height)
-        + "，驱动页 SHA-256 " + firstCharacters(driver_sha256, 16) + "…";
+        + "，驱动页 SHA-256 " + printableCharacters(driver_sha256, 16) + "…";
 }
 
 std::string DeviceInfo::mismatchMessage() const
@@ -131,6 +167,31 @@ std::string firstCharacters(std::string_view text, std::size_t count)
             return std::string(text.substr(0, index));
     }
     return std::string(text);
+}
+
+std::string printableCharacters(std::string_view text, std::size_t count)
+{
+    return displayText(text, count, false);
+}
+
+std::string displayText(std::string_view text, std::size_t maxCharacters, bool markCut)
+{
+    std::string shown;
+    std::size_t characters = 0;
+    for (std::size_t index = 0; index < text.size();) {
+        const auto [character, length] = nextCharacter(text.substr(index));
+        if (!isHidden(character)) {
+            if (characters == maxCharacters) {
+                if (markCut)
+                    shown += "…";
+                return shown;
+            }
+            shown.append(text.substr(index, length));
+            ++characters;
+        }
+        index += length;
+    }
+    return shown;
 }
 
 } // namespace zt3

@@ -23,10 +23,12 @@ struct DeviceInfo {
     std::optional<std::int64_t> animation_interval_ms;
     std::optional<std::string> animation_layout_sha256;
 
-    // Strict decoding; throws the JSON library's error on any deviation.
+    // Strict decoding; throws the JSON library's error on any deviation, and for an empty port.
     static DeviceInfo decode(std::string_view json);
 
     bool isSupportedScreen() const;
+    // The texts below show the report's texts through displayText, so that a hostile report
+    // cannot flood or reorder the window.
     std::string controllerLabel() const;
     std::string detailLine() const;
     std::string detectionLogText() const;
@@ -35,5 +37,13 @@ struct DeviceInfo {
 
 // The first `count` characters (code points) of a UTF-8 text.
 std::string firstCharacters(std::string_view text, std::size_t count);
+
+// The first `count` characters of `text` that displayText keeps.
+std::string printableCharacters(std::string_view text, std::size_t count);
+
+// `text` for one line of the window: without control characters, line separators and
+// bidirectional formatting characters, and cut after `maxCharacters` characters, with "…"
+// marking the cut when `markCut` is set.
+std::string displayText(std::string_view text, std::size_t maxCharacters, bool markCut = true);
 
 } // namespace zt3

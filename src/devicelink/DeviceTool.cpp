@@ -2,7 +2,7 @@
 
 #include "core/ScreenProfile.h"
 
-#include <cstdlib>
+#include <algorithm>
 
 namespace zt3 {
 
@@ -23,52 +23,106 @@ std::vector<std::string> animationWriteArguments(const std::string& scriptPath, 
     return arguments;
 }
 
-ProcessResult runDeviceReport(const std::string& pythonPath, const std::string& scriptPath)
+ProcessResult runDeviceReport(const std::string& pythonPath, const std::string& scriptPath,
+    std::chrono::milliseconds timeout)
 {
-    return runProcess(pythonPath, deviceReportArguments(scriptPath));
+    ProcessOptions options;
+    options.timeout = timeout;
+    options.keptOutputBytes = deviceReportMaxBytes;
+    return runProcess(pythonPath, deviceReportArguments(scriptPath), options);
 }
 
 ProcessResult runAnimationWrite(const std::string& pythonPath, const std::string& scriptPath,
     const std::string& port, const std::string& imagePath, const std::string& backupPath,
-    std::optional<std::int64_t> frameIntervalMs, const OutputCallback& onOutput)
+    std::optional<std::int64_t> frameIntervalMs, const ProgressCallback& onProgress,
+    std::chrono::milliseconds stallTimeout)
 {
+    ProgressReader reader;
+    std::optional<double> last;
+    ProcessOptions options;
+    options.outlivesUs = true;
+    options.stallTimeout = stallTimeout;
+    // A tool that repeats the same percentage is not getting anywhere.
+    options.showsProgress = [&](const std::string& text) {
+        const auto percent = reader.feed(text);
+        if (!percent || percent == last)
+            return false;
+        last = percent;
+        if (onProgress)
+            onProgress(*percent);
+        return true;
+    };
     return runProcess(pythonPath, animationWriteArguments(scriptPath, port, imagePath, backupPath, frameIntervalMs),
-        std::nullopt, onOutput);
+        options);
 }
 
 namespace {
     constexpr std::string_view progressLabel = "Programming animation:";
+    // A mismatch inside the label can then only restart it at its first character.
+    static_assert(progressLabel.find(progressLabel[0], 1) == std::string_view::npos);
 
     bool isDigit(char c) { return c >= '0' && c <= '9'; }
     bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 }
 
+void ProgressReader::restartAt(char c)
+{
+    state_ = State::label;
+    labelMatched_ = c == progressLabel[0] ? 1 : 0;
+}
+
+std::optional<double> ProgressReader::feed(std::string_view text)
+{
+    // Reports cannot overlap (the label holds no white space, digit or "%" run that could
+    // begin another), so reading left to right finds the same reports as a regular
+    // expression search would.
+    std::optional<double> last;
+    for (std::size_t index = 0; index < text.size(); ++index) {
+        if (state_ == State::label && labelMatched_ == 0) {
+            // Outside a report only the label's first character matters.
+            const auto next = text.find(progressLabel[0], index);
+            if (next == std::string_view::npos)
+                break;
+            index = next;
+        }
+        const char c = text[index];
+        switch (state_) {
+        case State::label:
+            if (c == progressLabel[labelMatched_]) {
+                if (++labelMatched_ == progressLabel.size())
+                    state_ = State::afterLabel;
+            } else {
+                restartAt(c);
+            }
+            break;
+        case State::afterLabel:
+        case State::spaces:
+            if (isSpace(c)) {
+                state_ = State::spaces;
+            } else if (state_ == State::spaces && isDigit(c)) {
+                state_ = State::digits;
+                value_ = static_cast<std::uint32_t>(c - '0');
+            } else {
+                restartAt(c);
+            }
+            break;
+        case State::digits:
+            if (isDigit(c)) {
+                value_ = std::min<std::uint32_t>(value_ * 10 + static_cast<std::uint32_t>(c - '0'), 101);
+            } else {
+                if (c == '%' && value_ <= 100)
+                    last = value_;
+                restartAt(c);
+            }
+            break;
+        }
+    }
+    return last;
+}
+
 std::optional<double> lastProgressPercent(std::string_view text)
 {
-    // A report is the label, white space, digits and "%". Reports cannot overlap, so the last
-    // one is the one whose "%" comes last. Walking back from each "%" over its digits and its
-    // white space visits every byte at most once, so a miss costs no more than a forward scan
-    // and a hit near the end of a long text costs only the tail.
-    for (std::size_t end = text.size(); end > 0;) {
-        const std::size_t percent = text.rfind('%', end - 1);
-        if (percent == std::string_view::npos)
-            return std::nullopt;
-        std::size_t digitsBegin = percent;
-        while (digitsBegin > 0 && isDigit(text[digitsBegin - 1]))
-            --digitsBegin;
-        std::size_t spaceBegin = digitsBegin;
-        while (spaceBegin > 0 && isSpace(text[spaceBegin - 1]))
-            --spaceBegin;
-        if (digitsBegin < percent && spaceBegin < digitsBegin
-            && text.substr(0, spaceBegin).ends_with(progressLabel)) {
-            // Digits only, so strtod reads them all; a number too large for a double reads as infinity.
-            const std::string digits(text.substr(digitsBegin, percent - digitsBegin));
-            return std::strtod(digits.c_str(), nullptr);
-        }
-        // Anything matching before this "%" ends before the digits and white space just walked over.
-        end = spaceBegin;
-    }
-    return std::nullopt;
+    return ProgressReader().feed(text);
 }
 
 } // namespace zt3

@@ -1,5 +1,7 @@
 #include "Discovery.h"
 
+#include "core/AppError.h"
+
 #include <QStandardPaths>
 
 #include <sys/stat.h>
@@ -75,6 +77,8 @@ std::optional<std::string> ffmpegPath()
 }
 
 namespace {
+    constexpr const char* deviceToolScriptName = "vexa.py";
+
     std::filesystem::path executableFolder()
     {
         std::error_code error;
@@ -83,16 +87,38 @@ namespace {
     }
 }
 
+std::vector<std::filesystem::path> deviceToolFolders()
+{
+    std::vector<std::filesystem::path> folders;
+    const auto folder = executableFolder();
+    if (!folder.empty())
+        folders.push_back((folder / ".." / "share" / "zt3tool").lexically_normal());
+    // A relative entry would make the current folder, whatever it is, a place to run code from.
+    for (const auto& location : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation)) {
+        const std::filesystem::path data(location.toStdString());
+        if (data.is_absolute())
+            folders.push_back(data / "zt3tool");
+    }
+    return folders;
+}
+
 std::filesystem::path resourceDirectory()
 {
+    return deviceToolFolder(deviceToolFolders());
+}
+
+std::filesystem::path deviceToolFolder(const std::vector<std::filesystem::path>& folders)
+{
     std::error_code error;
-    const auto folder = executableFolder();
-    if (!folder.empty()) {
-        const auto resources = (folder / ".." / "share" / "zt3tool").lexically_normal();
-        if (std::filesystem::is_directory(resources, error))
-            return resources;
+    for (const auto& folder : folders)
+        if (std::filesystem::is_regular_file(folder / deviceToolScriptName, error))
+            return folder;
+    std::string message = "找不到底层通信工具 vexa.py。已查找：";
+    for (const auto& folder : folders) {
+        message += '\n';
+        message += folder.string();
     }
-    return std::filesystem::current_path(error);
+    throw AppError(message);
 }
 
 std::filesystem::path workspaceDirectory()
@@ -105,7 +131,7 @@ std::filesystem::path workspaceDirectory()
 
 std::filesystem::path deviceToolScriptPath()
 {
-    return resourceDirectory() / "vexa.py";
+    return resourceDirectory() / deviceToolScriptName;
 }
 
 } // namespace zt3

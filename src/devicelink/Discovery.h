@@ -28,13 +28,21 @@ std::vector<std::string> ffmpegSearchList();
 std::optional<std::string> pythonPath();
 std::optional<std::string> ffmpegPath();
 
-// <folder of the executable>/../share/zt3tool when it exists, else the current folder.
+// Where an installed device tool is looked for, in order: share/zt3tool beside the
+// executable's folder, then zt3tool in each XDG data folder (absolute ones only).
+std::vector<std::filesystem::path> deviceToolFolders();
+
+// The first of deviceToolFolders() that holds vexa.py. Never the current folder: throws an
+// AppError naming every folder looked in when none holds it.
 std::filesystem::path resourceDirectory();
+
+// The first of `folders` that holds vexa.py; the AppError above when none does.
+std::filesystem::path deviceToolFolder(const std::vector<std::filesystem::path>& folders);
 
 // The per-user data folder + "ZT3Tool" (or the temporary folder + "ZT3Tool").
 std::filesystem::path workspaceDirectory();
 
-// resourceDirectory() / "vexa.py".
+// resourceDirectory() / "vexa.py"; throws as resourceDirectory() does.
 std::filesystem::path deviceToolScriptPath();
 
 } // namespace zt3

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <optional>
@@ -9,23 +11,77 @@
 
 namespace zt3 {
 
+// How a run ended: the child exited by itself, or the runner stopped it.
+enum class ProcessEnd {
+    exited,
+    timedOut, // the overall timeout passed
+    stalled,  // no progress within the stall timeout
+};
+
 struct ProcessResult {
     int status = 0;     // exit status, or the signal number when the child was killed
-    std::string output; // standard output and standard error as they arrived, UTF-8
+    std::string output; // the last ProcessOptions::keptOutputBytes of standard output and error, UTF-8
+    ProcessEnd end = ProcessEnd::exited;
 };
 
 using OutputCallback = std::function<void(const std::string&)>;
 using Environment = std::map<std::string, std::string>;
 
-// Runs a program to completion, without a shell, and collects its standard output
-// and standard error as one text. While the child runs, `onOutput` receives the whole
-// text so far after each read; after the child has exited, one last call carries only
-// what arrived after the last read. Throws a platform error naming the path when the
+struct ProcessOptions {
+    // Variables put in place of or beside the inherited ones.
+    std::optional<Environment> environment;
+    // Receives each piece of new text as it arrives, on the calling thread; joined, the pieces
+    // are the whole output. A multi-byte character split between reads arrives whole.
+    OutputCallback onOutput;
+    // Only the end of the output is kept for the result, cut on a character boundary.
+    std::size_t keptOutputBytes = 64 * 1024;
+    // After this long the child is terminated, then killed (ProcessEnd::timedOut).
+    std::optional<std::chrono::milliseconds> timeout;
+    // When no progress is seen for this long the child is terminated, then killed
+    // (ProcessEnd::stalled). Progress is any output, or, when showsProgress is set, a
+    // piece of new text for which it returns true (it sees each piece right after onOutput).
+    std::optional<std::chrono::milliseconds> stallTimeout;
+    std::function<bool(const std::string& newText)> showsProgress;
+    // For a child that must finish once started, such as a flash write: it runs in a session
+    // of its own (no hang-up from our terminal, no signal sent to our process group), ignores
+    // SIGPIPE and SIGHUP, writes its output into an anonymous memory file instead of a pipe,
+    // and is not killed when we die. Every other child is killed when we die.
+    bool outlivesUs = false;
+};
+
+// Runs a program to completion, without a shell, with /dev/null as standard input, and
+// collects its standard output and standard error as one text. Bytes that are not valid
+// UTF-8 become U+FFFD; the rest is kept. Throws a platform error naming the path when the
 // program cannot be started; a non-zero status is returned, not thrown.
+//
+// Once the child has exited, its output is read for at most one more second, so that a
+// helper left behind holding the output open cannot keep the caller waiting. Every byte is
+// looked at a bounded number of times, so the work grows linearly with the output.
+// The child is killed with the thread that calls this, which waits for the child anyway.
+ProcessResult runProcess(const std::string& executable, const std::vector<std::string>& arguments,
+    const ProcessOptions& options);
+
 ProcessResult runProcess(const std::string& executable, const std::vector<std::string>& arguments,
     const std::optional<Environment>& environment = std::nullopt, const OutputCallback& onOutput = {});
 
 // Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
 bool isValidUTF8(std::string_view bytes);
+
+// Turns bytes into UTF-8 text piece by piece: every invalid sequence becomes one U+FFFD,
+// and an incomplete character at the end of a piece waits for the next one.
+class UTF8Repair {
+public:
+    std::string feed(std::string_view bytes);
+    // The same, appending to `text`.
+    void feed(std::string_view bytes, std::string& text);
+    // What is still waiting (an incomplete last character) as U+FFFD.
+    std::string finish();
+
+private:
+    std::string pending_;
+};
+
+// The end of a UTF-8 text, at most `maxBytes` long, starting on a character boundary.
+std::string_view lastBytes(std::string_view text, std::size_t maxBytes);
 
 } // namespace zt3

@@ -88,6 +88,8 @@ namespace {
             DecodeCase { "controller_null", report({ { "controller", "null" } }), "type_error.302" },
             DecodeCase { "controller_number", report({ { "controller", "7735" } }), "type_error.302" },
             DecodeCase { "port_missing", report({ { "port", "<absent>" } }), "out_of_range.403" },
+            DecodeCase { "port_empty", report({ { "port", R"("")" } }), "out_of_range.406" },
+            DecodeCase { "port_blank_is_a_name", report({ { "port", R"(" ")" } }), nullptr },
             DecodeCase { "firmware_missing", report({ { "firmware", "<absent>" } }), "out_of_range.403" },
             DecodeCase { "uid_number", report({ { "uid", "12345" } }), "type_error.302" },
             DecodeCase { "driver_sha256_missing", report({ { "driver_sha256", "<absent>" } }), "out_of_range.403" },
@@ -232,7 +234,7 @@ namespace {
         struct Case {
             const char* name;
             std::vector<std::pair<std::string, std::string>> changes;
-            const char* line;
+            std::string line;
         };
         const std::vector<Case> cases {
             { "no_animation", {},
@@ -261,6 +263,18 @@ namespace {
                 "/dev/ttyACM0  ·  QRV1.4.2  ·  160×80  ·  ST7735S  ·  UID ZT3🙂🙂🙂🙂🙂🙂🙂🙂🙂…" },
             { "other_size", { { "width", "240" }, { "height", "135" }, { "controller", R"("ST7789V")" } },
                 "/dev/ttyACM0  ·  QRV1.4.2  ·  240×135  ·  ST7789V  ·  UID ZT3A0C1E55D2…" },
+            // A hostile report can neither reorder nor break nor flood the line.
+            { "bidi_override_in_uid", { { "uid", R"("\u202eZT3A0C1E55D2F7")" } },
+                "/dev/ttyACM0  ·  QRV1.4.2  ·  160×80  ·  ST7735S  ·  UID ZT3A0C1E55D2…" },
+            { "isolates_and_marks", { { "firmware", R"("\u20661.4\u200f.2\u2069")" }, { "controller", R"("\u202aST7735S\u202c")" } },
+                "/dev/ttyACM0  ·  QRV1.4.2  ·  160×80  ·  ST7735S  ·  UID ZT3A0C1E55D2…" },
+            { "controls_and_line_breaks", { { "port", R"("/dev/tty\nACM0\u0000\u001b[2J\u0085\u2028")" }, { "firmware", R"("1.4.2\r\t\u007f")" } },
+                "/dev/ttyACM0[2J  ·  QRV1.4.2  ·  160×80  ·  ST7735S  ·  UID ZT3A0C1E55D2…" },
+            { "long_texts_cut", { { "port", "\"/dev/" + std::string(100, 'p') + "\"" },
+                                      { "firmware", "\"" + std::string(40, '9') + "\"" },
+                                      { "controller", "\"ST7735" + std::string(40, 'S') + "\"" } },
+                "/dev/" + std::string(59, 'p') + "…  ·  QRV" + std::string(32, '9') + "…  ·  160×80  ·  ST7735"
+                    + std::string(26, 'S') + "…  ·  UID ZT3A0C1E55D2…" },
         };
         for (const auto& c : cases)
             EXPECT_EQ(DeviceInfo::decode(report(c.changes)).detailLine(), c.line) << c.name;
@@ -282,6 +296,39 @@ namespace {
         EXPECT_EQ(device(160, 80, "st7735s").mismatchMessage(), "当前设备是 st7735s 160×80，ZT-3需要0.96寸160×80 ST7735配置。");
         EXPECT_EQ(device(80, 160, "").mismatchMessage(),
             "当前设备是 控制器未标注（旧版兼容识别） 80×160，ZT-3需要0.96寸160×80 ST7735配置。");
+    }
+
+    TEST(DeviceInfoTexts, MegabyteFieldsAreShownCut)
+    {
+        auto info = DeviceInfo::decode(report({ { "firmware", "\"" + std::string(1'000'000, 'F') + "\"" },
+            { "controller", "\"" + std::string(1'000'000, 'C') + "\"" },
+            { "driver_sha256", "\"\u202e" + std::string(1'000'000, 'd') + "\"" } }));
+        EXPECT_LT(info.detailLine().size(), 300u);
+        EXPECT_LT(info.detectionLogText().size(), 200u);
+        EXPECT_LT(info.mismatchMessage().size(), 200u);
+        EXPECT_EQ(info.detectionLogText(), "检测到 " + std::string(32, 'C') + "… 160×80，驱动页 SHA-256 " + std::string(16, 'd') + "…");
+    }
+
+    TEST(DisplayText, DropsHiddenCharactersAndCutsWholeCharacters)
+    {
+        struct Case {
+            std::string text;
+            std::size_t count;
+            std::string shown;
+        };
+        for (const auto& c : std::vector<Case> {
+                 { "", 4, "" },
+                 { "abcd", 4, "abcd" },
+                 { "abcde", 4, "abcd…" },
+                 { "中文字符串", 2, "中文…" },
+                 { "🙂🙃🙂", 2, "🙂🙃…" },
+                 { "ab\u202e\u202dcd", 4, "abcd" },
+                 { "a\u061cb\u200ec\u2067d", 3, "abc…" },
+                 { "\x01\x1f\x7f\xc2\x80\xc2\x9f", 4, "" },
+                 { "a\xff" "b\xe4\xb8", 4, "ab" }, // bytes that are not characters are dropped too
+             })
+            EXPECT_EQ(displayText(c.text, c.count), c.shown) << c.text;
+        EXPECT_EQ(printableCharacters("\u202eabcdef", 3), "abc");
     }
 
     TEST(FirstCharacters, CutsOnCharacterBoundaries)

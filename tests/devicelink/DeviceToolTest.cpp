@@ -1,8 +1,11 @@
 #include "devicelink/DeviceTool.h"
+#include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <random>
 #include <regex>
 #include <string>
@@ -40,14 +43,18 @@ namespace {
                     c.digits }));
     }
 
-    // The rule as the platform's regular expressions read it: the last match wins.
+    // The rule as the platform's regular expressions read it: the last match whose number
+    // is a percentage from 0 to 100 wins.
     std::optional<double> regexLastPercent(const std::string& text)
     {
         static const std::regex pattern(R"(Programming animation:\s+(\d+)%)");
         std::optional<double> last;
         for (auto match = std::sregex_iterator(text.begin(), text.end(), pattern); match != std::sregex_iterator();
-             ++match)
-            last = std::strtod((*match)[1].str().c_str(), nullptr);
+             ++match) {
+            const double value = std::strtod((*match)[1].str().c_str(), nullptr);
+            if (value <= 100)
+                last = value;
+        }
         return last;
     }
 
@@ -80,9 +87,12 @@ namespace {
             { "leading_zeros", "Programming animation: 007%", 7 },
             { "zero", "Programming animation: 0%", 0 },
             { "hundred", "Programming animation: 100%", 100 },
-            { "above_hundred", "Programming animation: 250%", 250 },
-            { "huge", "Programming animation: 123456789012345678901234567890%", 123456789012345678901234567890.0 },
-            { "too_large_for_a_double", "Programming animation: " + many9 + "%", HUGE_VAL },
+            { "above_hundred", "Programming animation: 250%", std::nullopt },
+            { "just_above_hundred", "Programming animation: 101%", std::nullopt },
+            { "hundred_with_zeros", "Programming animation: 000100%", 100 },
+            { "huge", "Programming animation: 123456789012345678901234567890%", std::nullopt },
+            { "too_large_for_a_double", "Programming animation: " + many9 + "%", std::nullopt },
+            { "valid_then_huge", "Programming animation: 37%\nProgramming animation: 99999999999999999999%", 37 },
             { "double_percent", "Programming animation: 47%%", 47 },
             { "label_inside_other_text", "xxProgramming animation: 48%yy", 48 },
             { "label_repeated", "Programming animation: Programming animation: 49%", 49 },
@@ -104,7 +114,7 @@ namespace {
     TEST(DeviceToolProgress, MatchesTheRegularExpressionOnRandomTexts)
     {
         const std::vector<std::string> pieces { "Programming animation:", "Programming animation: ", " ", "\n", "\t",
-            "\r\n", "7", "42", "100", "%", "x", ":", "programming animation:", "Programming", " animation:", "%%" };
+            "\r\n", "7", "42", "100", "101", "99999999999999999999", "%", "x", ":", "programming animation:", "Programming", " animation:", "%%" };
         std::mt19937 random(20240611);
         std::uniform_int_distribution<std::size_t> piece(0, pieces.size() - 1);
         std::uniform_int_distribution<int> length(0, 24);
@@ -126,6 +136,55 @@ namespace {
             const std::string prefix = output.substr(0, size);
             ASSERT_EQ(lastProgressPercent(prefix), regexLastPercent(prefix)) << size;
         }
+    }
+
+    TEST(DeviceToolWrite, RepeatingTheSamePercentageIsAStall)
+    {
+        testing::TemporaryFolder folder;
+        const auto script = folder / "vexa.py";
+        std::ofstream(script) << "import sys, time\n"
+                                 "print('Programming animation: 4%', flush=True)\n"
+                                 "while True:\n"
+                                 "    print('Programming animation: 5%', flush=True); time.sleep(0.05)\n";
+        std::vector<double> seen;
+        const auto result = runAnimationWrite("/usr/bin/python3", script.string(), "/dev/null", "image.bin",
+            "backup.bin", std::nullopt, [&](double percent) { seen.push_back(percent); }, std::chrono::milliseconds(700));
+        EXPECT_EQ(result.end, ProcessEnd::stalled);
+        // The newest reading of each piece of output, and never the same one twice in a row.
+        ASSERT_FALSE(seen.empty());
+        EXPECT_EQ(seen.back(), 5);
+        EXPECT_LE(seen.size(), 2u);
+        EXPECT_TRUE(result.output.ends_with("Programming animation: 5%\n")) << result.output;
+    }
+
+    TEST(DeviceToolProgress, PiecesReadAsTheirWholeWhereverTheyAreCut)
+    {
+        std::string output = "Layout record backed up\n";
+        for (int percent = 0; percent <= 100; ++percent)
+            output += "Programming animation: " + std::to_string(percent) + "%\r\n";
+        output += "Programming animation: 99999999999999999999%\nAnimation written\n";
+        std::mt19937 random(7);
+        for (int round = 0; round < 200; ++round) {
+            ProgressReader reader;
+            std::optional<double> last;
+            std::uniform_int_distribution<std::size_t> length(0, 40);
+            for (std::size_t at = 0; at < output.size();) {
+                const auto size = std::min(length(random), output.size() - at);
+                if (const auto percent = reader.feed(std::string_view(output).substr(at, size)))
+                    last = percent;
+                at += size;
+            }
+            ASSERT_EQ(last, 100) << round;
+        }
+        // Every report in order, one piece per byte.
+        ProgressReader reader;
+        std::vector<double> seen;
+        for (const char c : output)
+            if (const auto percent = reader.feed(std::string_view(&c, 1)))
+                seen.push_back(*percent);
+        ASSERT_EQ(seen.size(), 101u);
+        for (int percent = 0; percent <= 100; ++percent)
+            EXPECT_EQ(seen[static_cast<std::size_t>(percent)], percent);
     }
 
 } // namespace

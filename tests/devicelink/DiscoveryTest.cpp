@@ -1,3 +1,4 @@
+#include "core/AppError.h"
 #include "devicelink/Discovery.h"
 #include "support/TemporaryFolder.h"
 
@@ -118,6 +119,41 @@ namespace {
         EXPECT_EQ(fs::canonical(resourceDirectory()), expected);
         EXPECT_EQ(deviceToolScriptPath(), resourceDirectory() / "vexa.py");
         EXPECT_TRUE(fs::is_regular_file(deviceToolScriptPath()));
+    }
+
+    TEST(DiscoveryFolders, DeviceToolBesideTheExecutableThenInTheAbsoluteXDGDataFolders)
+    {
+        const testing::TemporaryFolder home;
+        const testing::TemporaryFolder shared;
+        ASSERT_EQ(::setenv("XDG_DATA_HOME", home.path().c_str(), 1), 0);
+        ASSERT_EQ(::setenv("XDG_DATA_DIRS", ("relative/share:" + shared.path().string() + ":.").c_str(), 1), 0);
+        const auto folders = deviceToolFolders();
+        ASSERT_EQ(folders.size(), 3u);
+        EXPECT_EQ(fs::canonical(folders[0]), fs::canonical(fs::path(ZT3_BINARY_DIR) / "share" / "zt3tool"));
+        EXPECT_EQ(folders[1], home / "zt3tool");
+        EXPECT_EQ(folders[2], shared / "zt3tool");
+    }
+
+    TEST_F(DiscoveryTest, DeviceToolIsTheFirstFolderHoldingItAndNeverTheCurrentFolder)
+    {
+        const auto first = folder / "first";
+        const auto second = folder / "second";
+        const auto current = folder / "current";
+        for (const auto& place : { first, second, current })
+            fs::create_directories(place);
+        std::ofstream(current / "vexa.py") << "print('from the current folder')\n";
+        fs::current_path(current);
+        try {
+            deviceToolFolder({ first, second });
+            ADD_FAILURE() << "found a device tool where none is installed";
+        } catch (const AppError& error) {
+            EXPECT_EQ(error.message(),
+                "找不到底层通信工具 vexa.py。已查找：\n" + first.string() + "\n" + second.string());
+        }
+        fs::create_directory(second / "vexa.py"); // a folder of that name is no tool
+        EXPECT_THROW(deviceToolFolder({ first, second }), AppError);
+        std::ofstream(first / "vexa.py") << "\n";
+        EXPECT_EQ(deviceToolFolder({ first, second }), first);
     }
 
     TEST(DiscoveryFolders, WorkspaceInTheUserDataFolderAndNothingCreated)

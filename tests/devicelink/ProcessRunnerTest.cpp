@@ -6,6 +6,8 @@
 
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -13,6 +15,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -80,14 +83,15 @@ namespace {
         const auto result = runShell(param.script, recorder.callback());
         EXPECT_EQ(result.status, param.status);
         EXPECT_EQ(result.output, param.output);
-        // Whatever reached the callback was valid text and, joined, never more than the output.
+        EXPECT_EQ(result.end, ProcessEnd::exited);
+        // The callback got the same text in valid, non-empty pieces.
+        std::string joined;
         for (const auto& text : recorder.texts) {
             EXPECT_TRUE(isValidUTF8(text));
             EXPECT_FALSE(text.empty());
+            joined += text;
         }
-        if (param.output.empty()) {
-            EXPECT_TRUE(recorder.texts.empty());
-        }
+        EXPECT_EQ(joined, param.output);
         expectNoChildLeft();
     }
 
@@ -97,7 +101,8 @@ namespace {
             ShellCase { "StandardErrorOnly", "printf 'oops: 出错' >&2", 0, "oops: 出错" },
             ShellCase { "StatusOneWithMessage", "echo failed; exit 1", 1, "failed\n" },
             ShellCase { "StreamsInterleavedInOrder", "echo a; echo b >&2; echo c", 0, "a\nb\nc\n" },
-            ShellCase { "InvalidUTF8GivesEmptyText", "printf 'ok\\377ok'; exit 3", 3, "" },
+            ShellCase { "InvalidUTF8BecomesAReplacementCharacter", "printf 'ok\\377ok'; exit 3", 3, "ok\uFFFDok" },
+            ShellCase { "InputIsEmpty", "cat; readlink /proc/self/fd/0", 0, "/dev/null\n" },
             ShellCase { "KilledBySignalGivesSignalNumber", "echo bye; kill -TERM $$", 15, "bye\n" },
             ShellCase { "WriterThatOutlivesTheChild", "(sleep 0.3; echo late) & echo early", 0, "early\nlate\n" }),
         [](const auto& info) { return std::string(info.param.name); });
@@ -131,40 +136,7 @@ namespace {
         EXPECT_THAT(recorder.texts, ElementsAre("中x"));
     }
 
-    TEST(ProcessRunner, CallsCarryEverythingSoFarAndTheLastCallOnlyTheLateTail)
-    {
-        testing::TemporaryFolder folder;
-        const auto pidFile = folder / "pid";
-        const auto goFile = folder / "go";
-        // The child prints a first piece and, once the callback has seen it, a second
-        // one just before exiting. The callback holds the reader until the child has
-        // been waited for, so the second piece can only arrive as the tail.
-        const std::string script = "echo $$ > \"$1\"; printf 'first\\n'; "
-                                   "while [ ! -e \"$2\" ]; do sleep 0.01; done; printf 'second\\n'";
-        Recorder recorder;
-        const auto record = recorder.callback();
-        const auto onOutput = [&](const std::string& text) {
-            record(text);
-            if (text != "first\n")
-                return;
-            std::ifstream pidStream(pidFile);
-            std::string pid;
-            pidStream >> pid;
-            std::ofstream(goFile).put('\n');
-            while (std::filesystem::exists("/proc/" + pid))
-                std::this_thread::sleep_for(5ms);
-            std::this_thread::sleep_for(200ms);
-        };
-        const auto result = runShell(script, onOutput, { pidFile.string(), goFile.string() });
-        EXPECT_EQ(result.status, 0);
-        EXPECT_EQ(result.output, "first\nsecond\n");
-        EXPECT_THAT(recorder.texts, ElementsAre("first\n", "second\n"));
-        ASSERT_EQ(recorder.threads.size(), 2u);
-        EXPECT_NE(recorder.threads[0], std::this_thread::get_id());
-        EXPECT_EQ(recorder.threads[1], std::this_thread::get_id());
-    }
-
-    TEST(ProcessRunner, CallsWhileRunningGrowAndEndWithTheWholeText)
+    TEST(ProcessRunner, CallsCarryOnlyNewTextOnTheCallingThread)
     {
         Recorder recorder;
         const auto result = runPython("import sys, time\n"
@@ -172,17 +144,13 @@ namespace {
                                       "    print('Programming animation: %d%%' % (i * 25), flush=True); time.sleep(0.05)\n",
             recorder.callback());
         ASSERT_FALSE(recorder.texts.empty());
-        const auto& texts = recorder.texts;
-        for (std::size_t i = 0; i + 1 < texts.size(); ++i) {
-            EXPECT_TRUE(result.output.starts_with(texts[i])) << texts[i];
-            if (i > 0) {
-                EXPECT_GT(texts[i].size(), texts[i - 1].size());
-            }
-        }
-        // The last call is either a read during the run (all text so far) or the tail.
-        const auto& last = texts.back();
-        EXPECT_TRUE(last == result.output || (texts.size() >= 2 && texts[texts.size() - 2] + last == result.output));
+        std::string joined;
+        for (const auto& text : recorder.texts)
+            joined += text;
+        EXPECT_EQ(joined, result.output);
         EXPECT_THAT(result.output, HasSubstr("Programming animation: 100%\n"));
+        for (const auto& thread : recorder.threads)
+            EXPECT_EQ(thread, std::this_thread::get_id());
     }
 
     struct UnstartableCase {
@@ -229,29 +197,34 @@ namespace {
     TEST(ProcessRunner, ManyMegabytesNeverBlock)
     {
         constexpr std::size_t size = 20'000'000;
+        std::size_t delivered = 0;
         const auto result = runPython("import sys\n"
                                       "sys.stdout.buffer.write(b'x' * 15000000)\n"
                                       "sys.stdout.flush()\n"
-                                      "sys.stderr.buffer.write(b'x' * 5000000)\n");
+                                      "sys.stderr.buffer.write(b'x' * 4999997 + b'END')\n",
+            [&](const std::string& text) { delivered += text.size(); });
         EXPECT_EQ(result.status, 0);
-        ASSERT_EQ(result.output.size(), size);
-        EXPECT_EQ(std::count(result.output.begin(), result.output.end(), 'x'), static_cast<std::ptrdiff_t>(size));
+        EXPECT_EQ(delivered, size);
+        // Only the end is kept.
+        ASSERT_EQ(result.output.size(), ProcessOptions {}.keptOutputBytes);
+        EXPECT_TRUE(result.output.ends_with("xxxEND"));
         expectNoChildLeft();
     }
 
     TEST(ProcessRunner, SeveralMegabytesWithACallbackArriveWhole)
     {
-        std::size_t calls = 0;
-        std::size_t longest = 0;
+        std::size_t delivered = 0;
+        bool allValid = true;
         const auto result = runPython("import sys\nsys.stdout.buffer.write('中'.encode() * 1000000)\n",
             [&](const std::string& text) {
-                ++calls;
-                longest = std::max(longest, text.size());
+                delivered += text.size();
+                allValid = allValid && isValidUTF8(text);
             });
-        EXPECT_EQ(result.output.size(), 3'000'000u);
+        // The kept end starts on a character boundary: 21,845 whole characters of 3 bytes.
+        EXPECT_EQ(result.output.size(), 65'535u);
         EXPECT_TRUE(isValidUTF8(result.output));
-        EXPECT_GE(calls, 1u);
-        EXPECT_LE(longest, result.output.size());
+        EXPECT_EQ(delivered, 3'000'000u);
+        EXPECT_TRUE(allValid);
     }
 
     TEST(ProcessRunner, ConcurrentRunsDoNotHoldEachOthersPipes)
@@ -295,6 +268,207 @@ namespace {
         EXPECT_TRUE(quickRunsFinishedAlone);
         EXPECT_EQ(quickFailures, 0);
         expectNoChildLeft();
+    }
+
+    struct RepairCase {
+        const char* name;
+        std::vector<std::string> pieces;
+        std::string text;
+    };
+
+    void PrintTo(const RepairCase& value, std::ostream* out) { *out << value.name; }
+
+    class Repair : public ::testing::TestWithParam<RepairCase> { };
+
+    TEST_P(Repair, ReplacesInvalidBytesAndKeepsTheRest)
+    {
+        UTF8Repair repair;
+        std::string text;
+        for (const auto& piece : GetParam().pieces)
+            text += repair.feed(piece);
+        text += repair.finish();
+        EXPECT_EQ(text, GetParam().text);
+        EXPECT_TRUE(isValidUTF8(text));
+    }
+
+    INSTANTIATE_TEST_SUITE_P(ProcessRunner, Repair,
+        ::testing::Values(RepairCase { "Valid", { "a中🙂" }, "a中🙂" },
+            RepairCase { "SplitThreeWays", { "\xe4", "\xb8", "\xadx" }, "中x" },
+            RepairCase { "SplitFourByte", { "\xf0\x9f", "\x99\x82" }, "🙂" },
+            RepairCase { "ByteFF", { "ok\xff", "ok" }, "ok\uFFFDok" },
+            RepairCase { "TruncatedBeforeAscii", { "\xe4\xb8x" }, "\uFFFDx" },
+            RepairCase { "TruncatedAtTheEnd", { "ok\xe4\xb8" }, "ok\uFFFD" },
+            RepairCase { "BadThirdByte", { "\xe4\xb8\xc0" }, "\uFFFD\uFFFD" },
+            RepairCase { "Surrogate", { "\xed\xa0\x80" }, "\uFFFD\uFFFD\uFFFD" },
+            RepairCase { "Overlong", { "\xc0\xaf" }, "\uFFFD\uFFFD" },
+            RepairCase { "LoneContinuationAcrossPieces", { "a", "\x80", "b" }, "a\uFFFDb" }),
+        [](const auto& info) { return std::string(info.param.name); });
+
+    TEST(ProcessRunner, KeptOutputIsTheEndOnACharacterBoundary)
+    {
+        EXPECT_EQ(lastBytes("abc", 5), "abc");
+        EXPECT_EQ(lastBytes("abcdef", 3), "def");
+        EXPECT_EQ(lastBytes("a中b", 3), "b"); // "中" does not fit whole
+        EXPECT_EQ(lastBytes("a中b", 4), "中b");
+        EXPECT_EQ(lastBytes("abc", 0), "");
+    }
+
+    struct StopCase {
+        const char* name;
+        std::string script;
+        ProcessOptions options;
+        ProcessEnd end;
+        int status;
+    };
+
+    void PrintTo(const StopCase& value, std::ostream* out) { *out << value.name; }
+
+    ProcessOptions withTimeout(std::chrono::milliseconds timeout)
+    {
+        ProcessOptions options;
+        options.timeout = timeout;
+        return options;
+    }
+
+    ProcessOptions withStall(std::chrono::milliseconds stall, std::function<bool(const std::string&)> showsProgress = {})
+    {
+        ProcessOptions options;
+        options.stallTimeout = stall;
+        options.showsProgress = std::move(showsProgress);
+        return options;
+    }
+
+    bool saysProgress(const std::string& text) { return text.find("progress") != std::string::npos; }
+
+    class Stopping : public ::testing::TestWithParam<StopCase> { };
+
+    TEST_P(Stopping, EndsTheChildAndSaysWhy)
+    {
+        const auto& param = GetParam();
+        const auto result = runProcess("/bin/sh", { "-c", param.script }, param.options);
+        EXPECT_EQ(result.end, param.end);
+        EXPECT_EQ(result.status, param.status);
+        EXPECT_THAT(result.output, ::testing::StartsWith("started"));
+        expectNoChildLeft();
+    }
+
+    INSTANTIATE_TEST_SUITE_P(ProcessRunner, Stopping,
+        ::testing::Values(
+            StopCase { "TimeoutTerminates", "echo started; exec sleep 60", withTimeout(300ms), ProcessEnd::timedOut,
+                SIGTERM },
+            StopCase { "TimeoutKillsWhatIgnoresTerminate", "trap '' TERM; echo started; while :; do sleep 0.1; done",
+                withTimeout(300ms), ProcessEnd::timedOut, SIGKILL },
+            StopCase { "SilenceIsAStall", "echo started; exec sleep 60", withStall(300ms), ProcessEnd::stalled, SIGTERM },
+            StopCase { "ChatterWithoutProgressIsAStall",
+                "echo started; while :; do echo chatter; sleep 0.05; done", withStall(500ms, saysProgress),
+                ProcessEnd::stalled, SIGTERM },
+            StopCase { "ProgressKeepsItGoing",
+                "echo started; for i in 1 2 3 4 5 6 7 8 9 10; do echo progress; sleep 0.1; done",
+                withStall(2000ms, saysProgress), ProcessEnd::exited, 0 },
+            StopCase { "QuickRunWithinItsTimeout", "echo started", withTimeout(30s), ProcessEnd::exited, 0 }),
+        [](const auto& info) { return std::string(info.param.name); });
+
+    bool processGone(const std::string& pid)
+    {
+        // A zombie waiting for its new parent counts as gone.
+        std::ifstream stat("/proc/" + pid + "/stat");
+        std::string line;
+        if (!std::getline(stat, line))
+            return true;
+        const auto state = line.find(") ");
+        return state != std::string::npos && line[state + 2] == 'Z';
+    }
+
+    bool waitUntil(const std::function<bool()>& condition, std::chrono::seconds limit = 30s)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            std::this_thread::sleep_for(20ms);
+        }
+        return true;
+    }
+
+    std::string readPid(const std::filesystem::path& file)
+    {
+        std::ifstream stream(file);
+        std::string pid;
+        stream >> pid;
+        return pid;
+    }
+
+    // A process of our own runs the child and is killed while the child runs.
+    void runInAProcessThatDies(const std::string& script, const std::filesystem::path& pidFile, bool outlivesUs)
+    {
+        const pid_t runner = ::fork();
+        ASSERT_GE(runner, 0);
+        if (runner == 0) {
+            ProcessOptions options;
+            options.outlivesUs = outlivesUs;
+            runProcess("/bin/sh", { "-c", script, "sh", pidFile.string() }, options);
+            ::_exit(0);
+        }
+        ASSERT_TRUE(waitUntil([&] { return !readPid(pidFile).empty(); }));
+        ::kill(runner, SIGKILL);
+        ::waitpid(runner, nullptr, 0);
+    }
+
+    TEST(ProcessRunner, ChildDiesWithUs)
+    {
+        testing::TemporaryFolder folder;
+        const auto pidFile = folder / "pid";
+        runInAProcessThatDies("echo $$ > \"$1.tmp\"; mv \"$1.tmp\" \"$1\"; exec sleep 60", pidFile, false);
+        const auto pid = readPid(pidFile);
+        EXPECT_TRUE(waitUntil([&] { return processGone(pid); })) << "the child outlived the runner";
+    }
+
+    TEST(ProcessRunner, ChildThatMustFinishOutlivesUsAndKeepsWriting)
+    {
+        testing::TemporaryFolder folder;
+        const auto pidFile = folder / "pid";
+        const auto done = folder / "done";
+        // Lines written after our death must not fail (no broken pipe), and a hang-up is ignored.
+        runInAProcessThatDies("echo $$ > \"$1.tmp\"; mv \"$1.tmp\" \"$1\"; sleep 0.5; kill -HUP $$; "
+                              "i=0; while [ $i -lt 2000 ]; do echo line $i || exit 1; i=$((i+1)); done; "
+                              "touch \"$1.done\"",
+            pidFile, true);
+        EXPECT_TRUE(waitUntil([&] { return std::filesystem::exists(folder / "pid.done"); }))
+            << "the child did not finish after the runner died";
+    }
+
+    TEST(ProcessRunner, ChildThatMustFinishReportsLikeAnyOther)
+    {
+        ProcessOptions options;
+        options.outlivesUs = true;
+        Recorder recorder;
+        options.onOutput = recorder.callback();
+        const auto result = runProcess("/bin/sh",
+            { "-c", "readlink /proc/self/fd/0; i=0; while [ $i -lt 3000 ]; do echo line $i; i=$((i+1)); done; "
+                    "printf 'bad\\377end'; exit 4" },
+            options);
+        EXPECT_EQ(result.status, 4);
+        EXPECT_TRUE(result.output.starts_with("/dev/null\nline 0\n")) << result.output.substr(0, 100);
+        EXPECT_TRUE(result.output.ends_with("line 2999\nbad\uFFFDend"));
+        std::string joined;
+        for (const auto& text : recorder.texts)
+            joined += text;
+        EXPECT_EQ(joined, result.output);
+        expectNoChildLeft();
+    }
+
+    TEST(ProcessRunner, HelperHoldingTheOutputDoesNotKeepUsWaiting)
+    {
+        testing::TemporaryFolder folder;
+        const auto pidFile = folder / "helper";
+        // The helper sleeps far longer than the run may take; the child itself ends at once.
+        const auto result = runShell("sleep 120 & echo $! > \"$1\"; echo done", {}, { pidFile.string() });
+        const auto helper = readPid(pidFile);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.output, "done\n");
+        EXPECT_EQ(result.end, ProcessEnd::exited);
+        EXPECT_FALSE(processGone(helper)) << "the helper should still be holding the pipe";
+        ::kill(std::stoi(helper), SIGKILL);
     }
 
     struct UTF8Case {

@@ -92,9 +92,9 @@ namespace {
             return work / name;
         }
         ProcessResult write(const fs::path& imagePath, std::optional<std::int64_t> interval = 100,
-            const OutputCallback& onOutput = {})
+            const ProgressCallback& onProgress = {})
         {
-            return runAnimationWrite(python, script, port(), imagePath.string(), backup().string(), interval, onOutput);
+            return runAnimationWrite(python, script, port(), imagePath.string(), backup().string(), interval, onProgress);
         }
         fs::path backup() const { return work / "backups" / "layout-backup.bin"; }
 
@@ -171,10 +171,7 @@ namespace {
         const auto before = flash();
         const auto bytes = patternImage(1);
         std::vector<double> seen;
-        const auto result = write(image("animation.bin", bytes), 100, [&](const std::string& text) {
-            if (const auto percent = lastProgressPercent(text))
-                seen.push_back(*percent);
-        });
+        const auto result = write(image("animation.bin", bytes), 100, [&](double percent) { seen.push_back(percent); });
         ASSERT_EQ(result.status, 0) << result.output;
 
         const auto after = flash();
@@ -326,9 +323,8 @@ namespace {
             started.wait();
             return tool({ "sim", "unplug" });
         });
-        const auto result = write(image("slow.bin", bytes), 100, [&](const std::string& text) {
-            const auto percent = lastProgressPercent(text);
-            if (percent && *percent >= 10 && !signalled.exchange(true))
+        const auto result = write(image("slow.bin", bytes), 100, [&](double percent) {
+            if (percent >= 10 && !signalled.exchange(true))
                 reachedTenPercent.set_value();
         });
         if (!signalled.exchange(true))
@@ -360,8 +356,8 @@ namespace {
         std::promise<void> firstRunning;
         std::atomic<bool> signalled = false;
         auto first = std::async(std::launch::async, [&] {
-            auto result = write(image("first.bin", patternImage(8)), 100, [&](const std::string& text) {
-                if (lastProgressPercent(text) >= 1 && !signalled.exchange(true))
+            auto result = write(image("first.bin", patternImage(8)), 100, [&](double percent) {
+                if (percent >= 1 && !signalled.exchange(true))
                     firstRunning.set_value();
             });
             if (!signalled.exchange(true)) // ended before reporting: do not leave the test waiting

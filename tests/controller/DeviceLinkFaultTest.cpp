@@ -1,0 +1,258 @@
+// The workbench against a device tool that misbehaves: it never answers, floods its output,
+// writes bytes that are not UTF-8, reports absurd percentages, stops in the middle of a
+// write, leaves a helper holding its output, or reports hostile texts. The window must stay
+// responsive throughout, and every run must end.
+
+#include "FlowsHarness.h"
+
+#include "controller/ProgressValue.h"
+#include "devicelink/Discovery.h"
+
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace zt3::testing {
+namespace {
+
+    using ::testing::EndsWith;
+    using ::testing::HasSubstr;
+    using ::testing::StartsWith;
+    using namespace std::chrono_literals;
+
+    std::string readAll(const std::filesystem::path& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
+    }
+
+    // Measures how late the event loop runs a 20 ms timer: the longest gap beyond the
+    // interval is the longest time the window could not respond.
+    class RoundTripProbe {
+    public:
+        RoundTripProbe()
+        {
+            clock.start();
+            timer.setInterval(20);
+            QObject::connect(&timer, &QTimer::timeout, [this] {
+                const auto now = clock.elapsed();
+                worst = std::max(worst, now - last - timer.interval());
+                last = now;
+                if (sample)
+                    sample();
+            });
+            timer.start();
+        }
+        ~RoundTripProbe() { std::cout << "[ round trip ] worst event-loop delay: " << worst << " ms\n"; }
+
+        // Not a speed limit: a freeze (the faults it guards against lasted minutes) shows far
+        // beyond this bound even on a loaded machine.
+        void expectResponsive() const { EXPECT_LT(worst, 5000) << "the window froze for " << worst << " ms"; }
+
+        QElapsedTimer clock;
+        QTimer timer;
+        qint64 last = 0;
+        qint64 worst = 0;
+        std::function<void()> sample;
+    };
+
+    class DeviceLinkFault : public FlowTest {
+    protected:
+        void scanInteractively()
+        {
+            controller->scanDevice(controller->controls().scanButton);
+            ASSERT_TRUE(waitFor([this] { return !controller->state().deviceScanInProgress; }, 60000));
+        }
+    };
+
+    TEST_F(DeviceLinkFault, ScanOfAToolThatNeverAnswersGivesUpAsUnresponsive)
+    {
+        plug({ QStringLiteral("--fault"), QStringLiteral("no-report") });
+        controller->buildWindow();
+        controller->deviceToolTimeouts.report = 1s;
+        RoundTripProbe probe;
+        scanInteractively();
+        probe.expectResponsive();
+        EXPECT_FALSE(controller->state().device);
+        EXPECT_EQ(controller->controls().statusLabel->text(), QStringLiteral("● 设备未连接"));
+        EXPECT_EQ(controller->controls().phaseLabel->text(), QStringLiteral("未检测到设备"));
+        EXPECT_TRUE(controller->controls().scanButton->isEnabled());
+        ASSERT_EQ(alerts.size(), 1u);
+        EXPECT_EQ(alerts[0].message, QStringLiteral("未检测到设备"));
+        EXPECT_EQ(alerts[0].informativeText, QStringLiteral("设备无响应"));
+        EXPECT_TRUE(logLines().contains(QStringLiteral("设备检测失败：设备无响应")));
+    }
+
+    TEST_F(DeviceLinkFault, TwentyMegabytesOfFailureOutputKeepTheWindowResponsiveAndShowTheEnd)
+    {
+        plug({ QStringLiteral("--noise-mb"), QStringLiteral("20"), QStringLiteral("--fault"),
+            QStringLiteral("invalid-utf8") });
+        unplug();
+        controller->buildWindow();
+        RoundTripProbe probe;
+        scanInteractively();
+        probe.expectResponsive();
+        ASSERT_EQ(alerts.size(), 1u);
+        const auto reason = alerts[0].informativeText.toStdString();
+        EXPECT_LE(reason.size(), 64u * 1024);
+        // The odd bytes became U+FFFD; the text around them is kept. (The text is too long to print.)
+        EXPECT_TRUE(reason.ends_with("\uFFFD error: no ZT-3 found: the simulated gadget in " + (folder / "sim").string()
+            + " is not plugged in"))
+            << reason.substr(reason.size() - std::min<std::size_t>(reason.size(), 300));
+        EXPECT_NE(reason.find("warning: odd byte \uFFFD\uFFFD in the log\n"), std::string::npos);
+        EXPECT_NE(reason.find("debug: ...."), std::string::npos);
+    }
+
+    TEST_F(DeviceLinkFault, HelperHoldingTheReportsOutputDoesNotHoldTheScan)
+    {
+        // The helper holds the output for 20 s; the scan must not wait for it.
+        plug({ QStringLiteral("--fault"), QStringLiteral("helper-holds-output") });
+        controller->buildWindow();
+        controller->scanDevice(controller->controls().scanButton);
+        ASSERT_TRUE(waitFor([this] { return !controller->state().deviceScanInProgress; }, 12000));
+        EXPECT_TRUE(controller->state().device);
+        EXPECT_TRUE(alerts.empty());
+    }
+
+    struct HostileReport {
+        const char* name;
+        QStringList options;
+        bool accepted;
+    };
+
+    void PrintTo(const HostileReport& value, std::ostream* out) { *out << value.name; }
+
+    class HostileReports : public DeviceLinkFault, public ::testing::WithParamInterface<HostileReport> { };
+
+    TEST_P(HostileReports, AreRefusedOrShownCutAndClean)
+    {
+        plug(GetParam().options);
+        controller->buildWindow();
+        RoundTripProbe probe;
+        scanInteractively();
+        probe.expectResponsive();
+        const auto detail = controller->controls().deviceDetailLabel->text();
+        if (!GetParam().accepted) {
+            EXPECT_FALSE(controller->state().device);
+            ASSERT_EQ(alerts.size(), 1u);
+            EXPECT_EQ(alerts[0].message, QStringLiteral("未检测到设备"));
+            EXPECT_EQ(detail, QStringLiteral("请连接 ZT-3。"));
+            return;
+        }
+        ASSERT_TRUE(controller->state().device);
+        EXPECT_LT(detail.size(), 300);
+        for (const QChar c : detail) {
+            EXPECT_FALSE(c.category() == QChar::Other_Control) << detail.toStdString();
+            EXPECT_FALSE(c.unicode() >= 0x202A && c.unicode() <= 0x202E) << detail.toStdString();
+            EXPECT_FALSE(c.unicode() >= 0x2066 && c.unicode() <= 0x2069) << detail.toStdString();
+        }
+        for (const auto& line : logLines())
+            EXPECT_LT(line.size(), 300);
+    }
+
+    INSTANTIATE_TEST_SUITE_P(DeviceLinkFault, HostileReports,
+        ::testing::Values(
+            HostileReport { "EmptyPort", { QStringLiteral("--report-port"), QString() }, false },
+            HostileReport { "MegabyteFirmware",
+                { QStringLiteral("--firmware"), QStringLiteral("1.4.2\u202e"), QStringLiteral("--firmware-repeat"),
+                    QStringLiteral("200000") },
+                true },
+            HostileReport { "BidiOverrideAndControlsInTheTexts",
+                { QStringLiteral("--uid"), QStringLiteral("\u202eZT3\u2066A0C1\u001bE55D2"), QStringLiteral("--controller"),
+                    QStringLiteral("ST7735S\n\u202d\u0007") },
+                true }),
+        [](const auto& info) { return std::string(info.param.name); });
+
+    TEST_F(DeviceLinkFault, DeviceToolMissingFromTheInstalledPlacesSaysWhereItLooked)
+    {
+        controller->buildWindow();
+        const auto nowhere = folder / "nowhere";
+        // The current folder holds a vexa.py; it must not be run.
+        std::ofstream(folder / "vexa.py") << "print('{}')\n";
+        std::filesystem::current_path(folder);
+        controller->locateResourceDirectory = [nowhere] { return deviceToolFolder({ nowhere }); };
+        controller->scanDevice(controller->controls().scanButton);
+        EXPECT_FALSE(controller->state().deviceScanInProgress);
+        EXPECT_FALSE(controller->state().device);
+        EXPECT_EQ(controller->controls().phaseLabel->text(), QStringLiteral("设备检测失败"));
+        ASSERT_EQ(alerts.size(), 1u);
+        EXPECT_EQ(alerts[0].style, AlertStyle::critical);
+        EXPECT_EQ(alerts[0].informativeText,
+            QString::fromStdString("找不到底层通信工具 vexa.py。已查找：\n" + nowhere.string()));
+        controller->scanDevice(nullptr); // silent: no alert, no log
+        EXPECT_EQ(alerts.size(), 1u);
+    }
+
+    TEST_F(DeviceLinkFault, WriteThatStopsReportingIsStoppedAndSaysSo)
+    {
+        prepare({ QStringLiteral("--stall-at-percent"), QStringLiteral("30") });
+        auto& delegate = *controller;
+        delegate.deviceToolTimeouts.writeStall = 2s;
+        const auto before = flashAnimation();
+        const auto image = readAll(*delegate.state().preparedURL);
+        RoundTripProbe probe;
+        delegate.burnGIF(nullptr);
+        ASSERT_TRUE(waitUntilIdle());
+        probe.expectResponsive();
+
+        ASSERT_EQ(alerts.size(), 2u);
+        EXPECT_EQ(alerts[1].style, AlertStyle::critical);
+        const auto text = alerts[1].informativeText.toStdString();
+        EXPECT_THAT(text, StartsWith("烧写失败：底层通信工具 2 秒没有新的进度，已被停止。\n"));
+        EXPECT_THAT(text, EndsWith("Programming animation: 30%\n"));
+        EXPECT_DOUBLE_EQ(progressValue(delegate.controls().progress), 5 + 30 * 0.95);
+        EXPECT_EQ(delegate.controls().phaseLabel->text(), QStringLiteral("失败"));
+
+        // The pages before the stall hold the image, the rest what was there, and no layout
+        // record was written.
+        const auto after = flashAnimation();
+        const std::size_t stalledAt = 3600 * 30 / 100 * 256;
+        EXPECT_TRUE(after.compare(0, stalledAt, image, 0, stalledAt) == 0);
+        EXPECT_TRUE(after.compare(stalledAt, std::string::npos, before, stalledAt, std::string::npos) == 0);
+        EXPECT_THAT(deviceReport(), ::testing::Not(HasSubstr("animation_frames")));
+    }
+
+    TEST_F(DeviceLinkFault, HelperHoldingTheWritesOutputDoesNotHoldTheBurn)
+    {
+        // Each helper holds the tool's output for 20 s; the burn must end long before.
+        prepare({ QStringLiteral("--fault"), QStringLiteral("helper-holds-output") });
+        auto& delegate = *controller;
+        const auto image = readAll(*delegate.state().preparedURL);
+        delegate.burnGIF(nullptr);
+        ASSERT_TRUE(waitUntilIdle(15000));
+        ASSERT_EQ(alerts.size(), 1u) << alerts.back().informativeText.toStdString();
+        EXPECT_EQ(progressValue(delegate.controls().progress), 100);
+        EXPECT_TRUE(flashAnimation() == image) << "the flash does not hold the image";
+    }
+
+    TEST_F(DeviceLinkFault, FloodedOddOutputAndAnAbsurdPercentStillBurnWithASteadyBar)
+    {
+        prepare({ QStringLiteral("--noise-mb"), QStringLiteral("20"), QStringLiteral("--fault"),
+            QStringLiteral("invalid-utf8"), QStringLiteral("--fault"), QStringLiteral("huge-percent") });
+        auto& delegate = *controller;
+        const auto image = readAll(*delegate.state().preparedURL);
+        RoundTripProbe probe;
+        std::vector<double> bar;
+        probe.sample = [&] {
+            if (delegate.state().busy)
+                bar.push_back(progressValue(delegate.controls().progress));
+        };
+        delegate.burnGIF(nullptr);
+        ASSERT_TRUE(waitUntilIdle());
+        probe.expectResponsive();
+
+        ASSERT_EQ(alerts.size(), 1u) << alerts.back().informativeText.toStdString();
+        EXPECT_EQ(progressValue(delegate.controls().progress), 100);
+        EXPECT_TRUE(std::is_sorted(bar.begin(), bar.end())) << "the bar went back";
+        EXPECT_TRUE(flashAnimation() == image) << "the flash does not hold the image";
+    }
+
+} // namespace
+} // namespace zt3::testing
