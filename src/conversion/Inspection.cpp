@@ -3,10 +3,10 @@
 #include "core/AppError.h"
 #include "core/FileIO.h"
 #include "GifReader.h"
+#include "QtFile.h"
 
 #include <libheif/heif.h>
 
-#include <QFile>
 #include <QImageReader>
 
 #include <fcntl.h>
@@ -103,8 +103,8 @@ namespace {
     // Qt's readers look at headers only here: size() and imageCount() decode no pixels.
     GIFInfo inspectWithQt(const std::filesystem::path& path)
     {
-        const QString fileName = QFile::decodeName(path.c_str());
-        QImageReader reader(fileName);
+        const auto file = openQtFile(path);
+        QImageReader reader(file.get());
         reader.setDecideFormatFromContent(true);
         if (!reader.canRead())
             throw AppError(noImageMessage);
@@ -113,7 +113,8 @@ namespace {
             throw AppError(noSizeMessage);
         // Some handlers (TIFF) count pages from wherever size() left the file, so the
         // count comes from a reader of its own.
-        QImageReader counter(fileName);
+        const auto counted = openQtFile(path);
+        QImageReader counter(counted.get());
         counter.setDecideFormatFromContent(true);
 
         GIFInfo info;

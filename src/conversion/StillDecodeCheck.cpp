@@ -1,8 +1,8 @@
 #include "StillDecodeCheck.h"
 
+#include "QtFile.h"
 #include "core/AppError.h"
 
-#include <QFile>
 #include <QImage>
 #include <QImageReader>
 
@@ -12,7 +12,8 @@ void requireDecodableStill(const std::filesystem::path& path)
 {
     // Up to the largest picture ffmpeg accepts (about 268 million pixels, 4 bytes each).
     constexpr int allocationLimitMegabytes = 1100;
-    QImageReader reader(QFile::decodeName(path.c_str()));
+    const auto file = openQtFile(path);
+    QImageReader reader(file.get());
     reader.setDecideFormatFromContent(true);
     reader.setAllocationLimit(allocationLimitMegabytes);
     const QImage image = reader.read();
