@@ -8,11 +8,15 @@
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QPointer>
 #include <QStandardPaths>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <memory>
 #include <system_error>
 
 namespace zt3 {
@@ -24,6 +28,36 @@ namespace {
 
     // How long a later launch waits for the holder, which may still be starting up.
     constexpr int answerWaitMs = 5000;
+
+    // A later launch sends the header, the absolute path of the file it was started with
+    // (its bytes as the system gave them; none when it named no file) and a NUL, which no
+    // path holds. The holder answers with one of the answer bytes and hangs up.
+    const QByteArray requestHeader = QByteArrayLiteral("ZT3TOOL/1\n");
+    // Longer paths cannot be opened by the system anyway (PATH_MAX counts the NUL).
+    constexpr qsizetype longestPath = PATH_MAX - 1;
+    const qsizetype longestRequest = requestHeader.size() + longestPath + 1;
+    constexpr char cameForwardAnswer = 'F';
+    constexpr char openingAnswer = 'O';
+    constexpr char busyAnswer = 'B';
+
+    // How long the holder waits for a whole request, which a launch sends all at once.
+    constexpr int requestWaitMs = 3000;
+
+    enum class RequestState { incomplete, malformed, complete };
+
+    // Judges what a peer has sent so far; a complete request's file path goes to `file`
+    // (empty when the launch named none).
+    RequestState readRequest(const QByteArray& received, std::string& file)
+    {
+        if (!requestHeader.startsWith(QByteArrayView(received).first(std::min(received.size(), requestHeader.size()))))
+            return RequestState::malformed;
+        const auto end = received.indexOf('\0', requestHeader.size());
+        if (end < 0)
+            return received.size() >= longestRequest ? RequestState::malformed : RequestState::incomplete;
+        file = received.sliced(requestHeader.size(), end - requestHeader.size()).toStdString();
+        // The holder runs in another folder: a relative path would name another file there.
+        return file.empty() || file.front() == '/' ? RequestState::complete : RequestState::malformed;
+    }
 
     // The socket lies in the workspace, beside the lock, so that it is the workspace's and
     // this user's alone; a workspace too deep for a socket path uses the per-user runtime
@@ -87,31 +121,102 @@ void SingleWorkbench::answerLaterLaunches()
         return;
     }
     connect(server_, &QLocalServer::newConnection, this, [this] {
-        while (auto* socket = server_->nextPendingConnection()) {
-            if (onComeForward)
-                onComeForward();
-            // Closing tells the later launch that it was heard.
-            socket->disconnectFromServer();
-            socket->deleteLater();
-        }
+        while (auto* socket = server_->nextPendingConnection())
+            answer(socket);
     });
 }
 
-bool SingleWorkbench::askHolderToComeForward() const
+void SingleWorkbench::answer(QLocalSocket* socket)
 {
+    // Read as it comes, never waited for, so that a slow or silent peer does not stop the
+    // window; one that sends something else, too much or nothing in time is hung up on
+    // with nothing done.
+    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    auto* patience = new QTimer(socket);
+    patience->setSingleShot(true);
+    connect(patience, &QTimer::timeout, socket, [socket] {
+        socket->abort();
+        socket->deleteLater();
+    });
+    patience->start(requestWaitMs);
+
+    auto received = std::make_shared<QByteArray>();
+    const auto readMore = [this, socket, patience, received] {
+        if (!patience->isActive())
+            return; // answered already, or given up on
+        received->append(socket->read(longestRequest - received->size()));
+        std::string file;
+        const auto state = readRequest(*received, file);
+        if (state == RequestState::incomplete)
+            return;
+        patience->stop();
+        if (state == RequestState::malformed) {
+            logLine(QStringLiteral("收到一个无法识别的启动请求，已忽略。"));
+            socket->abort();
+            socket->deleteLater();
+            return;
+        }
+        // Opening may show an alert, whose event loop may see the peer hang up and the
+        // socket go.
+        const QPointer<QLocalSocket> peer(socket);
+        if (onComeForward)
+            onComeForward();
+        char reply = cameForwardAnswer;
+        if (!file.empty())
+            reply = onOpenFile && onOpenFile(std::filesystem::path(file)) ? openingAnswer : busyAnswer;
+        if (!peer)
+            return;
+        peer->write(&reply, 1);
+        // Sends the answer, then hangs up.
+        peer->disconnectFromServer();
+    };
+    connect(socket, &QLocalSocket::readyRead, socket, readMore);
+    // What came before the connection was made known here is read now.
+    if (socket->bytesAvailable() > 0)
+        readMore();
+}
+
+SingleWorkbench::HolderAnswer SingleWorkbench::askHolderToComeForward(
+    const std::optional<std::filesystem::path>& file) const
+{
+    QByteArray request = requestHeader;
+    if (file) {
+        const std::string& bytes = file->native();
+        if (std::ssize(bytes) > longestPath)
+            throwPlatformError(ENAMETOOLONG, bytes);
+        request += QByteArray::fromStdString(bytes);
+    }
+    request += '\0';
+
     const QDeadlineTimer deadline(answerWaitMs);
+    const auto remainingMs = [&deadline] { return static_cast<int>(std::max<qint64>(deadline.remainingTime(), 1)); };
     while (!deadline.hasExpired()) {
         QLocalSocket socket;
         socket.connectToServer(serverName_);
-        if (socket.waitForConnected(static_cast<int>(std::max<qint64>(deadline.remainingTime(), 1)))) {
-            if (socket.state() != QLocalSocket::UnconnectedState)
-                socket.waitForDisconnected(static_cast<int>(std::max<qint64>(deadline.remainingTime(), 1)));
-            return true;
+        if (!socket.waitForConnected(remainingMs())) {
+            // The holder may have taken the lock but not yet be listening.
+            QThread::msleep(100);
+            continue;
         }
-        // The holder may have taken the lock but not yet be listening.
-        QThread::msleep(100);
+        socket.write(request);
+        while (socket.bytesToWrite() > 0 && socket.waitForBytesWritten(remainingMs())) { }
+        while (socket.bytesAvailable() == 0 && socket.state() == QLocalSocket::ConnectedState
+            && socket.waitForReadyRead(remainingMs())) { }
+        char reply = 0;
+        if (!socket.getChar(&reply))
+            return HolderAnswer::none;
+        switch (reply) {
+        case cameForwardAnswer:
+            return HolderAnswer::cameForward;
+        case openingAnswer:
+            return HolderAnswer::opening;
+        case busyAnswer:
+            return HolderAnswer::busy;
+        default:
+            return HolderAnswer::none;
+        }
     }
-    return false;
+    return HolderAnswer::none;
 }
 
 } // namespace zt3

@@ -6,15 +6,18 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 
 class QLocalServer;
+class QLocalSocket;
 
 namespace zt3 {
 
 // One workbench per workspace: two would share the generated folder and the gadget. The
 // first holds a lock file in the workspace and listens on a local socket named after it;
 // a later launch finds the lock held, asks the holder through the socket to bring its
-// window forward, and ends. The lock of a workbench that was killed is taken over.
+// window forward (and to open the file it was started with), and ends. The lock of a
+// workbench that was killed is taken over.
 class SingleWorkbench : public QObject {
     Q_OBJECT
 public:
@@ -25,15 +28,26 @@ public:
     // Throws when the workspace or its lock cannot be made at all.
     bool claim();
 
-    // For a launch that found the workspace held: asks the holder to come forward and
-    // waits a few seconds at most. False when it did not answer.
-    bool askHolderToComeForward() const;
+    enum class HolderAnswer {
+        none,        // no holder answered in time
+        cameForward, // the window came forward
+        opening,     // the window came forward and converts the file
+        busy,        // the window came forward but refused the file, as its choose button would
+    };
 
-    // Called on the main thread of the holder whenever a later launch asks.
+    // For a launch that found the workspace held: asks the holder to come forward and to
+    // open `file`, an absolute path, if there is one; waits a few seconds at most. Throws
+    // when `file` is too long a path for any holder to open.
+    HolderAnswer askHolderToComeForward(const std::optional<std::filesystem::path>& file = std::nullopt) const;
+
+    // Called on the main thread of the holder whenever a later launch asks, first to come
+    // forward, then, when it named a file, to open it: false when that was refused.
     std::function<void()> onComeForward;
+    std::function<bool(const std::filesystem::path& file)> onOpenFile;
 
 private:
     void answerLaterLaunches();
+    void answer(QLocalSocket* socket);
 
     std::filesystem::path workspace_;
     QLockFile lock_;

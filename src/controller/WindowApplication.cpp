@@ -1,6 +1,7 @@
 #include "WindowApplication.h"
 
 #include "AppDelegate.h"
+#include "FileToOpen.h"
 #include "GeneratedFiles.h"
 #include "SingleWorkbench.h"
 #include "TerminationSignals.h"
@@ -14,20 +15,39 @@
 #include <exception>
 #include <filesystem>
 #include <optional>
-#include <system_error>
 
 namespace zt3 {
 
 namespace {
-    // `zt3tool FILE`, as a file manager's "Open with" starts it. A relative name is taken
-    // against the folder the program was started in.
-    std::optional<std::filesystem::path> fileToOpen(int argc, char** argv)
+    QString displayName(const std::filesystem::path& file)
     {
-        if (argc != 2)
-            return std::nullopt;
-        std::error_code error;
-        auto file = std::filesystem::absolute(argv[1], error);
-        return error ? std::filesystem::path(argv[1]) : file;
+        return QString::fromStdString(file.string());
+    }
+
+    // A launch on a workspace that another workbench holds hands it the file it was
+    // started with, and ends.
+    int handOverToHolder(const SingleWorkbench& workbench, const std::optional<std::filesystem::path>& file)
+    {
+        const QString held = QStringLiteral("此工作区已有一个工作台在运行");
+        try {
+            switch (workbench.askHolderToComeForward(file)) {
+            case SingleWorkbench::HolderAnswer::cameForward:
+                logLine(held + QStringLiteral("；已请它把窗口带到前面。"));
+                return 0;
+            case SingleWorkbench::HolderAnswer::opening:
+                logLine(held + QStringLiteral("；已把 %1 交给它转换。").arg(displayName(*file)));
+                return 0;
+            case SingleWorkbench::HolderAnswer::busy:
+                logLine(held + QStringLiteral("，但它正忙，没有接受 %1。").arg(displayName(*file)));
+                return 1;
+            case SingleWorkbench::HolderAnswer::none:
+                break;
+            }
+            logLine(held + QStringLiteral("，但它没有回应；本次启动结束。"));
+        } catch (const std::exception& error) {
+            logLine(held + QStringLiteral("，但无法把文件交给它：") + QString::fromStdString(error.what()));
+        }
+        return 1;
     }
 }
 
@@ -40,17 +60,12 @@ int runWindowApplication(int argc, char** argv)
     QGuiApplication::setDesktopFileName(QStringLiteral("zt3tool"));
     installQtChineseTranslation(application);
 
+    const auto file = fileToOpen(argc, argv);
     const auto workspace = workspaceDirectory();
     SingleWorkbench workbench(workspace);
     try {
-        if (!workbench.claim()) {
-            if (workbench.askHolderToComeForward()) {
-                logLine(QStringLiteral("此工作区已有一个工作台在运行；已请它把窗口带到前面。"));
-                return 0;
-            }
-            logLine(QStringLiteral("此工作区已有一个工作台在运行，但它没有回应；本次启动结束。"));
-            return 1;
-        }
+        if (!workbench.claim())
+            return handOverToHolder(workbench, file);
         // Only the workspace's holder may judge what in it is left over.
         removeLeftoversOfKilledRuns(workspace / "generated", ScreenProfile::st7735_096);
     } catch (const std::exception& error) {
@@ -63,10 +78,20 @@ int runWindowApplication(int argc, char** argv)
         logLine(QStringLiteral("另一次启动请求显示窗口。"));
         delegate.bringToFront();
     };
+    // Exactly as a drop on the window: refused while busy, as the choose button is then.
+    workbench.onOpenFile = [&delegate](const std::filesystem::path& handed) {
+        if (delegate.state().busy) {
+            logLine(QStringLiteral("另一次启动交来 %1，但正在处理当前操作，未打开。").arg(displayName(handed)));
+            return false;
+        }
+        logLine(QStringLiteral("另一次启动交来 %1。").arg(displayName(handed)));
+        delegate.openSourceFile(handed);
+        return true;
+    };
     const TerminationSignals hangUpAndTerminate([&delegate](int signal) { delegate.terminationSignalReceived(signal); });
     // Launching finishes once the event loop runs, as with any desktop application; a file
     // named on the command line is converted once the window is up.
-    QTimer::singleShot(0, &delegate, [&delegate, file = fileToOpen(argc, argv)] {
+    QTimer::singleShot(0, &delegate, [&delegate, file] {
         delegate.applicationDidFinishLaunching();
         if (file)
             delegate.openSourceFile(*file);

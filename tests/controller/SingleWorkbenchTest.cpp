@@ -1,19 +1,31 @@
-// The workbench program itself, started as a person starts it: one per workspace, the
-// leftovers of a killed one cleaned at the next start, and hang-up, terminate and
-// interrupt ending an idle workbench cleanly.
+// The workbench program itself, started as a person starts it: one per workspace, a
+// later launch handing the first its file, the leftovers of a killed one cleaned at the
+// next start, and hang-up, terminate and interrupt ending an idle workbench cleanly.
+// Then the hand-over between two launches as each side sees it, with peers that do not
+// speak it.
+#include "controller/SingleWorkbench.h"
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTest>
 
+#include <sys/stat.h>
+
+#include <chrono>
 #include <csignal>
 #include <fstream>
+#include <future>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <system_error>
+#include <vector>
 
 namespace zt3::testing {
 namespace {
@@ -23,9 +35,39 @@ namespace {
     // Generous: the program may run under sanitizers on a loaded machine.
     constexpr int patienceMs = 60000;
 
+    // A picture whose name is the bytes given, which need not be UTF-8.
+    void makePicture(const std::filesystem::path& file)
+    {
+        std::filesystem::create_directories(file.parent_path());
+        const auto plain = file.parent_path() / "plain.png";
+        QImage image(40, 20, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        ASSERT_TRUE(image.save(QString::fromStdString(plain.string())));
+        std::filesystem::rename(plain, file);
+    }
+
     class Workbench : public ::testing::Test {
     protected:
-        std::unique_ptr<QProcess> start(const std::string& name)
+        // zt3tool with `arguments`, started in `workingFolder` (the test's own when empty).
+        std::unique_ptr<QProcess> start(
+            const std::string& name, const QStringList& arguments = {}, const std::filesystem::path& workingFolder = {})
+        {
+            return startProgram(name, workbenchProgram, arguments, workingFolder);
+        }
+
+        // zt3tool with one argument of raw bytes, which QProcess would pass as UTF-8: the
+        // shell's printf makes them from `printfFormat`.
+        std::unique_ptr<QProcess> startWithRawArgument(
+            const std::string& name, const QString& printfFormat, const std::filesystem::path& workingFolder)
+        {
+            return startProgram(name, QStringLiteral("/bin/sh"),
+                { QStringLiteral("-c"), QStringLiteral("exec \"$0\" \"$(printf '%1')\"").arg(printfFormat),
+                    workbenchProgram },
+                workingFolder);
+        }
+
+        std::unique_ptr<QProcess> startProgram(const std::string& name, const QString& program,
+            const QStringList& arguments, const std::filesystem::path& workingFolder)
         {
             auto process = std::make_unique<QProcess>();
             auto environment = QProcessEnvironment::systemEnvironment();
@@ -36,24 +78,44 @@ namespace {
             process->setStandardInputFile(QProcess::nullDevice());
             process->setStandardOutputFile(QProcess::nullDevice());
             process->setStandardErrorFile(QString::fromStdString(logFile(name).string()));
-            process->start(workbenchProgram, {});
+            if (!workingFolder.empty())
+                process->setWorkingDirectory(QString::fromStdString(workingFolder.string()));
+            process->start(program, arguments);
             EXPECT_TRUE(process->waitForStarted(patienceMs));
             return process;
         }
 
         std::filesystem::path logFile(const std::string& name) const { return folder / (name + ".log"); }
 
-        bool logged(const std::string& name, const std::string& line) const
+        std::string log(const std::string& name) const
         {
             std::ifstream in(logFile(name));
             std::stringstream text;
             text << in.rdbuf();
-            return text.str().find("[ZT-3] " + line + "\n") != std::string::npos;
+            return text.str();
+        }
+
+        bool logged(const std::string& name, const std::string& line) const
+        {
+            return log(name).find("[ZT-3] " + line + "\n") != std::string::npos;
         }
 
         bool waitForLine(const std::string& name, const std::string& line) const
         {
             return QTest::qWaitFor([&] { return logged(name, line); }, patienceMs);
+        }
+
+        bool waitForText(const std::string& name, const std::string& text) const
+        {
+            return QTest::qWaitFor([&] { return log(name).find(text) != std::string::npos; }, patienceMs);
+        }
+
+        std::size_t animationsGenerated() const
+        {
+            std::size_t count = 0;
+            for (const auto& entry : std::filesystem::directory_iterator(generated()))
+                count += entry.path().filename().string().starts_with("animation-") && entry.file_size() == 921'600;
+            return count;
         }
 
         static void expectCleanEnd(QProcess& process)
@@ -97,6 +159,41 @@ namespace {
         expectCleanEnd(*first);
     }
 
+    TEST_F(Workbench, ASecondLaunchHandsTheFirstItsFileWhichTheFirstConverts)
+    {
+        auto first = start("first");
+        ASSERT_TRUE(waitForLine("first", startUpLine));
+        // Named relative to the second's own folder, in bytes that are not UTF-8.
+        const auto elsewhere = folder / "elsewhere";
+        makePicture(elsewhere / "caf\xe9 picture.png");
+
+        auto second = startWithRawArgument("second", QStringLiteral("caf\\351 picture.png"), elsewhere);
+        expectCleanEnd(*second);
+        EXPECT_NE(log("second").find("交给它转换。"), std::string::npos) << log("second");
+        EXPECT_FALSE(logged("second", startUpLine));
+
+        ASSERT_TRUE(waitForText("first", "素材已转换为")) << log("first");
+        EXPECT_TRUE(logged("first", "另一次启动请求显示窗口。"));
+        EXPECT_TRUE(logged("first", "开始解析 caf\uFFFD picture.png")) << log("first");
+        EXPECT_EQ(animationsGenerated(), 1u);
+
+        first->terminate();
+        expectCleanEnd(*first);
+    }
+
+    TEST_F(Workbench, AnOptionIsNotAFileToConvert)
+    {
+        auto first = start("first", { QStringLiteral("--help") });
+        ASSERT_TRUE(waitForLine("first", startUpLine));
+        // Once a later launch has been answered, launching has long finished.
+        auto second = start("second");
+        expectCleanEnd(*second);
+        ASSERT_TRUE(waitForLine("first", "另一次启动请求显示窗口。"));
+        EXPECT_EQ(log("first").find("开始解析"), std::string::npos) << log("first");
+        first->terminate();
+        expectCleanEnd(*first);
+    }
+
     TEST_F(Workbench, AKilledWorkbenchsWorkspaceIsTakenOverAndItsLeftoversRemoved)
     {
         auto first = start("first");
@@ -136,6 +233,107 @@ namespace {
     INSTANTIATE_TEST_SUITE_P(Workbench, IdleWorkbench,
         ::testing::Values(std::pair(SIGHUP, "SIGHUP"), std::pair(SIGTERM, "SIGTERM"), std::pair(SIGINT, "SIGINT")),
         [](const auto& info) { return std::string(info.param.second); });
+
+    using HolderAnswer = SingleWorkbench::HolderAnswer;
+
+    // The workspace's holder in this process, with the window's part played by counters.
+    class HandOver : public ::testing::Test {
+    protected:
+        void SetUp() override
+        {
+            holder.onComeForward = [this] { ++comeForwardRequests; };
+            holder.onOpenFile = [this](const std::filesystem::path& file) {
+                filesHanded.push_back(file.native());
+                return !busy;
+            };
+            ASSERT_TRUE(holder.claim());
+        }
+
+        // What a later launch on the same workspace hears; it waits on its own thread, as
+        // it would in its own process, while this one runs the holder's events.
+        HolderAnswer askAsALaterLaunch(const std::optional<std::filesystem::path>& file)
+        {
+            const SingleWorkbench later(temporary.path());
+            auto answer = std::async(std::launch::async, [&] { return later.askHolderToComeForward(file); });
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, patienceMs));
+            return answer.get();
+        }
+
+        // Sends `bytes` as some other program might and keeps the line open until the
+        // holder hangs up; returns what it answered.
+        QByteArray sendAsAStranger(const QByteArray& bytes)
+        {
+            QLocalSocket stranger;
+            stranger.connectToServer(QString::fromStdString((temporary.path() / "workbench.socket").string()));
+            EXPECT_TRUE(stranger.waitForConnected(patienceMs));
+            stranger.write(bytes);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return stranger.state() == QLocalSocket::UnconnectedState; }, patienceMs));
+            return stranger.readAll();
+        }
+
+        TemporaryFolder temporary;
+        SingleWorkbench holder { temporary.path() };
+        bool busy = false;
+        int comeForwardRequests = 0;
+        std::vector<std::string> filesHanded;
+    };
+
+    struct HandOverCase {
+        const char* name;
+        std::optional<std::string> file;
+        bool busy;
+        HolderAnswer answer;
+    };
+    class LaterLaunch : public HandOver, public ::testing::WithParamInterface<HandOverCase> { };
+
+    TEST_P(LaterLaunch, BringsTheHolderForwardAndHandsItTheFileAsGiven)
+    {
+        const auto& given = GetParam();
+        busy = given.busy;
+        const auto file = given.file ? std::optional<std::filesystem::path>(*given.file) : std::nullopt;
+
+        EXPECT_EQ(askAsALaterLaunch(file), given.answer);
+        EXPECT_EQ(comeForwardRequests, 1);
+        EXPECT_EQ(filesHanded, given.file ? std::vector { *given.file } : std::vector<std::string> {});
+    }
+
+    INSTANTIATE_TEST_SUITE_P(HandOver, LaterLaunch,
+        ::testing::Values(HandOverCase { "WithoutFile", std::nullopt, false, HolderAnswer::cameForward },
+            HandOverCase { "WithFile", "/home/someone/Bilder/caf\xe9 \"-x\"\n.png", false, HolderAnswer::opening },
+            HandOverCase { "WithFileWhileBusy", "/tmp/a.gif", true, HolderAnswer::busy },
+            HandOverCase { "WithoutFileWhileBusy", std::nullopt, true, HolderAnswer::cameForward }),
+        [](const auto& info) { return std::string(info.param.name); });
+
+    TEST_F(HandOver, APathLongerThanTheSystemOpensIsNotSent)
+    {
+        const std::filesystem::path file("/" + std::string(5000, 'a'));
+        const SingleWorkbench later(temporary.path());
+        EXPECT_THROW(later.askHolderToComeForward(file), std::system_error);
+        EXPECT_EQ(comeForwardRequests, 0);
+    }
+
+    struct StrangeRequest {
+        const char* name;
+        QByteArray bytes;
+    };
+    class StrangePeer : public HandOver, public ::testing::WithParamInterface<StrangeRequest> { };
+
+    TEST_P(StrangePeer, IsHungUpOnWithNothingDone)
+    {
+        EXPECT_TRUE(sendAsAStranger(GetParam().bytes).isEmpty());
+        EXPECT_EQ(comeForwardRequests, 0);
+        EXPECT_TRUE(filesHanded.empty());
+        // And the holder still answers launches.
+        EXPECT_EQ(askAsALaterLaunch(std::nullopt), HolderAnswer::cameForward);
+    }
+
+    INSTANTIATE_TEST_SUITE_P(HandOver, StrangePeer,
+        ::testing::Values(StrangeRequest { "SilentUntilHungUpOn", QByteArray() },
+            StrangeRequest { "OtherProtocol", QByteArrayLiteral("GET / HTTP/1.1\r\nHost: x\r\n\r\n") },
+            StrangeRequest { "RelativePath", QByteArray("ZT3TOOL/1\ncafe.png\0", 19) },
+            StrangeRequest { "EndlessPath", QByteArrayLiteral("ZT3TOOL/1\n/") + QByteArray(1 << 20, 'a') }),
+        [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace zt3::testing

@@ -236,6 +236,31 @@ namespace {
         }
     }
 
+    // A file manager hands over names in whatever bytes they were made with.
+    TEST(MediaPreparation, NamesThatAreNotUTF8AreReadByTheirBytes)
+    {
+        TempFolder folder;
+        convertPicture(320, 80, fourColumns, folder / "columns.png");
+        convertPicture(320, 80, fourColumns, folder / "columns.jpg");
+        writeHeic(folder / "columns.heic", 320, 80, [](int x, int y) {
+            const RGB c = fourColumns(x, y);
+            return RGBA { c[0], c[1], c[2], 255 };
+        }, false);
+        writeFile(folder / "columns.gif", gifBytes(16, 8, palette, { { 1, 40 } }));
+        for (const char* extension : { ".png", ".jpg", ".heic", ".gif" }) {
+            SCOPED_TRACE(extension);
+            const auto named = folder / (std::string("caf\xe9 \xff") + extension);
+            std::filesystem::rename(folder / (std::string("columns") + extension), named);
+            prepareMediaFiles(named, folder / "frames.bin", folder / "preview.gif", ffmpegPath(), profile);
+            const std::string raw = readWholeFile(folder / "frames.bin");
+            ASSERT_EQ(raw.size(), 921'600u);
+            // The GIF is one green picture; the others show their middle columns.
+            const bool gif = std::string_view(extension) == ".gif";
+            for (int x : { 5, 155 })
+                EXPECT_TRUE(near(channelsOf(rawPixel(raw, 35, x, 40)), gif ? green : middleColumns(35, x), 24)) << x;
+        }
+    }
+
     TEST(MediaPreparation, TransparentPartsOfAHeicBecomeBlack)
     {
         TempFolder folder;
