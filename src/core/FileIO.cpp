@@ -144,6 +144,11 @@ std::string readFileHead(const std::filesystem::path& path, std::size_t count)
 
 void atomicWriteFile(const std::filesystem::path& target, std::string_view data)
 {
+    // A pipe, a device or a socket at the target is not a file of ours to replace:
+    // renaming over /dev/null as root would take it from every other program.
+    struct stat existing {};
+    if (::stat(target.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode) && !S_ISDIR(existing.st_mode))
+        throwPlatformError(EINVAL, target.string());
     const auto folder = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
     // Built by appending: GCC 12 warns falsely (-Wrestrict) about "." + std::string.
     // The target's name is cut short where the longest name (255 bytes) would not

@@ -30,7 +30,8 @@ bool namesSameFile(const std::filesystem::path& first, const std::filesystem::pa
 // Replaces `target` with `data` in one step: the bytes go to a temporary file in the
 // target's folder, are flushed to disk, and the temporary file is renamed over the
 // target. On any failure the temporary file is removed and the target keeps its old
-// content. Failures are platform errors naming the path.
+// content. A target that is a pipe, a device or a socket is refused (EINVAL), never
+// replaced. Failures are platform errors naming the path.
 void atomicWriteFile(const std::filesystem::path& target, std::string_view data);
 
 } // namespace zt3

@@ -283,5 +283,25 @@ namespace {
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
     }
 
+    // Also through a link to it: the pipe stays a pipe and nothing is left beside it.
+    TEST(AtomicWrite, APipeAtTheTargetIsRefusedNotReplaced)
+    {
+        testing::TemporaryFolder folder;
+        ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);
+        std::filesystem::create_symlink(folder / "pipe", folder / "link");
+        for (const char* name : { "pipe", "link" }) {
+            SCOPED_TRACE(name);
+            try {
+                atomicWriteFile(folder / name, "content");
+                ADD_FAILURE() << "no error";
+            } catch (const std::system_error& error) {
+                EXPECT_EQ(error.code(), std::make_error_code(std::errc::invalid_argument)) << error.what();
+            }
+            EXPECT_TRUE(std::filesystem::is_fifo(folder / "pipe"));
+            EXPECT_TRUE(std::filesystem::is_symlink(folder / "link"));
+            EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 2);
+        }
+    }
+
 } // namespace
 } // namespace zt3
