@@ -1,5 +1,6 @@
 #include "Inspection.h"
 
+#include "AnimationTimeline.h"
 #include "core/AppError.h"
 #include "core/FileIO.h"
 #include "GifReader.h"
@@ -41,13 +42,12 @@ namespace {
     }
 
     // Hundredths of a second are summed as integers so that, say, twelve frames of
-    // ten hundredths last exactly 1.2 seconds. A frame without a delay, or with one
-    // below a hundredth (that is, 0), counts ten.
+    // ten hundredths last exactly 1.2 seconds; each image counts as long as players show it.
     double loopDuration(const std::vector<std::optional<std::uint16_t>>& delays)
     {
         std::int64_t hundredths = 0;
         for (const auto& delay : delays)
-            hundredths += delay.value_or(0) >= 1 ? *delay : 10;
+            hundredths += shownDelayHundredths(delay);
         return static_cast<double>(hundredths) / 100.0;
     }
 

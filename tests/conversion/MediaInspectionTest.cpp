@@ -44,10 +44,10 @@ namespace {
             double duration;
         } cases[] = {
             { std::vector<GifFrame>(10, GifFrame { 0, 5 }), 0.5 },
-            { { { 0, 0 }, { 1, 2 }, { 2, 5 } }, 0.17 },                   // a stored 0 counts 0.1
+            { { { 0, 0 }, { 1, 2 }, { 2, 5 } }, 0.17 },                   // a stored 0 counts 0.1, 2 stays 2
             { { { 0, std::nullopt }, { 1, 3 } }, 0.13 },                  // no timing at all counts 0.1
             { std::vector<GifFrame>(12, GifFrame { 0, 10 }), 1.2 },
-            { { { 0, 1 }, { 1, 1 } }, 0.02 },                             // a hundredth is kept
+            { { { 0, 1 }, { 1, 1 } }, 0.2 },                              // a hundredth plays as 0.1
             { { { 0, 65535 }, { 1, 65535 } }, 1310.7 },
         };
         for (const auto& c : cases) {
