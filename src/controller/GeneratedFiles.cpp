@@ -1,6 +1,7 @@
 #include "GeneratedFiles.h"
 
 #include "TimeStamp.h"
+#include "conversion/IntermediateFile.h"
 #include "core/PlatformError.h"
 
 #include <fcntl.h>
@@ -65,7 +66,8 @@ namespace {
         return std::filesystem::is_regular_file(path, error) && std::filesystem::file_size(path, error) == size;
     }
 
-    // ffmpeg writes a GIF in place; one cut short by a kill lacks the trailer byte.
+    // A GIF cut short lacks its trailer byte. Looking at that byte alone keeps the start-up
+    // check cheap however many sets the folder holds.
     bool isWholeGIF(const std::filesystem::path& path)
     {
         std::error_code error;
@@ -132,8 +134,10 @@ void removeLeftoversOfKilledRuns(const std::filesystem::path& folder, const Scre
     // Layout identifiers are lower-case letters, digits and "-", none of them special here.
     const std::regex setMember("(animation|preview)-" + std::string(profile.identifier) + "-(" + stemPattern + ")(.*)");
     const std::regex burnCopy(R"(burn-\d-)" + stemPattern + R"(\.bin)");
-    // Temporary files of an atomic write: "." + the target's name + a random suffix.
+    // Temporary files of an atomic write ("." + the target's name + a random suffix) and
+    // a conversion's intermediates.
     const std::regex temporary(R"(\.(animation|preview|burn)-.*)");
+    const auto isIntermediate = [](const std::string& name) { return name.starts_with(intermediateNamePrefix); };
 
     // Listed first and removed afterwards, so that no removal disturbs the listing.
     std::vector<std::filesystem::path> names;
@@ -146,7 +150,7 @@ void removeLeftoversOfKilledRuns(const std::filesystem::path& folder, const Scre
         const auto name = file.string();
         const auto path = folder / file;
         std::smatch match;
-        if (std::regex_match(name, temporary))
+        if (std::regex_match(name, temporary) || isIntermediate(name))
             removeQuietly(path);
         else if (std::regex_match(name, burnCopy)) {
             if (!hasSize(path, static_cast<std::uintmax_t>(profile.byteCount())))

@@ -7,6 +7,10 @@
 
 namespace zt3 {
 
+// Every intermediate's name starts so, whatever the step; what a killed step left behind
+// is found by it.
+inline constexpr std::string_view intermediateNamePrefix = ".zt3-";
+
 // A hidden file that one conversion step makes for itself in `folder`. It is created
 // exclusively (O_EXCL) under a short random name, so it never takes the place of a
 // file that was there, fits beside a caller's name of any length, and is never one of

@@ -113,6 +113,9 @@ namespace {
         // Killed before the image was written: only the empty claim and an intermediate.
         set("2024-05-01T081533Z", "", {});
         write(folder / "animation-st7735-096-2024-05-01T081533Z.source.ppm", "P6");
+        // A conversion's own intermediates, whichever set they served.
+        write(folder / ".zt3-Q1w2E3.rgb24", "rgb");
+        write(folder / ".zt3-a9B8c7.ppm", "P6");
         // An image of the wrong size with every preview.
         set("2024-05-01T081534Z", image.substr(1), allPreviews);
         // Burn copies: one whole, one cut short, one temporary.
