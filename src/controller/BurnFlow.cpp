@@ -167,8 +167,6 @@ void AppDelegate::burnTargetChanged(const std::optional<DeviceInfo>& current)
     if (current) {
         device = current;
         refreshDevicePresentation();
-        if (deviceDetailLabel)
-            deviceDetailLabel->setText(QString::fromStdString(current->detailLine()));
         updateControlStates();
         if (phaseLabel)
             phaseLabel->setText(QStringLiteral("设备已更换，未写入"));

@@ -106,8 +106,6 @@ void AppDelegate::scanSucceeded(const DeviceInfo& info)
     device = info;
     deviceScanInProgress = false;
     refreshDevicePresentation();
-    if (deviceDetailLabel)
-        deviceDetailLabel->setText(fromUtf8(info.detailLine()));
     updateControlStates();
     if (interactive && phaseLabel)
         phaseLabel->setText(QStringLiteral("设备检测完成"));
@@ -151,6 +149,8 @@ void AppDelegate::refreshDevicePresentation()
 {
     if (!device || !statusLabel)
         return;
+    if (deviceDetailLabel)
+        deviceDetailLabel->setText(fromUtf8(device->detailLine()));
     if (device->isSupportedScreen()) {
         statusLabel->setText(QStringLiteral("● 设备已连接，可烧写"));
         setTextColor(statusLabel, Vavediz::systemGreen());

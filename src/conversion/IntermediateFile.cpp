@@ -1,5 +1,6 @@
 #include "IntermediateFile.h"
 
+#include "core/FileIO.h"
 #include "core/PlatformError.h"
 
 #include <cerrno>
@@ -7,14 +8,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace zt3 {
+#include <algorithm>
 
-namespace {
-    std::filesystem::path comparable(const std::filesystem::path& path)
-    {
-        return std::filesystem::absolute(path).lexically_normal();
-    }
-}
+namespace zt3 {
 
 IntermediateFile::IntermediateFile(const std::filesystem::path& folder, std::string_view suffix,
     const std::vector<std::filesystem::path>& avoid)
@@ -23,14 +19,14 @@ IntermediateFile::IntermediateFile(const std::filesystem::path& folder, std::str
     // mkostemps draws from 62^6 names, so a second draw practically never happens.
     constexpr int attempts = 16;
     for (int attempt = 0; attempt < attempts; ++attempt) {
-        std::string name = (comparable(folder) / ".zt3-XXXXXX").string();
+        std::string name = (std::filesystem::absolute(folder) / intermediateNamePrefix).string();
+        name += "XXXXXX";
         name += suffix;
         const int fd = ::mkostemps(name.data(), static_cast<int>(suffix.size()), O_CLOEXEC);
         if (fd < 0)
             throwPlatformError(errno, folder.string());
-        bool taken = false;
-        for (const auto& output : avoid)
-            taken = taken || comparable(output) == std::filesystem::path(name);
+        const bool taken = std::any_of(
+            avoid.begin(), avoid.end(), [&](const auto& output) { return namesSameFile(output, name); });
         if (!taken) {
             path_ = name;
             fd_ = fd;
@@ -44,14 +40,7 @@ IntermediateFile::IntermediateFile(const std::filesystem::path& folder, std::str
 
 void IntermediateFile::append(std::string_view bytes)
 {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd_, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            throwPlatformError(written < 0 ? errno : EIO, path_.string());
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
+    writeAll(fd_, bytes, path_);
 }
 
 IntermediateFile::~IntermediateFile()

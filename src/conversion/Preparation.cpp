@@ -161,9 +161,12 @@ GIFInfo prepareMediaFiles(const std::filesystem::path& sourceURL, const std::fil
         counted.emplace(workFolder, ".count", outputs);
     decodeOnce(ffmpegPath, ppm ? ppm->ffmpegURL() : "file:" + source.string(), format == MediaFormat::gif,
         info.isAnimated ? &selection : nullptr, decoded, counted ? &*counted : nullptr, profile);
-    if (counted && sizeOf(*counted) != 0 && sizeOf(*counted) != gifDelays.size())
-        throw AppError("素材转换失败：\nFFmpeg 解码出 " + std::to_string(sizeOf(*counted)) + " 帧，而 GIF 文件中有 "
-            + std::to_string(gifDelays.size()) + " 帧。");
+    if (counted) {
+        const std::uint64_t decodedCount = sizeOf(*counted);
+        if (decodedCount != 0 && decodedCount != gifDelays.size())
+            throw AppError("素材转换失败：\nFFmpeg 解码出 " + std::to_string(decodedCount) + " 帧，而 GIF 文件中有 "
+                + std::to_string(gifDelays.size()) + " 帧。");
+    }
 
     const std::size_t frameBytes = static_cast<std::size_t>(profile.width) * profile.height * 3;
     const std::string rgb24 = pickFrames(decoded, selection.images.size(), selection.placeOfFrame, frameBytes);
@@ -189,7 +192,10 @@ GIFInfo prepareMediaFiles(const std::filesystem::path& sourceURL, const std::fil
         writePreviewGIF(turned, palettes, std::filesystem::absolute(path), profile, "方向预览生成失败：\n");
     }
 
-    info.duration = info.isAnimated ? static_cast<double>(timeline.periodHundredths) / 100.0 : stillPeriodSeconds;
+    // An animation's duration is its period, as inspection measured it; a still plays its
+    // 36 frames at 10 a second.
+    if (!info.isAnimated)
+        info.duration = stillPeriodSeconds;
     return info;
 }
 

@@ -10,6 +10,7 @@
 
 #include <fstream>
 #include <string>
+#include <system_error>
 
 namespace zt3 {
 
@@ -28,9 +29,7 @@ namespace {
         }();
         return mask;
     }
-}
 
-namespace {
     // Reads from `fd` into `data` after its first `filled` bytes until end of file, or,
     // unless `grow`, until `data` is full. Returns the bytes held; a read error is thrown.
     std::size_t readInto(int fd, const std::filesystem::path& path, std::string& data, std::size_t filled, bool grow)
@@ -142,6 +141,18 @@ std::string readFileHead(const std::filesystem::path& path, std::size_t count)
     return data;
 }
 
+void writeAll(int fd, std::string_view bytes, const std::filesystem::path& path)
+{
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            throwPlatformError(written < 0 ? errno : EIO, path.string());
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
+
 void atomicWriteFile(const std::filesystem::path& target, std::string_view data)
 {
     // A pipe, a device or a socket at the target is not a file of ours to replace:
@@ -169,15 +180,10 @@ void atomicWriteFile(const std::filesystem::path& target, std::string_view data)
     // mkostemp creates the file 0600; give it the permissions a new file would get.
     if (::fchmod(fd, 0666 & ~processUmask()) != 0)
         failWith(errno);
-    std::size_t written = 0;
-    while (written < data.size()) {
-        const ssize_t count = ::write(fd, data.data() + written, data.size() - written);
-        if (count < 0) {
-            if (errno == EINTR)
-                continue;
-            failWith(errno);
-        }
-        written += static_cast<std::size_t>(count);
+    try {
+        writeAll(fd, data, target);
+    } catch (const std::system_error& error) {
+        failWith(error.code().value());
     }
     if (::fsync(fd) != 0)
         failWith(errno);

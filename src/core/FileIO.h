@@ -27,6 +27,10 @@ std::string readFileHead(const std::filesystem::path& path, std::size_t count);
 // the same absolute path once symbolic links, "." and ".." are resolved.
 bool namesSameFile(const std::filesystem::path& first, const std::filesystem::path& second);
 
+// Writes all of `bytes` to `fd`, resuming after interrupted or partial writes. A failure
+// is a platform error naming `path`.
+void writeAll(int fd, std::string_view bytes, const std::filesystem::path& path);
+
 // Replaces `target` with `data` in one step: the bytes go to a temporary file in the
 // target's folder, are flushed to disk, and the temporary file is renamed over the
 // target. On any failure the temporary file is removed and the target keeps its old
