@@ -3,7 +3,7 @@
 // a shell (goal <= 1.1; for 12-megapixel photos <= 0.25); "cpu_share" is the application's processor time over the wall
 // time of the write (goal < 0.05).
 #include "controller/AppDelegate.h"
-#include "devicelink/ProcessRunner.h"
+#include "core/ProcessRunner.h"
 #include "ui/MainWindow.h"
 #include "ui/PreviewImageView.h"
 

@@ -10,7 +10,7 @@
 #include "conversion/PreviewEncoding.h"
 #include "conversion/Transform.h"
 #include "core/FileIO.h"
-#include "devicelink/ProcessRunner.h"
+#include "core/ProcessRunner.h"
 
 #include <benchmark/benchmark.h>
 

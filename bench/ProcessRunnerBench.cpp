@@ -3,7 +3,7 @@
 // into a second cat. The ratios say what the runner costs over moving the bytes at all.
 
 #include "devicelink/DeviceTool.h"
-#include "devicelink/ProcessRunner.h"
+#include "core/ProcessRunner.h"
 
 #include <benchmark/benchmark.h>
 

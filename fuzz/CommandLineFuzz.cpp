@@ -1,7 +1,7 @@
 // Feeds arbitrary argument lists (the input split at zero bytes) to the command line's
 // argument handling: which form is asked for, the orientation and layout elements, and
 // the check that --prepare's three files differ. Nothing is converted or written.
-#include "conversion/CommandLine.h"
+#include "cli/CommandLine.h"
 #include "core/AppError.h"
 
 #include <cstddef>

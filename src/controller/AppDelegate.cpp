@@ -2,6 +2,7 @@
 
 #include "ApplicationIcon.h"
 #include "ControlRules.h"
+#include "conversion/FFmpegLookup.h"
 #include "devicelink/Discovery.h"
 #include "ui/MainWindow.h"
 #include "ui/PreviewImageView.h"

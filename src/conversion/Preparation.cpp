@@ -10,7 +10,7 @@
 #include "core/AppError.h"
 #include "core/FileIO.h"
 #include "core/PlatformError.h"
-#include "devicelink/ProcessRunner.h"
+#include "core/ProcessRunner.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -4,28 +4,9 @@
 
 #include <QStandardPaths>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <algorithm>
 #include <system_error>
 
 namespace zt3 {
-
-bool isExecutableFile(const std::string& path)
-{
-    struct stat status {};
-    return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && ::access(path.c_str(), X_OK) == 0;
-}
-
-std::optional<std::string> firstExecutable(const std::vector<std::string>& candidates)
-{
-    for (const auto& candidate : candidates)
-        if (isExecutableFile(candidate))
-            return candidate;
-    return std::nullopt;
-}
 
 const std::vector<std::string>& pythonCandidates()
 {
@@ -37,43 +18,9 @@ const std::vector<std::string>& pythonCandidates()
     return candidates;
 }
 
-const std::vector<std::string>& ffmpegCandidates()
-{
-    static const std::vector<std::string> candidates {
-        "/opt/homebrew/bin/ffmpeg",
-        "/usr/local/bin/ffmpeg",
-        "/usr/bin/ffmpeg",
-    };
-    return candidates;
-}
-
-std::vector<std::string> candidatesThenSearchPath(
-    std::vector<std::string> candidates, const std::string& program, const std::string& searchPath)
-{
-    for (std::size_t start = 0; start <= searchPath.size();) {
-        const auto end = std::min(searchPath.find(':', start), searchPath.size());
-        const std::string folder = searchPath.substr(start, end - start);
-        if (!folder.empty() && folder.front() == '/')
-            candidates.push_back((std::filesystem::path(folder) / program).string());
-        start = end + 1;
-    }
-    return candidates;
-}
-
-std::vector<std::string> ffmpegSearchList()
-{
-    const char* searchPath = std::getenv("PATH");
-    return candidatesThenSearchPath(ffmpegCandidates(), "ffmpeg", searchPath ? searchPath : "");
-}
-
 std::optional<std::string> pythonPath()
 {
     return firstExecutable(pythonCandidates());
-}
-
-std::optional<std::string> ffmpegPath()
-{
-    return firstExecutable(ffmpegSearchList());
 }
 
 namespace {

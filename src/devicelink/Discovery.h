@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/ExecutableSearch.h"
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -7,26 +9,10 @@
 
 namespace zt3 {
 
-// A regular file (after following links) that this user may execute.
-bool isExecutableFile(const std::string& path);
-
-// The first candidate that passes isExecutableFile, looked up afresh on every call.
-std::optional<std::string> firstExecutable(const std::vector<std::string>& candidates);
-
 const std::vector<std::string>& pythonCandidates();
-const std::vector<std::string>& ffmpegCandidates();
 
-// `candidates`, then `program` in every folder of `searchPath` (a PATH-style list), in
-// order. Empty and relative entries are skipped: they name the current folder, from
-// which no program is ever started.
-std::vector<std::string> candidatesThenSearchPath(
-    std::vector<std::string> candidates, const std::string& program, const std::string& searchPath);
-
-// ffmpegCandidates(), then "ffmpeg" on the PATH as it is now (a snap, conda or ~/bin).
-std::vector<std::string> ffmpegSearchList();
-
+// The first of pythonCandidates() that passes isExecutableFile, looked up afresh.
 std::optional<std::string> pythonPath();
-std::optional<std::string> ffmpegPath();
 
 // Where an installed device tool is looked for, in order: share/zt3tool beside the
 // executable's folder, then zt3tool in each XDG data folder (absolute ones only).

@@ -1,6 +1,6 @@
 #include "FlowsHarness.h"
 
-#include "devicelink/ProcessRunner.h"
+#include "core/ProcessRunner.h"
 
 #include <QImage>
 #include <QTest>

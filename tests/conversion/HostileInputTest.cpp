@@ -6,7 +6,7 @@
 #include "conversion/Inspection.h"
 #include "core/AppError.h"
 #include "core/FileIO.h"
-#include "devicelink/ProcessRunner.h"
+#include "core/ProcessRunner.h"
 
 #include <gtest/gtest.h>
 

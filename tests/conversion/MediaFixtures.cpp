@@ -1,8 +1,8 @@
 #include "MediaFixtures.h"
 
+#include "conversion/FFmpegLookup.h"
+#include "core/ProcessRunner.h"
 #include "core/ScreenProfile.h"
-#include "devicelink/Discovery.h"
-#include "devicelink/ProcessRunner.h"
 
 #include <gtest/gtest.h>
 

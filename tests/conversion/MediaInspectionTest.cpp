@@ -3,7 +3,7 @@
 #include "core/AppError.h"
 #include "core/FileIO.h"
 #include "conversion/Inspection.h"
-#include "devicelink/ProcessRunner.h"
+#include "core/ProcessRunner.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include "core/FileIO.h"
 #include "conversion/Inspection.h"
-#include "devicelink/ProcessRunner.h"
+#include "core/ProcessRunner.h"
 
 #include <gtest/gtest.h>
 

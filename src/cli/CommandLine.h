@@ -1,6 +1,6 @@
 #pragma once
 
-#include "GIFInfo.h"
+#include "conversion/GIFInfo.h"
 #include "core/OrientationCompensation.h"
 #include "core/ScreenProfile.h"
 

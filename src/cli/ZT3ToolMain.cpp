@@ -1,7 +1,7 @@
 #include "ZT3ToolMain.h"
 
 #include "controller/WindowApplication.h"
-#include "conversion/CommandLine.h"
+#include "CommandLine.h"
 
 #include <iostream>
 #include <string>

@@ -1,4 +1,4 @@
-#include "devicelink/Discovery.h"
+#include "conversion/FFmpegLookup.h"
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -79,6 +79,12 @@ namespace {
             SearchCase { "empty_path", { "a" }, { "b" }, "", std::nullopt },
             SearchCase { "not_installed_anywhere", {}, { "a" }, "{b}:{c}", std::nullopt }),
         [](const auto& info) { return std::string(info.param.name); });
+
+    TEST(FFmpegSearchList, FixedCandidatesInOrder)
+    {
+        EXPECT_EQ(ffmpegCandidates(),
+            (std::vector<std::string> { "/opt/homebrew/bin/ffmpeg", "/usr/local/bin/ffmpeg", "/usr/bin/ffmpeg" }));
+    }
 
     TEST(FFmpegSearchList, ReadsThePathAsItIsNow)
     {

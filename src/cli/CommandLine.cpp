@@ -1,10 +1,10 @@
 #include "CommandLine.h"
 
+#include "conversion/FFmpegLookup.h"
+#include "conversion/Preparation.h"
+#include "conversion/Transform.h"
 #include "core/AppError.h"
 #include "core/FileIO.h"
-#include "Preparation.h"
-#include "Transform.h"
-#include "devicelink/Discovery.h"
 
 #include <QString>
 #include <QtGlobal>

@@ -1,7 +1,7 @@
-#include "conversion/CommandLine.h"
-#include "core/FileIO.h"
+#include "cli/CommandLine.h"
 #include "conversion/Transform.h"
-#include "devicelink/ProcessRunner.h"
+#include "core/FileIO.h"
+#include "core/ProcessRunner.h"
 #include "support/TemporaryFolder.h"
 
 #include <gmock/gmock.h>
