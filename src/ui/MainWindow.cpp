@@ -7,6 +7,7 @@
 #include "VavedizButton.h"
 #include "VavedizPopUpButton.h"
 #include "core/OrientationCompensation.h"
+#include "core/Version.h"
 
 #include <QAccessibleValueInterface>
 #include <QAccessibleWidget>
@@ -288,7 +289,7 @@ MainWindow::MainWindow(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
               | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
 {
-    setWindowTitle(QStringLiteral("ZT-3小工具 v2.5.6"));
+    setWindowTitle(QStringLiteral("ZT-3小工具 v") + QLatin1String(programVersion));
     setFixedSize(980, 740);
     auto ground = palette();
     ground.setColor(QPalette::Window, Vavediz::paper());
@@ -430,8 +431,8 @@ MainWindowControls buildMainWindow(QObject* target, const MainWindowActions& act
         label(QStringLiteral("36 帧  /  RGB565  /  USB"), 12, QFont::Bold, Vavediz::ink()), controls.burnButton));
 
     column->addWidget(progressRow(controls));
-    column->addWidget(naturalWidth(label(
-                          QStringLiteral("ZT–3   /   v2.5.6                                      FORM FOLLOWS FUNCTION"),
+    column->addWidget(naturalWidth(label(QStringLiteral("ZT–3   /   v") + QLatin1String(programVersion)
+                                             + QStringLiteral("                                      FORM FOLLOWS FUNCTION"),
                           10, QFont::Medium, Vavediz::secondaryLabel())),
         0, Qt::AlignLeft);
     return controls;

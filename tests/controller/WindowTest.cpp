@@ -1,6 +1,7 @@
 #include "ControllerHarness.h"
 
 #include "core/AppError.h"
+#include "core/Version.h"
 #include "ui/MainWindow.h"
 #include "ui/PreviewImageView.h"
 #include "ui/Vavediz.h"
@@ -67,7 +68,7 @@ namespace {
 
     TEST_F(WindowTest, EveryTextHasItsSizeWeightAndColour)
     {
-        const QString footer = QStringLiteral("ZT–3") + QString(3, ' ') + "/" + QString(3, ' ') + "v2.5.6"
+        const QString footer = QStringLiteral("ZT–3") + QString(3, ' ') + "/" + QString(3, ' ') + "v" + programVersion
             + QString(38, ' ') + "FORM FOLLOWS FUNCTION";
         const std::vector<LabelSpec> table {
             { QStringLiteral("ZT–3"), 54, QFont::Black, Vavediz::ink() },
@@ -116,7 +117,7 @@ namespace {
     TEST_F(WindowTest, WindowIsAFixedLightPaperPage)
     {
         auto* window = controller->controls().window;
-        EXPECT_EQ(window->windowTitle(), QStringLiteral("ZT-3小工具 v2.5.6"));
+        EXPECT_EQ(window->windowTitle(), QStringLiteral("ZT-3小工具 v") + programVersion);
         EXPECT_EQ(window->size(), QSize(980, 740));
         EXPECT_EQ(window->minimumSize(), QSize(980, 740));
         EXPECT_EQ(window->maximumSize(), QSize(980, 740));
