@@ -1,24 +1,15 @@
 #include "ProcessRunner.h"
 
-#include "core/PlatformError.h"
+#include "ChildProcess.h"
 
-#include <cerrno>
 #include <fcntl.h>
-#include <linux/close_range.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/mman.h>
-#include <sys/prctl.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <climits>
 #include <cstdint>
-#include <cstring>
-
-extern char** environ;
 
 namespace zt3 {
 
@@ -36,139 +27,6 @@ namespace {
     constexpr auto pollingTick = 50ms;
     // Read parts of the memory file are given back in steps of this size.
     constexpr off_t releaseStep = 1 << 20;
-
-    class FileDescriptor {
-    public:
-        explicit FileDescriptor(int fd = -1)
-            : fd_(fd)
-        {
-        }
-        FileDescriptor(const FileDescriptor&) = delete;
-        FileDescriptor& operator=(const FileDescriptor&) = delete;
-        ~FileDescriptor() { reset(); }
-        int get() const { return fd_; }
-        void reset(int fd = -1)
-        {
-            if (fd_ >= 0)
-                ::close(fd_);
-            fd_ = fd;
-        }
-
-    private:
-        int fd_;
-    };
-
-    ssize_t readRetrying(int fd, void* data, std::size_t size)
-    {
-        for (;;) {
-            const ssize_t count = ::read(fd, data, size);
-            if (count >= 0 || errno != EINTR)
-                return count;
-        }
-    }
-
-    // The inherited environment with `overrides` put in place of or beside its variables.
-    std::vector<std::string> mergedEnvironment(const Environment& overrides)
-    {
-        std::vector<std::string> entries;
-        for (char** entry = environ; entry && *entry; ++entry) {
-            const std::string_view text(*entry);
-            const auto name = text.substr(0, text.find('='));
-            if (!overrides.contains(std::string(name)))
-                entries.emplace_back(text);
-        }
-        for (const auto& [name, value] : overrides)
-            entries.push_back(name + "=" + value);
-        return entries;
-    }
-
-    std::vector<char*> pointers(std::vector<std::string>& texts)
-    {
-        std::vector<char*> result;
-        result.reserve(texts.size() + 1);
-        for (auto& text : texts)
-            result.push_back(text.data());
-        result.push_back(nullptr);
-        return result;
-    }
-
-    int terminationStatus(int waitStatus)
-    {
-        if (WIFEXITED(waitStatus))
-            return WEXITSTATUS(waitStatus);
-        if (WIFSIGNALED(waitStatus))
-            return WTERMSIG(waitStatus);
-        return waitStatus;
-    }
-
-    // The child's status once it has exited; with `block`, waits for that.
-    std::optional<int> reap(pid_t pid, bool block)
-    {
-        int waitStatus = 0;
-        for (;;) {
-            const pid_t done = ::waitpid(pid, &waitStatus, block ? 0 : WNOHANG);
-            if (done == pid)
-                return terminationStatus(waitStatus);
-            if (done == 0)
-                return std::nullopt;
-            if (errno != EINTR)
-                return -1; // not our child any more: nothing left to wait for
-        }
-    }
-
-    // The child leads a process group of its own, so helpers it started get the signal too.
-    void signalGroup(pid_t pid, int signalNumber)
-    {
-        if (::kill(-pid, signalNumber) != 0)
-            ::kill(pid, signalNumber);
-    }
-
-    struct ChildSetup {
-        int input;
-        int output;
-        int errorReport; // receives errno when exec fails
-        bool outlivesUs;
-        pid_t parent;
-    };
-
-    // Between fork and exec only async-signal-safe calls are made.
-    [[noreturn]] void becomeChild(const ChildSetup& setup, const char* path, char* const* argv, char* const* envp)
-    {
-        // The parent may block or handle signals, or ignore some; the child starts clean.
-        struct sigaction action {};
-        action.sa_handler = SIG_DFL;
-        sigemptyset(&action.sa_mask);
-        for (const int signalNumber : { SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE })
-            ::sigaction(signalNumber, &action, nullptr);
-        sigset_t none;
-        sigemptyset(&none);
-        ::sigprocmask(SIG_SETMASK, &none, nullptr);
-        if (setup.outlivesUs) {
-            // A broken pipe or a closed terminal must not end a write half-way.
-            action.sa_handler = SIG_IGN;
-            ::sigaction(SIGPIPE, &action, nullptr);
-            ::sigaction(SIGHUP, &action, nullptr);
-            ::setsid();
-        } else {
-            ::setpgid(0, 0);
-            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-            // The parent may have died before the line above took effect.
-            if (::getppid() != setup.parent)
-                ::_exit(127);
-        }
-        if (::dup2(setup.input, STDIN_FILENO) < 0 || ::dup2(setup.output, STDOUT_FILENO) < 0
-            || ::dup2(setup.output, STDERR_FILENO) < 0) {
-            const int error = errno;
-            [[maybe_unused]] const auto written = ::write(setup.errorReport, &error, sizeof error);
-            ::_exit(127);
-        }
-        // Descriptors another part of the program opened without close-on-exec stay with us.
-        ::syscall(SYS_close_range, 3U, ~0U, CLOSE_RANGE_CLOEXEC);
-        ::execve(path, argv, envp);
-        const int error = errno;
-        [[maybe_unused]] const auto written = ::write(setup.errorReport, &error, sizeof error);
-        ::_exit(127);
-    }
 
     // Turns the child's bytes into text for the callback and the kept tail, and notes the
     // time of the last progress.
@@ -241,144 +99,117 @@ namespace {
         return static_cast<int>(std::min<std::int64_t>(wait, INT_MAX));
     }
 
+    // Watches one started child to its end: reads its output, stops it when a deadline
+    // passes, and after its exit drains what is left for at most drainAfterExit.
+    class Supervision {
+    public:
+        Supervision(StartedChild child, const ProcessOptions& options)
+            : child_(std::move(child))
+            , options_(options)
+            , start_(Clock::now())
+            , collector_(options, start_)
+            , chunk_(readChunk, '\0')
+        {
+        }
+
+        ProcessResult run()
+        {
+            for (;;) {
+                if (!readsPipe() && outputOpen_)
+                    readMemoryFileOnce();
+                const auto now = Clock::now();
+                if (!status_ && (status_ = reap(child_.pid, false))) {
+                    drainUntil_ = now + drainAfterExit;
+                    continue; // a memory file is read once more
+                }
+                if (status_ && (!outputOpen_ || now >= drainUntil_))
+                    break;
+                waitForEvents(status_ ? drainUntil_ : stopWhenDue(now), now);
+            }
+            collector_.finish();
+            return { *status_, collector_.kept(), stopReason_.value_or(ProcessEnd::exited) };
+        }
+
+    private:
+        // A child that outlives us writes into a memory file, every other one into a pipe.
+        bool readsPipe() const { return !options_.outlivesUs; }
+
+        void readMemoryFileOnce()
+        {
+            readMemoryFile(child_.output.get(), fileOffset_, fileReleased_, chunk_, collector_);
+            // The last read after the exit: anything a helper writes later is not ours.
+            if (status_)
+                outputOpen_ = false;
+        }
+
+        // Asks the child to end once its timeout or stall timeout has passed, kills it when it
+        // has not ended after terminationGrace, and says when to look again.
+        Clock::time_point stopWhenDue(Clock::time_point now)
+        {
+            auto wakeAt = Clock::time_point::max();
+            if (!stopReason_) {
+                const auto timeoutAt = options_.timeout ? start_ + *options_.timeout : Clock::time_point::max();
+                const auto stallAt = options_.stallTimeout ? collector_.lastProgress() + *options_.stallTimeout
+                                                           : Clock::time_point::max();
+                if (now >= timeoutAt || now >= stallAt) {
+                    stopReason_ = now >= timeoutAt ? ProcessEnd::timedOut : ProcessEnd::stalled;
+                    signalGroup(child_.pid, SIGTERM);
+                    killAt_ = now + terminationGrace;
+                }
+                wakeAt = std::min(timeoutAt, stallAt);
+            } else if (now >= killAt_) {
+                signalGroup(child_.pid, SIGKILL);
+                killAt_ = Clock::time_point::max();
+            }
+            if (stopReason_)
+                wakeAt = killAt_;
+            if (!readsPipe() || child_.exitWatch.get() < 0)
+                wakeAt = std::min(wakeAt, now + pollingTick);
+            return wakeAt;
+        }
+
+        // Sleeps until output arrives, the child exits or `wakeAt`, and reads the pipe once.
+        void waitForEvents(Clock::time_point wakeAt, Clock::time_point now)
+        {
+            const bool watchesPipe = readsPipe() && outputOpen_;
+            pollfd watched[2];
+            nfds_t count = 0;
+            if (watchesPipe)
+                watched[count++] = { child_.output.get(), POLLIN, 0 };
+            if (!status_ && child_.exitWatch.get() >= 0)
+                watched[count++] = { child_.exitWatch.get(), POLLIN, 0 };
+            // A failed wait (only EINTR in practice) is one more turn of the loop.
+            if (::poll(watched, count, millisecondsUntil(wakeAt, now)) < 0)
+                return;
+            if (watchesPipe && watched[0].revents != 0) {
+                const ssize_t read = readRetrying(child_.output.get(), chunk_.data(), chunk_.size());
+                if (read > 0)
+                    collector_.bytes(std::string_view(chunk_.data(), static_cast<std::size_t>(read)));
+                else
+                    outputOpen_ = false;
+            }
+        }
+
+        StartedChild child_;
+        const ProcessOptions& options_;
+        const Clock::time_point start_;
+        OutputCollector collector_;
+        std::string chunk_;
+        off_t fileOffset_ = 0;
+        off_t fileReleased_ = 0;
+        bool outputOpen_ = true;
+        std::optional<int> status_;
+        std::optional<ProcessEnd> stopReason_;
+        Clock::time_point killAt_ = Clock::time_point::max();
+        Clock::time_point drainUntil_ = Clock::time_point::max();
+    };
+
 } // namespace
 
 ProcessResult runProcess(const std::string& executable, const std::vector<std::string>& arguments,
     const ProcessOptions& options)
 {
-    std::vector<std::string> argvTexts { executable };
-    argvTexts.insert(argvTexts.end(), arguments.begin(), arguments.end());
-    auto argv = pointers(argvTexts);
-    std::vector<std::string> envTexts;
-    std::vector<char*> envp;
-    if (options.environment) {
-        envTexts = mergedEnvironment(*options.environment);
-        envp = pointers(envTexts);
-    }
-
-    // Everything is close-on-exec from the start: a child started at the same moment by
-    // another thread must never hold this run's descriptors.
-    FileDescriptor input(::open("/dev/null", O_RDONLY | O_CLOEXEC));
-    if (input.get() < 0)
-        throwPlatformError(errno, "/dev/null");
-    FileDescriptor readEnd;
-    FileDescriptor writeEnd;
-    if (options.outlivesUs) {
-        // A file outlives us where a pipe would break; the child and we share it.
-        readEnd.reset(::memfd_create("zt3-child-output", MFD_CLOEXEC));
-        if (readEnd.get() < 0)
-            throwPlatformError(errno, executable);
-        writeEnd.reset(::fcntl(readEnd.get(), F_DUPFD_CLOEXEC, 0));
-        if (writeEnd.get() < 0)
-            throwPlatformError(errno, executable);
-    } else {
-        int ends[2];
-        if (::pipe2(ends, O_CLOEXEC) != 0)
-            throwPlatformError(errno, executable);
-        readEnd.reset(ends[0]);
-        writeEnd.reset(ends[1]);
-        // A larger pipe means fewer, larger reads for a chatty child; the default also works.
-        ::fcntl(readEnd.get(), F_SETPIPE_SZ, 1 << 20);
-    }
-    int reportEnds[2];
-    if (::pipe2(reportEnds, O_CLOEXEC) != 0)
-        throwPlatformError(errno, executable);
-    FileDescriptor reportRead(reportEnds[0]);
-    FileDescriptor reportWrite(reportEnds[1]);
-
-    const ChildSetup setup { input.get(), writeEnd.get(), reportWrite.get(), options.outlivesUs, ::getpid() };
-    char* const* environment = options.environment ? envp.data() : environ;
-    const pid_t pid = ::fork();
-    if (pid < 0)
-        throwPlatformError(errno, executable);
-    if (pid == 0)
-        becomeChild(setup, executable.c_str(), argv.data(), environment);
-
-    // Only the child may hold the write ends now, so the pipes end when the child does.
-    writeEnd.reset();
-    reportWrite.reset();
-    int startError = 0;
-    if (readRetrying(reportRead.get(), &startError, sizeof startError) == static_cast<ssize_t>(sizeof startError)) {
-        reap(pid, true);
-        throwPlatformError(startError, executable);
-    }
-    if (!options.outlivesUs)
-        ::setpgid(pid, pid); // as the child does itself, so that signalGroup works from now on
-    FileDescriptor exitWatch(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
-
-    const auto start = Clock::now();
-    const bool pipeOutput = !options.outlivesUs;
-    OutputCollector collector(options, start);
-    std::string chunk(readChunk, '\0');
-    off_t fileOffset = 0;
-    off_t fileReleased = 0;
-    bool outputOpen = true;
-    std::optional<int> status;
-    std::optional<ProcessEnd> stopReason;
-    auto killAt = Clock::time_point::max();
-    auto drainUntil = Clock::time_point::max();
-
-    for (;;) {
-        if (!pipeOutput && outputOpen) {
-            readMemoryFile(readEnd.get(), fileOffset, fileReleased, chunk, collector);
-            // The last read after the exit: anything a helper writes later is not ours.
-            if (status)
-                outputOpen = false;
-        }
-        const auto now = Clock::now();
-        if (!status && (status = reap(pid, false))) {
-            drainUntil = now + drainAfterExit;
-            continue; // a memory file is read once more
-        }
-        if (status && (!outputOpen || now >= drainUntil))
-            break;
-
-        auto wakeAt = drainUntil;
-        if (!status) {
-            if (!stopReason) {
-                const auto timeoutAt = options.timeout ? start + *options.timeout : Clock::time_point::max();
-                const auto stallAt
-                    = options.stallTimeout ? collector.lastProgress() + *options.stallTimeout : Clock::time_point::max();
-                if (now >= timeoutAt || now >= stallAt) {
-                    stopReason = now >= timeoutAt ? ProcessEnd::timedOut : ProcessEnd::stalled;
-                    signalGroup(pid, SIGTERM);
-                    killAt = now + terminationGrace;
-                }
-                wakeAt = std::min(timeoutAt, stallAt);
-            } else if (now >= killAt) {
-                signalGroup(pid, SIGKILL);
-                killAt = Clock::time_point::max();
-            }
-            if (stopReason)
-                wakeAt = killAt;
-            if (!pipeOutput || exitWatch.get() < 0)
-                wakeAt = std::min(wakeAt, now + pollingTick);
-        }
-
-        pollfd watched[2];
-        nfds_t count = 0;
-        if (pipeOutput && outputOpen)
-            watched[count++] = { readEnd.get(), POLLIN, 0 };
-        if (!status && exitWatch.get() >= 0)
-            watched[count++] = { exitWatch.get(), POLLIN, 0 };
-        // A failed wait (only EINTR in practice) is one more turn of the loop.
-        if (::poll(watched, count, millisecondsUntil(wakeAt, now)) < 0)
-            continue;
-        if (pipeOutput && outputOpen && watched[0].revents != 0) {
-            const ssize_t read = readRetrying(readEnd.get(), chunk.data(), chunk.size());
-            if (read > 0)
-                collector.bytes(std::string_view(chunk.data(), static_cast<std::size_t>(read)));
-            else
-                outputOpen = false;
-        }
-    }
-    collector.finish();
-
-    ProcessResult result;
-    result.status = *status;
-    result.output = collector.kept();
-    result.end = stopReason.value_or(ProcessEnd::exited);
-    return result;
+    return Supervision(startChild(executable, arguments, options.environment, options.outlivesUs), options).run();
 }
 
 ProcessResult runProcess(const std::string& executable, const std::vector<std::string>& arguments,
