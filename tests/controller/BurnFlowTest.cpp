@@ -22,6 +22,15 @@
 
 #include <unistd.h>
 
+namespace zt3 {
+// A test's name and its failure messages show an orientation by name, not as raw bytes.
+static void PrintTo(OrientationCompensation orientation, std::ostream* out)
+{
+    constexpr const char* names[] { "normal", "rotate180", "mirrorHorizontal", "mirrorVertical" };
+    *out << names[number(orientation)];
+}
+} // namespace zt3
+
 namespace zt3::testing {
 namespace {
 
@@ -83,12 +92,6 @@ namespace {
 
     using BurnFlow = FlowTest;
     using SuccessNotice = FlowTest;
-
-    std::string orientationName(const ::testing::TestParamInfo<OrientationCompensation>& info)
-    {
-        constexpr const char* names[] { "normal", "rotate180", "mirrorHorizontal", "mirrorVertical" };
-        return names[number(info.param)];
-    }
 
     class BurnEachOrientation : public FlowTest, public ::testing::WithParamInterface<OrientationCompensation> { };
 
@@ -162,7 +165,7 @@ namespace {
     }
 
     INSTANTIATE_TEST_SUITE_P(BurnFlow, BurnEachOrientation,
-        ::testing::ValuesIn(allOrientations), orientationName);
+        ::testing::ValuesIn(allOrientations), ::testing::PrintToStringParamName());
 
     // The last report in a text, read independently of the delegate.
     std::optional<int> lastReportedPercent(const std::string& output)
@@ -284,6 +287,11 @@ namespace {
 
     // What happens to the gadget while the confirmation is open.
     enum class Change { unplugged, otherScreenPlugged, swappedBetweenTwoLooks };
+    void PrintTo(Change change, std::ostream* out)
+    {
+        constexpr const char* names[] { "unplugged", "otherScreenPlugged", "swappedBetweenTwoLooks" };
+        *out << names[static_cast<int>(change)];
+    }
     class GadgetChangedDuringTheConfirmation : public FlowTest, public ::testing::WithParamInterface<Change> { };
 
     TEST_P(GadgetChangedDuringTheConfirmation, WritesNothingAndSaysSo)
@@ -352,14 +360,9 @@ namespace {
         }
     }
 
-    std::string changeName(const ::testing::TestParamInfo<Change>& info)
-    {
-        constexpr const char* names[] { "unplugged", "otherScreenPlugged", "swappedBetweenTwoLooks" };
-        return names[static_cast<int>(info.param)];
-    }
-
     INSTANTIATE_TEST_SUITE_P(BurnFlow, GadgetChangedDuringTheConfirmation,
-        ::testing::Values(Change::unplugged, Change::otherScreenPlugged, Change::swappedBetweenTwoLooks), changeName);
+        ::testing::Values(Change::unplugged, Change::otherScreenPlugged, Change::swappedBetweenTwoLooks),
+        ::testing::PrintToStringParamName());
 
     // A closed terminal, `kill` and Ctrl+C while the flash is written: refused and logged,
     // and the burn ends as it would have.
@@ -429,6 +432,7 @@ namespace {
     // Closing the window and Ctrl+Q are both refused with the busy alert while a conversion
     // or a burn runs.
     enum class Task { converting, burning };
+    void PrintTo(Task task, std::ostream* out) { *out << (task == Task::converting ? "converting" : "burning"); }
     class RefusedWhileBusy : public FlowTest, public ::testing::WithParamInterface<Task> { };
 
     TEST_P(RefusedWhileBusy, CloseAndQuitShowTheBusyAlert)
@@ -460,7 +464,7 @@ namespace {
     }
 
     INSTANTIATE_TEST_SUITE_P(BurnFlow, RefusedWhileBusy, ::testing::Values(Task::converting, Task::burning),
-        [](const auto& info) { return std::string(info.param == Task::converting ? "converting" : "burning"); });
+        ::testing::PrintToStringParamName());
 
     TEST_F(SuccessNotice, ClosesItselfAfterFiveSeconds)
     {

@@ -86,6 +86,7 @@ namespace {
         const char* name;
         QList<QUrl> (*urls)(const std::filesystem::path& picture);
     };
+    void PrintTo(const RefusedDrag& value, std::ostream* out) { *out << value.name; }
     class FileDropRefused : public FlowTest, public ::testing::WithParamInterface<RefusedDrag> { };
 
     TEST_P(FileDropRefused, StartsNothing)

@@ -218,7 +218,12 @@ namespace {
         expectCleanEnd(*second);
     }
 
-    class IdleWorkbench : public Workbench, public ::testing::WithParamInterface<std::pair<int, const char*>> { };
+    struct EndingSignal {
+        int number;
+        const char* name;
+    };
+    void PrintTo(const EndingSignal& value, std::ostream* out) { *out << value.name; }
+    class IdleWorkbench : public Workbench, public ::testing::WithParamInterface<EndingSignal> { };
 
     TEST_P(IdleWorkbench, QuitsCleanlyOnTheSignal)
     {
@@ -231,8 +236,9 @@ namespace {
     }
 
     INSTANTIATE_TEST_SUITE_P(Workbench, IdleWorkbench,
-        ::testing::Values(std::pair(SIGHUP, "SIGHUP"), std::pair(SIGTERM, "SIGTERM"), std::pair(SIGINT, "SIGINT")),
-        [](const auto& info) { return std::string(info.param.second); });
+        ::testing::Values(EndingSignal { SIGHUP, "SIGHUP" }, EndingSignal { SIGTERM, "SIGTERM" },
+            EndingSignal { SIGINT, "SIGINT" }),
+        ::testing::PrintToStringParamName());
 
     using HolderAnswer = SingleWorkbench::HolderAnswer;
 
@@ -285,6 +291,7 @@ namespace {
         bool busy;
         HolderAnswer answer;
     };
+    void PrintTo(const HandOverCase& value, std::ostream* out) { *out << value.name; }
     class LaterLaunch : public HandOver, public ::testing::WithParamInterface<HandOverCase> { };
 
     TEST_P(LaterLaunch, BringsTheHolderForwardAndHandsItTheFileAsGiven)
@@ -317,6 +324,7 @@ namespace {
         const char* name;
         QByteArray bytes;
     };
+    void PrintTo(const StrangeRequest& value, std::ostream* out) { *out << value.name; }
     class StrangePeer : public HandOver, public ::testing::WithParamInterface<StrangeRequest> { };
 
     TEST_P(StrangePeer, IsHungUpOnWithNothingDone)

@@ -60,6 +60,11 @@ namespace {
 
     // Where no lock can be had, the work goes on with one line in the log saying so.
     enum class Obstacle { noBus, noLogind, logindRefuses };
+    void PrintTo(Obstacle obstacle, std::ostream* out)
+    {
+        constexpr const char* names[] { "NoBus", "NoLogind", "LogindRefuses" };
+        *out << names[static_cast<int>(obstacle)];
+    }
     class SleepLockUnavailable : public ControllerTest, public ::testing::WithParamInterface<Obstacle> { };
 
     TEST_P(SleepLockUnavailable, HoldsNothingAndLogsOneLine)
@@ -87,17 +92,7 @@ namespace {
 
     INSTANTIATE_TEST_SUITE_P(Cases, SleepLockUnavailable,
         ::testing::Values(Obstacle::noBus, Obstacle::noLogind, Obstacle::logindRefuses),
-        [](const auto& info) {
-            switch (info.param) {
-            case Obstacle::noBus:
-                return "NoBus";
-            case Obstacle::noLogind:
-                return "NoLogind";
-            case Obstacle::logindRefuses:
-                return "LogindRefuses";
-            }
-            return "";
-        });
+        ::testing::PrintToStringParamName());
 
 } // namespace
 } // namespace zt3::testing

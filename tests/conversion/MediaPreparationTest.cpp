@@ -126,6 +126,7 @@ namespace {
         std::vector<GifFrame> frames;
         double period;
     };
+    void PrintTo(const TimelineCase& value, std::ostream* out) { *out << value.name; }
 
     class AnimatedGifTimeline : public ::testing::TestWithParam<TimelineCase> { };
 
@@ -723,6 +724,7 @@ namespace {
         const char* name;
         std::function<void(const std::filesystem::path&)> make;
     };
+    void PrintTo(const PreviewSource& value, std::ostream* out) { *out << value.name; }
 
     class GadgetPreview : public ::testing::TestWithParam<PreviewSource> { };
 
