@@ -3,7 +3,7 @@
 #include "ui/VavedizButton.h"
 #include "ui/WidgetTestSupport.h"
 
-#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -69,7 +69,17 @@ TEST(Fonts, APointIsOnePixelAndTheWeightIsKept)
     const QFont mono = monospacedSystemFont(32, QFont::Medium);
     EXPECT_EQ(mono.pixelSize(), 32);
     EXPECT_EQ(mono.weight(), QFont::Medium);
-    EXPECT_TRUE(QFontInfo(mono).fixedPitch());
+}
+
+// The preview's placeholder "160 × 80" is set in the monospaced font so that its digits,
+// spaces and sign line up in equal cells, whichever monospaced family the machine has.
+TEST(Fonts, MonospacedFontGivesThePlaceholdersCharactersEqualAdvances)
+{
+    const QFontMetricsF metrics(monospacedSystemFont(32, QFont::Medium));
+    const qreal cell = metrics.horizontalAdvance(QLatin1Char('0'));
+    EXPECT_GT(cell, 0);
+    for (const QChar character : QStringLiteral("123456789 ×"))
+        EXPECT_DOUBLE_EQ(metrics.horizontalAdvance(character), cell) << "U+" << std::hex << static_cast<unsigned>(character.unicode());
 }
 
 TEST(Label, IsPlainTextInItsFontAndColour)
