@@ -1,20 +1,15 @@
 #include "CommandLine.h"
 
+#include "QtSystemLog.h"
 #include "conversion/FFmpegLookup.h"
 #include "conversion/Preparation.h"
 #include "conversion/Transform.h"
 #include "core/AppError.h"
 #include "core/FileIO.h"
 
-#include <QString>
-#include <QtGlobal>
-
-#include <syslog.h>
-
 #include <charconv>
 #include <cmath>
 #include <exception>
-#include <mutex>
 
 namespace zt3 {
 
@@ -59,15 +54,6 @@ namespace {
         const auto ffmpeg = ffmpegPath().value_or(ffmpegCandidates().front());
         const auto info = prepareMediaFiles(request.source, request.raw, request.preview, ffmpeg, request.profile);
         return prepareSummary(info);
-    }
-
-    // Standard error is the command's answer to its caller, so Qt's own warnings (a
-    // picture reader's "Corrupt JPEG data", say) go to the system log only.
-    void logQtMessage(QtMsgType, const QMessageLogContext&, const QString& text)
-    {
-        static std::once_flag opened;
-        std::call_once(opened, [] { ::openlog("ZT3Tool", LOG_PID, LOG_USER); });
-        ::syslog(LOG_NOTICE, "[ZT-3] %s", text.toUtf8().constData());
     }
 
     template <typename Step>
@@ -147,7 +133,9 @@ std::optional<int> runCommandLine(const std::vector<std::string>& arguments, std
 {
     if (!asksForCommand(arguments))
         return std::nullopt;
-    qInstallMessageHandler(logQtMessage);
+    // Standard error is the command's answer to its caller, so Qt's own warnings (a
+    // picture reader's "Corrupt JPEG data", say) go to the system log only.
+    qInstallMessageHandler(logQtMessageToSystemLog);
     const auto step = [&] {
         return std::visit([](const auto& request) { return run(request); }, *parseCommandLine(arguments));
     };

@@ -45,7 +45,7 @@ done
 
 manual=$(MANWIDTH=100 man --warnings -l root/usr/share/man/man1/zt3tool.1.gz 2>man-warnings.txt)
 [ ! -s man-warnings.txt ] || { cat man-warnings.txt; fail "the manual page has warnings"; }
-for text in "--transform INPUT OUTPUT ORIENTATION" "--prepare SOURCE RAW PREVIEW" "EXIT STATUS" \
+for text in "--transform INPUT OUTPUT ORIENTATION" "--prepare SOURCE RAW PREVIEW" "--help | --version" "EXIT STATUS" \
   "~/.local/share/ZT3Tool/" "/usr/share/zt3tool/vexa.py" dialout; do
   [[ "$manual" == *"$text"* ]] || fail "the manual page does not mention $text"
 done
@@ -57,5 +57,12 @@ result=$(root/usr/bin/zt3tool --transform input.bin output.bin 1)
 [ "$result" = "orientation=1 layout=st7735-096 bytes=921600" ] || fail "zt3tool --transform printed: $result"
 python3 -c 'import sys; d = open(sys.argv[1], "rb").read(); sys.exit(0 if len(d) == 921600 and d[25598:25600] == b"\x12\x34" and d[0:2] == b"\0\0" else 1)' output.bin \
   || fail "zt3tool --transform wrote the wrong image"
+
+# One version everywhere: the package's, the installed program's (asked without a display)
+# and the manual page's.
+version=$(dpkg-deb -f "$deb" Version)
+printed=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM root/usr/bin/zt3tool --version)
+[ "$printed" = "ZT3Tool $version" ] || fail "zt3tool --version printed: $printed (the package is $version)"
+[[ "$manual" == *"ZT3Tool $version"* ]] || fail "the manual page does not name version $version"
 cd / && rm -rf "$scratch"
 echo "package ok: $deb"

@@ -1,0 +1,18 @@
+#include "QtSystemLog.h"
+
+#include <QString>
+
+#include <syslog.h>
+
+#include <mutex>
+
+namespace zt3 {
+
+void logQtMessageToSystemLog(QtMsgType, const QMessageLogContext&, const QString& text)
+{
+    static std::once_flag opened;
+    std::call_once(opened, [] { ::openlog("ZT3Tool", LOG_PID, LOG_USER); });
+    ::syslog(LOG_NOTICE, "[ZT-3] %s", text.toUtf8().constData());
+}
+
+} // namespace zt3

@@ -1,0 +1,63 @@
+#include "WindowWithoutDisplay.h"
+
+#include "QtSystemLog.h"
+
+#include <QGuiApplication>
+#include <QString>
+
+#include <algorithm>
+#include <cstdlib>
+#include <iostream>
+
+namespace zt3 {
+
+namespace {
+    const char* const noDisplayLine
+        = "无法打开窗口：找不到可用的图形显示（DISPLAY 或 WAYLAND_DISPLAY）。不用窗口的用法见 zt3tool --help。";
+
+    QtMessageHandler handlerAfterStart = nullptr;
+
+    // Until Qt's platform is up (it has a name then), a fatal message can only be its failure.
+    void messageWhileTheDisplayStarts(QtMsgType type, const QMessageLogContext& context, const QString& text)
+    {
+        if (!QGuiApplication::platformName().isEmpty()) {
+            handlerAfterStart(type, context, text);
+            return;
+        }
+        logQtMessageToSystemLog(type, context, text);
+        if (type == QtFatalMsg) {
+            std::cerr << noDisplayLine << std::endl;
+            // Qt is half-made inside its constructor: no destructor may run now.
+            std::_Exit(1);
+        }
+    }
+}
+
+bool displayNamed(const EnvironmentLookup& variable, const std::vector<std::string>& arguments)
+{
+    for (const char* name : { "QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY" }) {
+        const char* value = variable(name);
+        if (value && *value)
+            return true;
+    }
+    // Qt takes "-platform NAME" and "--platform NAME"; without a NAME the option is ignored.
+    const auto option = std::find_if(arguments.begin() + std::min<std::size_t>(1, arguments.size()), arguments.end(),
+        [](const std::string& argument) { return argument == "-platform" || argument == "--platform"; });
+    return option != arguments.end() && option + 1 != arguments.end();
+}
+
+std::optional<int> refuseWindowWithoutDisplay(
+    const EnvironmentLookup& variable, const std::vector<std::string>& arguments, std::ostream& err)
+{
+    if (displayNamed(variable, arguments))
+        return std::nullopt;
+    err << noDisplayLine << std::endl;
+    return 1;
+}
+
+void endCleanlyWhenTheDisplayFails()
+{
+    handlerAfterStart = qInstallMessageHandler(messageWhileTheDisplayStarts);
+}
+
+} // namespace zt3
