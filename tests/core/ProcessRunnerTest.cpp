@@ -1,3 +1,4 @@
+#include "RunnerTestSupport.h"
 #include "core/ProcessRunner.h"
 #include "support/TemporaryFolder.h"
 
@@ -26,43 +27,12 @@ namespace {
 
     using ::testing::ElementsAre;
     using ::testing::HasSubstr;
+    using namespace runnertest;
     using namespace std::chrono_literals;
-
-    // Every text handed to onOutput, in order, with the thread it came from.
-    struct Recorder {
-        std::mutex lock;
-        std::vector<std::string> texts;
-        std::vector<std::thread::id> threads;
-
-        OutputCallback callback()
-        {
-            return [this](const std::string& text) {
-                std::lock_guard guard(lock);
-                texts.push_back(text);
-                threads.push_back(std::this_thread::get_id());
-            };
-        }
-    };
-
-    ProcessResult runShell(const std::string& script, const OutputCallback& onOutput = {},
-        const std::vector<std::string>& extra = {}, const std::optional<Environment>& environment = std::nullopt)
-    {
-        std::vector<std::string> arguments { "-c", script, "sh" };
-        arguments.insert(arguments.end(), extra.begin(), extra.end());
-        return runProcess("/bin/sh", arguments, environment, onOutput);
-    }
 
     ProcessResult runPython(const std::string& program, const OutputCallback& onOutput = {})
     {
         return runProcess("/usr/bin/python3", { "-c", program }, std::nullopt, onOutput);
-    }
-
-    // Every child has been waited for: this test process has no child left at all.
-    void expectNoChildLeft()
-    {
-        errno = 0;
-        EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
-        EXPECT_EQ(errno, ECHILD);
     }
 
     struct ShellCase {
@@ -324,109 +294,6 @@ namespace {
                 withStall(2000ms, saysProgress), ProcessEnd::exited, 0 },
             StopCase { "QuickRunWithinItsTimeout", "echo started", withTimeout(30s), ProcessEnd::exited, 0 }),
         [](const auto& info) { return std::string(info.param.name); });
-
-    bool processGone(const std::string& pid)
-    {
-        // A zombie waiting for its new parent counts as gone.
-        std::ifstream stat("/proc/" + pid + "/stat");
-        std::string line;
-        if (!std::getline(stat, line))
-            return true;
-        const auto state = line.find(") ");
-        return state != std::string::npos && line[state + 2] == 'Z';
-    }
-
-    bool waitUntil(const std::function<bool()>& condition, std::chrono::seconds limit = 30s)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            std::this_thread::sleep_for(20ms);
-        }
-        return true;
-    }
-
-    std::string readPid(const std::filesystem::path& file)
-    {
-        std::ifstream stream(file);
-        std::string pid;
-        stream >> pid;
-        return pid;
-    }
-
-    // A process of our own runs the child and is killed while the child runs.
-    void runInAProcessThatDies(const std::string& script, const std::filesystem::path& pidFile, bool outlivesUs)
-    {
-        const pid_t runner = ::fork();
-        ASSERT_GE(runner, 0);
-        if (runner == 0) {
-            ProcessOptions options;
-            options.outlivesUs = outlivesUs;
-            runProcess("/bin/sh", { "-c", script, "sh", pidFile.string() }, options);
-            ::_exit(0);
-        }
-        ASSERT_TRUE(waitUntil([&] { return !readPid(pidFile).empty(); }));
-        ::kill(runner, SIGKILL);
-        ::waitpid(runner, nullptr, 0);
-    }
-
-    TEST(ProcessRunner, ChildDiesWithUs)
-    {
-        testing::TemporaryFolder folder;
-        const auto pidFile = folder / "pid";
-        runInAProcessThatDies("echo $$ > \"$1.tmp\"; mv \"$1.tmp\" \"$1\"; exec sleep 60", pidFile, false);
-        const auto pid = readPid(pidFile);
-        EXPECT_TRUE(waitUntil([&] { return processGone(pid); })) << "the child outlived the runner";
-    }
-
-    TEST(ProcessRunner, ChildThatMustFinishOutlivesUsAndKeepsWriting)
-    {
-        testing::TemporaryFolder folder;
-        const auto pidFile = folder / "pid";
-        const auto done = folder / "done";
-        // Lines written after our death must not fail (no broken pipe), and a hang-up is ignored.
-        runInAProcessThatDies("echo $$ > \"$1.tmp\"; mv \"$1.tmp\" \"$1\"; sleep 0.5; kill -HUP $$; "
-                              "i=0; while [ $i -lt 2000 ]; do echo line $i || exit 1; i=$((i+1)); done; "
-                              "touch \"$1.done\"",
-            pidFile, true);
-        EXPECT_TRUE(waitUntil([&] { return std::filesystem::exists(folder / "pid.done"); }))
-            << "the child did not finish after the runner died";
-    }
-
-    TEST(ProcessRunner, ChildThatMustFinishReportsLikeAnyOther)
-    {
-        ProcessOptions options;
-        options.outlivesUs = true;
-        Recorder recorder;
-        options.onOutput = recorder.callback();
-        const auto result = runProcess("/bin/sh",
-            { "-c", "readlink /proc/self/fd/0; i=0; while [ $i -lt 3000 ]; do echo line $i; i=$((i+1)); done; "
-                    "printf 'bad\\377end'; exit 4" },
-            options);
-        EXPECT_EQ(result.status, 4);
-        EXPECT_TRUE(result.output.starts_with("/dev/null\nline 0\n")) << result.output.substr(0, 100);
-        EXPECT_TRUE(result.output.ends_with("line 2999\nbad\uFFFDend"));
-        std::string joined;
-        for (const auto& text : recorder.texts)
-            joined += text;
-        EXPECT_EQ(joined, result.output);
-        expectNoChildLeft();
-    }
-
-    TEST(ProcessRunner, HelperHoldingTheOutputDoesNotKeepUsWaiting)
-    {
-        testing::TemporaryFolder folder;
-        const auto pidFile = folder / "helper";
-        // The helper sleeps far longer than the run may take; the child itself ends at once.
-        const auto result = runShell("sleep 120 & echo $! > \"$1\"; echo done", {}, { pidFile.string() });
-        const auto helper = readPid(pidFile);
-        EXPECT_EQ(result.status, 0);
-        EXPECT_EQ(result.output, "done\n");
-        EXPECT_EQ(result.end, ProcessEnd::exited);
-        EXPECT_FALSE(processGone(helper)) << "the helper should still be holding the pipe";
-        ::kill(std::stoi(helper), SIGKILL);
-    }
 
 } // namespace
 } // namespace zt3
