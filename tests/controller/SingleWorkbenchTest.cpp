@@ -183,7 +183,8 @@ namespace {
 
     TEST_F(Workbench, AnOptionIsNotAFileToConvert)
     {
-        auto first = start("first", { QStringLiteral("--help") });
+        // Named like a picture, but an argument that starts with a dash is an option.
+        auto first = start("first", { QStringLiteral("-photo.gif") });
         ASSERT_TRUE(waitForLine("first", startUpLine));
         // Once a later launch has been answered, launching has long finished.
         auto second = start("second");
