@@ -3,6 +3,7 @@
 #include "ApplicationIcon.h"
 #include "ControlRules.h"
 #include "devicelink/Discovery.h"
+#include "texts/Texts.h"
 #include "ui/MainWindow.h"
 #include "ui/PreviewImageView.h"
 #include "ui/VavedizPopUpButton.h"
@@ -183,7 +184,7 @@ void AppDelegate::updateControlStates()
 
 void AppDelegate::fail(const std::exception& error)
 {
-    fail(QString::fromStdString(error.what()));
+    fail(describe(error));
 }
 
 void AppDelegate::fail(const QString& description)

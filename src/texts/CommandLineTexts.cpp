@@ -1,0 +1,24 @@
+#include "Texts.h"
+
+#include "Sentence.h"
+
+namespace zt3 {
+
+std::string transformResultLine(int orientation, std::string_view layout, std::int64_t bytes)
+{
+    return filled(QStringLiteral("orientation=%1 layout=%2 bytes=%3"),
+        { std::to_string(orientation), std::string(layout), std::to_string(bytes) });
+}
+
+std::string prepareResultLine(std::int64_t frames, std::string_view duration, std::int64_t width, std::int64_t height)
+{
+    return filled(QStringLiteral("frames=%1 duration=%2 size=%3x%4"),
+        { std::to_string(frames), std::string(duration), std::to_string(width), std::to_string(height) });
+}
+
+std::string commandErrorLine(const std::exception& error)
+{
+    return "error: " + describeBytes(error);
+}
+
+} // namespace zt3
