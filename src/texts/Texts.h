@@ -15,12 +15,14 @@
 //      QT_TRANSLATE_NOOP("ZT3Tool", …): %1, %2, … stand for the error's numbers (in plain
 //      decimal) in their order, then its texts, inserted byte for byte.
 //   3. Throw AppError(ErrorKind::…, { .numbers = { … }, .texts = { … } }) where it happens.
-//   TextsTest fails for a kind without a sentence.
+//   The build (a static_assert) and ErrorTextsTest stop a kind without a sentence or name.
+//   The window's flows still throw AppError(text) with a sentence of their own
+//   (ErrorKind::givenText); each becomes a kind of its own when it moves here.
 //
-// Adding a sentence of another area: a function in the section of its area, defined in the
-// file of that area (ErrorTexts.cpp, OrientationTexts.cpp, DeviceTexts.cpp,
-// CommandLineTexts.cpp; the window application's and the window's own sentences get a
-// section and a file of their own when they move here).
+// Adding a sentence of another area: a function in the section of its area below, defined
+// in the file of that area (ErrorTexts.cpp, OrientationTexts.cpp, DeviceTexts.cpp,
+// CommandLineTexts.cpp), its literal marked with QT_TRANSLATE_NOOP("ZT3Tool", …) and
+// looked up with translated() (Sentence.h).
 
 #include "core/OrientationCompensation.h"
 
@@ -82,5 +84,13 @@ std::string prepareResultLine(std::int64_t frames, std::string_view duration, st
 
 // "error: " and describeBytes(error), without the line break.
 std::string commandErrorLine(const std::exception& error);
+
+// ---- Window application ----
+// The flows' phases, alerts and log lines (scan, material, burn, start and end); they are
+// still written in src/controller and come here, in ApplicationTexts.cpp.
+
+// ---- Window ----
+// The window's fixed labels and its controls' names; still written in src/ui, they come
+// here in WindowTexts.cpp.
 
 } // namespace zt3
