@@ -2,6 +2,7 @@
 // same 921,600 bytes. After the usual table, prints transform time / memcpy time per
 // orientation (the goal is at most 2.0 for every one).
 #include "conversion/Transform.h"
+#include "texts/Texts.h"
 
 #include <benchmark/benchmark.h>
 
@@ -88,7 +89,7 @@ int main(int argc, char** argv)
         const auto name = "transformImage/orientation:" + std::to_string(orientation);
         if (const auto found = reporter.times.find(name); found != reporter.times.end())
             std::printf("  orientation %d  %-18s %.2f\n", orientation,
-                std::string(label(static_cast<OrientationCompensation>(orientation))).c_str(),
+                orientationLabel(static_cast<OrientationCompensation>(orientation)).toStdString().c_str(),
                 found->second / baseline->second);
     }
     return 0;

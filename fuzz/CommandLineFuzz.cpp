@@ -54,10 +54,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (const auto* prepare = request ? std::get_if<zt3::PrepareRequest>(&*request) : nullptr)
             checkPrepare(*prepare);
     } catch (const zt3::AppError& error) {
-        // Only the two argument messages, and only for a command form.
-        const std::string message = error.what();
-        const bool argumentMessage = message == "方向编号必须是 0、1、2 或 3。" || message == "未知屏幕布局。";
-        if (!asksForCommand(arguments) || !argumentMessage)
+        // Only the two argument errors, and only for a command form.
+        const bool argumentError = error.kind() == zt3::ErrorKind::badOrientationNumber
+            || error.kind() == zt3::ErrorKind::unknownLayout;
+        if (!asksForCommand(arguments) || !argumentError)
             std::abort();
     }
     return 0;

@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to libheif the way the HEIF path reads a file, then through the
 // size checks that stand before any decoding: whatever a file declares, a picture that
-// passes them fits the limit, and nothing else escapes but the size message.
+// passes them fits the limit, and nothing else escapes but the size errors.
 #include "conversion/PictureSizeLimit.h"
 #include "core/AppError.h"
 
@@ -18,7 +18,7 @@ void checkSize(int width, int height)
     try {
         zt3::requirePictureSizeWithinLimit(width, height);
     } catch (const zt3::AppError& error) {
-        if (std::string(error.what()).rfind("图片尺寸过大：", 0) != 0)
+        if (error.kind() != zt3::ErrorKind::pictureTooLarge && error.kind() != zt3::ErrorKind::coverTooLarge)
             std::abort();
         return;
     }

@@ -6,6 +6,9 @@
 #include "conversion/Transform.h"
 #include "core/AppError.h"
 #include "core/FileIO.h"
+#include "texts/Texts.h"
+
+#include <QString>
 
 #include <charconv>
 #include <cmath>
@@ -21,7 +24,7 @@ namespace {
     ScreenProfile layoutFrom(const std::vector<std::string>& arguments)
     {
         if (arguments.size() == 6 && !ScreenProfile::fromIdentifier(arguments[5]))
-            throw AppError("未知屏幕布局。");
+            throw AppError(ErrorKind::unknownLayout);
         return ScreenProfile::st7735_096;
     }
 
@@ -42,8 +45,7 @@ namespace {
     std::string run(const TransformRequest& request)
     {
         transformRGB565(request.input, request.output, request.orientation, request.profile);
-        return "orientation=" + std::to_string(number(request.orientation)) + " layout="
-            + std::string(request.profile.identifier) + " bytes=" + std::to_string(request.profile.byteCount());
+        return transformResultLine(number(request.orientation), request.profile.identifier, request.profile.byteCount());
     }
 
     std::string run(const PrepareRequest& request)
@@ -64,7 +66,7 @@ namespace {
             out << line << '\n' << std::flush;
             return 0;
         } catch (const std::exception& error) {
-            err << "error: " << error.what() << '\n' << std::flush;
+            err << commandErrorLine(error) << '\n' << std::flush;
             return 1;
         }
     }
@@ -101,9 +103,8 @@ std::string formatDuration(double seconds)
 
 std::string prepareSummary(const GIFInfo& info)
 {
-    const auto whole = [](double value) { return std::to_string(static_cast<std::int64_t>(std::trunc(value))); };
-    return "frames=" + std::to_string(info.frameCount) + " duration=" + formatDuration(info.duration)
-        + " size=" + whole(info.size.width) + "x" + whole(info.size.height);
+    const auto whole = [](double value) { return static_cast<std::int64_t>(std::trunc(value)); };
+    return prepareResultLine(info.frameCount, formatDuration(info.duration), whole(info.size.width), whole(info.size.height));
 }
 
 std::optional<CommandRequest> parseCommandLine(const std::vector<std::string>& arguments)
@@ -114,7 +115,7 @@ std::optional<CommandRequest> parseCommandLine(const std::vector<std::string>& a
         const auto number = parseOrientationNumber(arguments[4]);
         const auto orientation = number ? orientationFromNumber(*number) : std::nullopt;
         if (!orientation)
-            throw AppError("方向编号必须是 0、1、2 或 3。");
+            throw AppError(ErrorKind::badOrientationNumber);
         return TransformRequest { arguments[2], arguments[3], *orientation, layoutFrom(arguments) };
     }
     const auto profile = layoutFrom(arguments);
@@ -126,7 +127,7 @@ void requireDistinctPrepareFiles(const PrepareRequest& request)
 {
     if (namesSameFile(request.source, request.raw) || namesSameFile(request.source, request.preview)
         || namesSameFile(request.raw, request.preview))
-        throw AppError("源文件、动画镜像和预览 GIF 必须是三个不同的文件。");
+        throw AppError(ErrorKind::prepareFilesNotDistinct);
 }
 
 std::optional<int> runCommandLine(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err)

@@ -1,6 +1,7 @@
 #include "WindowWithoutDisplay.h"
 
 #include "QtSystemLog.h"
+#include "texts/Texts.h"
 
 #include <QGuiApplication>
 #include <QString>
@@ -12,9 +13,6 @@
 namespace zt3 {
 
 namespace {
-    const char* const noDisplayLine
-        = "无法打开窗口：找不到可用的图形显示（DISPLAY 或 WAYLAND_DISPLAY）。不用窗口的用法见 zt3tool --help。";
-
     QtMessageHandler handlerAfterStart = nullptr;
 
     // Until Qt's platform is up (it has a name then), a fatal message can only be its failure.
@@ -26,7 +24,7 @@ namespace {
         }
         logQtMessageToSystemLog(type, context, text);
         if (type == QtFatalMsg) {
-            std::cerr << noDisplayLine << std::endl;
+            std::cerr << noDisplayLine() << std::endl;
             // Qt is half-made inside its constructor: no destructor may run now.
             std::_Exit(1);
         }
@@ -51,7 +49,7 @@ std::optional<int> refuseWindowWithoutDisplay(
 {
     if (displayNamed(variable, arguments))
         return std::nullopt;
-    err << noDisplayLine << std::endl;
+    err << noDisplayLine() << std::endl;
     return 1;
 }
 

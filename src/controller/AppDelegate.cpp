@@ -4,6 +4,7 @@
 #include "ControlRules.h"
 #include "conversion/FFmpegLookup.h"
 #include "devicelink/Discovery.h"
+#include "texts/Texts.h"
 #include "ui/MainWindow.h"
 #include "ui/PreviewImageView.h"
 #include "ui/VavedizPopUpButton.h"
@@ -184,7 +185,7 @@ void AppDelegate::updateControlStates()
 
 void AppDelegate::fail(const std::exception& error)
 {
-    fail(QString::fromStdString(error.what()));
+    fail(describe(error));
 }
 
 void AppDelegate::fail(const QString& description)

@@ -10,6 +10,7 @@
 #include "core/AppError.h"
 #include "conversion/Transform.h"
 #include "devicelink/DeviceTool.h"
+#include "texts/Texts.h"
 #include "ui/MainWindow.h"
 #include "ui/VavedizPopUpButton.h"
 
@@ -31,7 +32,7 @@ namespace {
     QString confirmationText(OrientationCompensation orientation)
     {
         return QStringLiteral("程序将直接覆盖当前动画，不备份原素材。\n\n设备：ZT-3 · 0.96寸160×80 ST7735\n方向补偿：")
-            + QString::fromUtf8(label(orientation).data(), static_cast<qsizetype>(label(orientation).size()))
+            + orientationLabel(orientation)
             + QStringLiteral("\n\n极速写入会逐页等待主板确认并跳过写后回读。修改 Flash 第 0–") + QStringLiteral("3599")
             + QStringLiteral(" 页并维护0xFFE00动画布局，不修改屏幕驱动或MCU固件。过程中请勿拔线、休眠或关闭程序。\n\n确认继续吗？");
     }

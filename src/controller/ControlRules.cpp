@@ -1,5 +1,7 @@
 #include "ControlRules.h"
 
+#include "texts/Texts.h"
+
 namespace zt3 {
 
 ControlEnabling controlEnabling(bool busy, bool userScanRunning, const std::optional<DeviceInfo>& device, bool prepared)
@@ -17,7 +19,7 @@ std::optional<QString> burnRefusal(const std::optional<DeviceInfo>& device, bool
     if (!device)
         return QStringLiteral("请先检测设备。");
     if (!device->isSupportedScreen())
-        return QString::fromStdString(device->mismatchMessage());
+        return deviceMismatchMessage(*device);
     if (!prepared)
         return QStringLiteral("请先选择并转换素材。");
     return std::nullopt;

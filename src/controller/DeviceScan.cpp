@@ -3,6 +3,7 @@
 
 #include "core/AppError.h"
 #include "devicelink/DeviceTool.h"
+#include "texts/Texts.h"
 #include "ui/MainWindow.h"
 #include "ui/Vavediz.h"
 
@@ -66,7 +67,7 @@ void AppDelegate::scanDevice(QObject* sender)
     try {
         script = (resourceDirectory() / "vexa.py").string();
     } catch (const std::exception& error) {
-        return cannotScan(QString::fromStdString(error.what()));
+        return cannotScan(describe(error));
     }
 
     deviceScanInProgress = true;
@@ -84,7 +85,7 @@ void AppDelegate::scanDevice(QObject* sender)
                     self->scanSucceeded(info);
             });
         } catch (const std::exception& error) {
-            queueOnMainThread([self, description = QString::fromStdString(error.what())] {
+            queueOnMainThread([self, description = describe(error)] {
                 if (self)
                     self->scanFailed(description);
             });
@@ -109,7 +110,7 @@ void AppDelegate::scanSucceeded(const DeviceInfo& info)
     updateControlStates();
     if (interactive && phaseLabel)
         phaseLabel->setText(QStringLiteral("设备检测完成"));
-    logLine(fromUtf8(info.detectionLogText()));
+    logLine(deviceDetectionLogLine(info));
     if (!info.isSupportedScreen() && interactive)
         showAlert({ AlertStyle::warning, QStringLiteral("不是ZT-3屏幕配置"),
             QStringLiteral("ZT-3小工具仅支持0.96寸160×80 ST7735、36帧布局。当前设备的屏幕驱动配置不匹配。") });
@@ -150,7 +151,7 @@ void AppDelegate::refreshDevicePresentation()
     if (!device || !statusLabel)
         return;
     if (deviceDetailLabel)
-        deviceDetailLabel->setText(fromUtf8(device->detailLine()));
+        deviceDetailLabel->setText(deviceDetailLine(*device));
     if (device->isSupportedScreen()) {
         statusLabel->setText(QStringLiteral("● 设备已连接，可烧写"));
         setTextColor(statusLabel, Vavediz::systemGreen());

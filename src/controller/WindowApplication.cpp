@@ -7,6 +7,7 @@
 #include "TerminationSignals.h"
 #include "core/ScreenProfile.h"
 #include "devicelink/Discovery.h"
+#include "texts/Texts.h"
 #include "ui/QtTranslation.h"
 
 #include <QApplication>
@@ -45,7 +46,7 @@ namespace {
             }
             logLine(held + QStringLiteral("，但它没有回应；本次启动结束。"));
         } catch (const std::exception& error) {
-            logLine(held + QStringLiteral("，但无法把文件交给它：") + QString::fromStdString(error.what()));
+            logLine(held + QStringLiteral("，但无法把文件交给它：") + describe(error));
         }
         return 1;
     }
@@ -70,7 +71,7 @@ int runWindowApplication(int argc, char** argv)
         removeLeftoversOfKilledRuns(workspace / "generated", ScreenProfile::st7735_096);
     } catch (const std::exception& error) {
         // Without the lock the workbench still works; it only cannot keep others out.
-        logLine(QStringLiteral("无法锁定工作区：") + QString::fromStdString(error.what()));
+        logLine(QStringLiteral("无法锁定工作区：") + describe(error));
     }
 
     AppDelegate delegate;

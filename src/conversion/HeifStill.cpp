@@ -36,15 +36,15 @@ void writeHeifStillAsPPM(const std::filesystem::path& sourcePath, IntermediateFi
 {
     const Context context(heif_context_alloc());
     if (!context)
-        throw AppError("无法读取这张图片。");
+        throw AppError(ErrorKind::cannotReadPicture);
     limitHeifImageSize(context.get());
     const heif_error read = heif_context_read_from_file(context.get(), sourcePath.c_str(), nullptr);
     requireHeifWithinSideLimit(read);
     if (read.code != heif_error_Ok)
-        throw AppError("无法读取这张图片。");
+        throw AppError(ErrorKind::cannotReadPicture);
     heif_image_handle* rawHandle = nullptr;
     if (heif_context_get_primary_image_handle(context.get(), &rawHandle).code != heif_error_Ok)
-        throw AppError("无法解码这张图片。");
+        throw AppError(ErrorKind::cannotDecodePicture);
     const Handle handle(rawHandle);
     // Checked again here, before decoding: the file may have changed since inspection.
     requirePictureSizeWithinLimit(
@@ -58,7 +58,7 @@ void writeHeifStillAsPPM(const std::filesystem::path& sourcePath, IntermediateFi
             hasAlpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, nullptr)
             .code
         != heif_error_Ok)
-        throw AppError("无法解码这张图片。");
+        throw AppError(ErrorKind::cannotDecodePicture);
     const Image image(rawImage);
     int stride = 0;
     const std::uint8_t* pixels = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
@@ -66,7 +66,7 @@ void writeHeifStillAsPPM(const std::filesystem::path& sourcePath, IntermediateFi
     const int height = heif_image_get_height(image.get(), heif_channel_interleaved);
     const int channels = hasAlpha ? 4 : 3;
     if (!pixels || width <= 0 || height <= 0 || stride < width * channels)
-        throw AppError("无法解码这张图片。");
+        throw AppError(ErrorKind::cannotDecodePicture);
 
     // Row by row, so the file never has a second copy of the picture in memory.
     ppm.append(ppmHeader(width, height));

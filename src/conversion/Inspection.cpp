@@ -18,11 +18,6 @@
 namespace zt3 {
 
 namespace {
-    const char* const cannotOpenMessage = "无法读取这个文件。";
-    const char* const noImageMessage = "文件中没有可用图像。";
-    const char* const noSizeMessage = "无法读取图像尺寸。";
-    const char* const animatedWebpMessage = "不支持动画 WebP 图片，请先将它转换为 GIF。";
-
     // A file that cannot be opened or read (a missing file, a folder, no permission) cannot
     // be opened as an image source; nor can a FIFO or a device, which is refused before
     // anything waits on it or reads it without end.
@@ -32,7 +27,7 @@ namespace {
         try {
             return step();
         } catch (const std::system_error&) {
-            throw AppError(cannotOpenMessage);
+            throw AppError(ErrorKind::cannotReadFile);
         }
     }
 
@@ -57,13 +52,13 @@ namespace {
         const auto structure = readGifStructure(fd);
         ::close(fd);
         if (!structure || structure->delays.empty())
-            throw AppError(noImageMessage);
+            throw AppError(ErrorKind::noImageInFile);
         // Some writers leave the logical screen at 0x0; the first image then gives the size.
         const bool screenHasSize = structure->screenWidth > 0 && structure->screenHeight > 0;
         const int width = screenHasSize ? structure->screenWidth : structure->firstImageWidth;
         const int height = screenHasSize ? structure->screenHeight : structure->firstImageHeight;
         if (width <= 0 || height <= 0)
-            throw AppError(noSizeMessage);
+            throw AppError(ErrorKind::noImageSize);
         requirePictureSizeWithinLimit(width, height);
         requireImageCountWithinLimit(static_cast<std::int64_t>(structure->delays.size()));
 
@@ -79,18 +74,18 @@ namespace {
     {
         const std::unique_ptr<heif_context, decltype(&heif_context_free)> context(heif_context_alloc(), heif_context_free);
         if (!context)
-            throw AppError(noImageMessage);
+            throw AppError(ErrorKind::noImageInFile);
         limitHeifImageSize(context.get());
         const heif_error read = heif_context_read_from_file(context.get(), path.c_str(), nullptr);
         requireHeifWithinSideLimit(read);
         if (read.code != heif_error_Ok)
-            throw AppError(noImageMessage);
+            throw AppError(ErrorKind::noImageInFile);
         const int count = heif_context_get_number_of_top_level_images(context.get());
         if (count <= 0)
-            throw AppError(noImageMessage);
+            throw AppError(ErrorKind::noImageInFile);
         heif_image_handle* rawHandle = nullptr;
         if (heif_context_get_primary_image_handle(context.get(), &rawHandle).code != heif_error_Ok)
-            throw AppError(noSizeMessage);
+            throw AppError(ErrorKind::noImageSize);
         const std::unique_ptr<heif_image_handle, decltype(&heif_image_handle_release)> handle(
             rawHandle, heif_image_handle_release);
         // The size as the file presents it. libheif 1.15 gives no stored size free of
@@ -98,7 +93,7 @@ namespace {
         const int width = heif_image_handle_get_width(handle.get());
         const int height = heif_image_handle_get_height(handle.get());
         if (width <= 0 || height <= 0)
-            throw AppError(noSizeMessage);
+            throw AppError(ErrorKind::noImageSize);
         requirePictureSizeWithinLimit(width, height);
 
         GIFInfo info;
@@ -114,10 +109,10 @@ namespace {
         QImageReader reader(file.get());
         reader.setDecideFormatFromContent(true);
         if (!reader.canRead())
-            throw AppError(noImageMessage);
+            throw AppError(ErrorKind::noImageInFile);
         const QSize size = reader.size();
         if (!size.isValid() || size.isEmpty())
-            throw AppError(noSizeMessage);
+            throw AppError(ErrorKind::noImageSize);
         requirePictureSizeWithinLimit(size.width(), size.height());
         // Some handlers (TIFF) count pages from wherever size() left the file, so the
         // count comes from a reader of its own, from the start.
@@ -142,7 +137,7 @@ InspectedMedia inspectMediaAndFormat(const std::filesystem::path& sourceURL)
     case MediaFormat::heif:
         return { inspectHeif(sourceURL), format, {} };
     case MediaFormat::webpAnimation:
-        throw AppError(animatedWebpMessage);
+        throw AppError(ErrorKind::animatedWebp);
     case MediaFormat::other:
         break;
     }

@@ -4,16 +4,10 @@
 
 #include <libheif/heif.h>
 
-#include <string>
 
 namespace zt3 {
 
 namespace {
-    std::string sizeText(std::int64_t width, std::int64_t height)
-    {
-        return std::to_string(width) + "×" + std::to_string(height);
-    }
-
     // Past this a side alone breaks the limit; it also keeps every product below in range.
     constexpr std::int64_t sideLimit = pictureSizeLimit;
 }
@@ -31,20 +25,18 @@ void requirePictureSizeWithinLimit(std::int64_t width, std::int64_t height, cons
 {
     if (width <= 0 || height <= 0)
         return;
-    const std::string limitText = "，上限为 " + std::to_string(pictureSizeLimit) + " 像素。";
     if (width > sideLimit || height > sideLimit || width * height > pictureSizeLimit)
-        throw AppError("图片尺寸过大：" + sizeText(width, height) + " 像素" + limitText);
+        throw AppError(ErrorKind::pictureTooLarge, { .numbers = { width, height, pictureSizeLimit } });
     const CoverSize cover = coverSize(width, height, profile);
     if (cover.width * cover.height > pictureSizeLimit)
-        throw AppError("图片尺寸过大：" + sizeText(width, height) + " 像素铺满屏幕需放大到 "
-            + sizeText(cover.width, cover.height) + " 像素" + limitText);
+        throw AppError(ErrorKind::coverTooLarge,
+            { .numbers = { width, height, cover.width, cover.height, pictureSizeLimit } });
 }
 
 void requireImageCountWithinLimit(std::int64_t count)
 {
     if (count > animationImageLimit)
-        throw AppError("动画帧数过多：共 " + std::to_string(count) + " 帧，上限为 " + std::to_string(animationImageLimit)
-            + " 帧。");
+        throw AppError(ErrorKind::tooManyImages, { .numbers = { count, animationImageLimit } });
 }
 
 void limitHeifImageSize(heif_context* context)
@@ -55,8 +47,7 @@ void limitHeifImageSize(heif_context* context)
 void requireHeifWithinSideLimit(const heif_error& error)
 {
     if (error.code != heif_error_Ok && error.subcode == heif_suberror_Security_limit_exceeded)
-        throw AppError("图片尺寸过大：边长超过 " + std::to_string(heifSideLimit) + " 像素，上限为 "
-            + std::to_string(pictureSizeLimit) + " 像素。");
+        throw AppError(ErrorKind::heifSideTooLong, { .numbers = { heifSideLimit, pictureSizeLimit } });
 }
 
 } // namespace zt3

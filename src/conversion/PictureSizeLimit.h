@@ -22,7 +22,7 @@ struct CoverSize {
 };
 CoverSize coverSize(std::int64_t width, std::int64_t height, const ScreenProfile& profile);
 
-// Throws the AppError "图片尺寸过大：…", naming the size and the limit, when the picture
+// Throws the AppError pictureTooLarge or coverTooLarge, with the size and the limit, when the picture
 // or the picture scaled to cover the screen (a very thin picture such as 1 x 65535 grows
 // to 160 x 10485600) holds more than pictureSizeLimit pixels. Checked from the size a
 // file declares, before anything is decoded. Sizes of 0 or less are left to the callers.
@@ -35,7 +35,7 @@ void requirePictureSizeWithinLimit(std::int64_t width, std::int64_t height,
 // minutes. Real animations stay far below: 10000 images last over 16 minutes at 10 a second.
 inline constexpr std::int64_t animationImageLimit = 10'000;
 
-// Throws the AppError "动画帧数过多：…", naming the count and the limit, beyond animationImageLimit.
+// Throws the AppError tooManyImages, with the count and the limit, beyond animationImageLimit.
 void requireImageCountWithinLimit(std::int64_t count);
 
 // libheif's own bound on the sides of any image (grid, tile, thumbnail) it reads, set
@@ -45,7 +45,7 @@ void requireImageCountWithinLimit(std::int64_t count);
 inline constexpr int heifSideLimit = 32'768;
 void limitHeifImageSize(heif_context* context);
 
-// Throws the size message when libheif refused a file under heifSideLimit; other errors
+// Throws the AppError heifSideTooLong when libheif refused a file under heifSideLimit; other errors
 // are left to the caller.
 void requireHeifWithinSideLimit(const heif_error& error);
 

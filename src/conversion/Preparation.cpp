@@ -77,7 +77,7 @@ namespace {
         }
         const ProcessResult result = runProcess(ffmpegPath, arguments);
         if (result.status != 0)
-            throw AppError("素材转换失败：\n" + result.output);
+            throw AppError(ErrorKind::conversionFailed, { .texts = { result.output } });
     }
 
     std::uint64_t sizeOf(const IntermediateFile& file)
@@ -95,10 +95,10 @@ namespace {
         const std::uint64_t size = sizeOf(decoded);
         const std::uint64_t expected = imageCount * frameBytes;
         if (size == 0)
-            throw AppError("无法解码这张图片。");
+            throw AppError(ErrorKind::cannotDecodePicture);
         if (size != expected)
-            throw AppError(
-                "RGB24 中间数据长度错误：应为 " + std::to_string(expected) + "，实际为 " + std::to_string(size) + "。");
+            throw AppError(ErrorKind::intermediateLength,
+                { .numbers = { static_cast<std::int64_t>(expected), static_cast<std::int64_t>(size) } });
 
         std::string frames(placeOfFrame.size() * frameBytes, '\0');
         for (std::size_t frame = 0; frame < placeOfFrame.size(); ++frame) {
@@ -164,8 +164,8 @@ GIFInfo prepareMediaFiles(const std::filesystem::path& sourceURL, const std::fil
     if (counted) {
         const std::uint64_t decodedCount = sizeOf(*counted);
         if (decodedCount != 0 && decodedCount != gifDelays.size())
-            throw AppError("素材转换失败：\nFFmpeg 解码出 " + std::to_string(decodedCount) + " 帧，而 GIF 文件中有 "
-                + std::to_string(gifDelays.size()) + " 帧。");
+            throw AppError(ErrorKind::decodedImageCountDiffers,
+                { .numbers = { static_cast<std::int64_t>(decodedCount), static_cast<std::int64_t>(gifDelays.size()) } });
     }
 
     const std::size_t frameBytes = static_cast<std::size_t>(profile.width) * profile.height * 3;
@@ -179,17 +179,17 @@ GIFInfo prepareMediaFiles(const std::filesystem::path& sourceURL, const std::fil
 
     const auto writtenSize = std::filesystem::file_size(raw);
     if (writtenSize != static_cast<std::uintmax_t>(profile.byteCount()))
-        throw AppError("转换结果长度错误：应为 " + std::to_string(profile.byteCount()) + "，实际为 "
-            + std::to_string(writtenSize) + "。");
+        throw AppError(ErrorKind::resultLength,
+            { .numbers = { profile.byteCount(), static_cast<std::int64_t>(writtenSize) } });
 
     // Every preview is made from the raw image, so it shows the gadget's colours; the
     // turned ones are the same frames turned by the transform that the burn applies.
     const auto palettes = framePalettes(rgb565, profile);
-    writePreviewGIF(rgb565, palettes, preview, profile, "预览生成失败：\n");
+    writePreviewGIF(rgb565, palettes, preview, profile, PreviewRole::shown);
     for (const auto& [orientation, path] : orientedPreviews) {
         std::string turned;
         transformRGB565InMemory(rgb565, turned, orientation, profile);
-        writePreviewGIF(turned, palettes, std::filesystem::absolute(path), profile, "方向预览生成失败：\n");
+        writePreviewGIF(turned, palettes, std::filesystem::absolute(path), profile, PreviewRole::oriented);
     }
 
     // An animation's duration is its period, as inspection measured it; a still plays its

@@ -47,7 +47,7 @@ std::vector<FramePalette> framePalettes(const std::string& rgb565, const ScreenP
 }
 
 void writePreviewGIF(const std::string& rgb565, const std::vector<FramePalette>& palettes,
-    const std::filesystem::path& target, const ScreenProfile& profile, const std::string& failurePrefix)
+    const std::filesystem::path& target, const ScreenProfile& profile, PreviewRole role)
 {
     const std::size_t pixelCount = framePixels(profile);
     std::vector<IndexedImage> images;
@@ -61,10 +61,12 @@ void writePreviewGIF(const std::string& rgb565, const std::vector<FramePalette>&
     try {
         atomicWriteFile(target, encodeGif(images, profile.width, profile.height, previewDelayHundredths));
     } catch (const std::system_error& error) {
-        throw AppError(failurePrefix + error.what());
+        throw AppError(role == PreviewRole::shown ? ErrorKind::previewNotWritten : ErrorKind::orientedPreviewNotWritten,
+            { .texts = { error.what() } });
     }
     if (!isCompletePreview(target, profile))
-        throw AppError(failurePrefix + "写出的预览文件不完整：" + target.string());
+        throw AppError(role == PreviewRole::shown ? ErrorKind::previewIncomplete : ErrorKind::orientedPreviewIncomplete,
+            { .texts = { target.string() } });
 }
 
 } // namespace zt3

@@ -15,9 +15,10 @@ namespace zt3 {
 namespace {
     constexpr std::size_t bytesPerPixel = 2;
 
-    std::string lengthMessage(std::size_t expected, std::uintmax_t actual)
+    AppError lengthError(std::size_t expected, std::uintmax_t actual)
     {
-        return "动画镜像必须正好是 " + std::to_string(expected) + " 字节；实际为 " + std::to_string(actual) + "。";
+        return AppError(ErrorKind::imageLength,
+            { .numbers = { static_cast<std::int64_t>(expected), static_cast<std::int64_t>(actual) } });
     }
 
     // Copies one row with its pixels in reverse order. A pixel moves as its two bytes,
@@ -46,7 +47,7 @@ void transformRGB565InMemory(const std::string& input, std::string& output, Orie
 {
     const auto byteCount = static_cast<std::size_t>(profile.byteCount());
     if (input.size() != byteCount)
-        throw AppError(lengthMessage(byteCount, input.size()));
+        throw lengthError(byteCount, input.size());
     if (&input == &output) {
         // Pixels are always read from the unchanged input.
         const std::string copy = input;
@@ -87,7 +88,7 @@ void transformRGB565(const std::filesystem::path& inputURL, const std::filesyste
     const auto byteCount = static_cast<std::size_t>(profile.byteCount());
     const std::string input = readFileHead(inputURL, byteCount + 1);
     if (input.size() > byteCount)
-        throw AppError(lengthMessage(byteCount, std::filesystem::file_size(inputURL)));
+        throw lengthError(byteCount, std::filesystem::file_size(inputURL));
     std::string output;
     transformRGB565InMemory(input, output, orientation, profile);
     atomicWriteFile(outputURL, output);

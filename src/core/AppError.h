@@ -1,20 +1,70 @@
 #pragma once
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace zt3 {
 
-// The program's own error. Its description (what()) is exactly the message the user
-// sees, with nothing added. Platform failures travel as std::system_error or
-// std::filesystem::filesystem_error with the platform's own text.
+// What went wrong, one kind per sentence the user can be shown. The sentences themselves
+// are made in the texts module (texts/ErrorTexts.cpp), which fills in the error's data.
+// To add a kind: name it here before `count`, give it its English name in AppError.cpp
+// and its sentence in texts/ErrorTexts.cpp, and throw it with its data in the order the
+// sentence names them.
+enum class ErrorKind {
+    givenText, // a text made above the texts module, shown as it is (texts[0])
+    cannotReadFile,
+    noImageInFile,
+    noImageSize,
+    animatedWebp,
+    pictureTooLarge, // width, height, limit
+    coverTooLarge, // width, height, cover width, cover height, limit
+    heifSideTooLong, // side limit, pixel limit
+    tooManyImages, // count, limit
+    cannotReadPicture,
+    cannotDecodePicture,
+    conversionFailed, // texts: ffmpeg's output
+    decodedImageCountDiffers, // decoded, in the file
+    intermediateLength, // expected, actual
+    resultLength, // expected, actual
+    previewNotWritten, // texts: the platform's description
+    previewIncomplete, // texts: the preview's path
+    orientedPreviewNotWritten, // texts: the platform's description
+    orientedPreviewIncomplete, // texts: the preview's path
+    imageLength, // expected, actual
+    badOrientationNumber,
+    unknownLayout,
+    prepareFilesNotDistinct,
+    deviceToolNotFound, // texts: every folder looked in
+    count // not a kind: the number of kinds
+};
+
+// The data a sentence names: its numbers, then its texts (names, paths, a child's
+// output), each in the order the sentence uses them.
+struct ErrorData {
+    std::vector<std::int64_t> numbers {};
+    std::vector<std::string> texts {};
+};
+
+// The program's own error. Platform failures travel beside it as std::system_error or
+// std::filesystem::filesystem_error with the platform's own text. What the user sees is
+// describe() of the texts module; what() is a short English diagnostic for logs only.
 class AppError : public std::runtime_error {
 public:
-    explicit AppError(const std::string& message)
-        : std::runtime_error(message)
-    {
-    }
-    std::string message() const { return what(); }
+    AppError(ErrorKind kind, ErrorData data = {});
+    // A text composed by the window's flows, shown as it is (ErrorKind::givenText).
+    explicit AppError(const std::string& givenText);
+
+    ErrorKind kind() const { return kind_; }
+    const ErrorData& data() const { return data_; }
+
+private:
+    ErrorKind kind_;
+    ErrorData data_;
 };
+
+// The English name of a kind, as what() begins: "cannot read file", say.
+const char* errorKindName(ErrorKind kind);
 
 } // namespace zt3

@@ -98,7 +98,7 @@ int openRegularFile(const std::filesystem::path& path)
     }
     if (!S_ISREG(status.st_mode)) {
         ::close(fd);
-        throw AppError(notARegularFileMessage);
+        throw AppError(ErrorKind::cannotReadFile);
     }
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {

@@ -9,13 +9,9 @@ namespace zt3 {
 // Reads a whole file. Failures are platform errors naming the path.
 std::string readWholeFile(const std::filesystem::path& path);
 
-// The user's message for a path that names something other than a regular file or a
-// folder: a FIFO, a socket, a device such as /dev/zero.
-inline constexpr const char* notARegularFileMessage = "无法读取这个文件。";
-
 // Opens a regular file for reading without ever waiting on it. A FIFO, socket or device,
 // which could block or never end, is refused at once with the AppError
-// notARegularFileMessage; a folder (EISDIR) or a missing or unreadable file is a platform
+// ErrorKind::cannotReadFile; a folder (EISDIR) or a missing or unreadable file is a platform
 // error naming the path. The descriptor is close-on-exec and blocking.
 int openRegularFile(const std::filesystem::path& path);
 

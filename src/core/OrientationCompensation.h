@@ -3,13 +3,12 @@
 #include <array>
 #include <cstdint>
 #include <optional>
-#include <string_view>
 
 namespace zt3 {
 
 // How an image is turned or mirrored before burning, to make up for the way the
 // gadget's screen is mounted. The number is the command line's orientation and the
-// index of the item in the window's orientation pop-up.
+// index of the item in the window's orientation pop-up; the texts module names each.
 enum class OrientationCompensation : int {
     normal = 0,
     rotate180 = 1,
@@ -34,21 +33,6 @@ constexpr std::optional<OrientationCompensation> orientationFromNumber(std::int6
     if (value < 0 || value > 3)
         return std::nullopt;
     return static_cast<OrientationCompensation>(value);
-}
-
-constexpr std::string_view label(OrientationCompensation orientation)
-{
-    switch (orientation) {
-    case OrientationCompensation::normal:
-        return "不补偿（原始数据）";
-    case OrientationCompensation::rotate180:
-        return "旋转 180°";
-    case OrientationCompensation::mirrorHorizontal:
-        return "左右镜像";
-    case OrientationCompensation::mirrorVertical:
-        return "上下镜像";
-    }
-    return {};
 }
 
 } // namespace zt3

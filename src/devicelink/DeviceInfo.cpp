@@ -57,12 +57,13 @@ namespace {
         return textValue(*found);
     }
 
-    constexpr const char* separator = "  ·  ";
-
-    // Longest shown forms of the report's free texts; the digests and the uid have their own.
+    // Longest shown forms of the report's free texts; the uid and the digest are shown as
+    // their beginning, without a mark where they are cut.
     constexpr std::size_t shownPortCharacters = 64;
     constexpr std::size_t shownFirmwareCharacters = 32;
     constexpr std::size_t shownControllerCharacters = 32;
+    constexpr std::size_t shownUidCharacters = 12;
+    constexpr std::size_t shownDigestCharacters = 16;
 
     // Characters that would break a one-line label or reorder its text: C0 and C1 controls,
     // DEL, line and paragraph separators, and the bidirectional marks, embeddings,
@@ -124,37 +125,29 @@ bool DeviceInfo::isSupportedScreen() const
     return width == 160 && height == 80 && (controller.empty() || controller.starts_with("ST7735"));
 }
 
-std::string DeviceInfo::controllerLabel() const
+std::string DeviceInfo::shownPort() const
 {
-    return controller.empty() ? std::string("控制器未标注（旧版兼容识别）") : displayText(controller, shownControllerCharacters);
+    return displayText(port, shownPortCharacters);
 }
 
-std::string DeviceInfo::detailLine() const
+std::string DeviceInfo::shownFirmware() const
 {
-    std::string line = displayText(port, shownPortCharacters);
-    line += separator + std::string("QRV") + displayText(firmware, shownFirmwareCharacters);
-    line += separator + std::to_string(width) + "×" + std::to_string(height);
-    line += separator + controllerLabel();
-    if (animation_width && animation_height && animation_frames) {
-        line += separator + std::string("动画 ") + std::to_string(*animation_width) + "×"
-            + std::to_string(*animation_height) + "/" + std::to_string(*animation_frames) + "帧";
-        if (animation_interval_ms)
-            line += "/" + std::to_string(*animation_interval_ms) + "ms";
-    }
-    line += separator + std::string("UID ") + printableCharacters(uid, 12) + "…";
-    return line;
+    return displayText(firmware, shownFirmwareCharacters);
 }
 
-std::string DeviceInfo::detectionLogText() const
+std::string DeviceInfo::shownController() const
 {
-    return "检测到 " + controllerLabel() + " " + std::to_string(width) + "×" + std::to_string(height)
-        + "，驱动页 SHA-256 " + printableCharacters(driver_sha256, 16) + "…";
+    return displayText(controller, shownControllerCharacters);
 }
 
-std::string DeviceInfo::mismatchMessage() const
+std::string DeviceInfo::shownUid() const
 {
-    return "当前设备是 " + controllerLabel() + " " + std::to_string(width) + "×" + std::to_string(height)
-        + "，ZT-3需要0.96寸160×80 ST7735配置。";
+    return printableCharacters(uid, shownUidCharacters);
+}
+
+std::string DeviceInfo::shownDriverDigest() const
+{
+    return printableCharacters(driver_sha256, shownDigestCharacters);
 }
 
 std::string firstCharacters(std::string_view text, std::size_t count)

@@ -27,12 +27,13 @@ struct DeviceInfo {
     static DeviceInfo decode(std::string_view json);
 
     bool isSupportedScreen() const;
-    // The texts below show the report's texts through displayText, so that a hostile report
-    // cannot flood or reorder the window.
-    std::string controllerLabel() const;
-    std::string detailLine() const;
-    std::string detectionLogText() const;
-    std::string mismatchMessage() const;
+    // The report's texts as the window and the log show them (the texts module words them):
+    // through displayText, so that a hostile report cannot flood or reorder a line.
+    std::string shownPort() const;
+    std::string shownFirmware() const;
+    std::string shownController() const;
+    std::string shownUid() const; // its first 12 characters
+    std::string shownDriverDigest() const; // its first 16 characters
 };
 
 // The first `count` characters (code points) of a UTF-8 text.

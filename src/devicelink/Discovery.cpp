@@ -5,6 +5,7 @@
 #include <QStandardPaths>
 
 #include <system_error>
+#include <utility>
 
 namespace zt3 {
 
@@ -60,12 +61,10 @@ std::filesystem::path deviceToolFolder(const std::vector<std::filesystem::path>&
     for (const auto& folder : folders)
         if (std::filesystem::is_regular_file(folder / deviceToolScriptName, error))
             return folder;
-    std::string message = "找不到底层通信工具 vexa.py。已查找：";
-    for (const auto& folder : folders) {
-        message += '\n';
-        message += folder.string();
-    }
-    throw AppError(message);
+    ErrorData looked;
+    for (const auto& folder : folders)
+        looked.texts.push_back(folder.string());
+    throw AppError(ErrorKind::deviceToolNotFound, std::move(looked));
 }
 
 std::filesystem::path workspaceDirectory()

@@ -18,8 +18,8 @@ std::optional<std::string> pythonPath();
 // executable's folder, then zt3tool in each XDG data folder (absolute ones only).
 std::vector<std::filesystem::path> deviceToolFolders();
 
-// The first of deviceToolFolders() that holds vexa.py. Never the current folder: throws an
-// AppError naming every folder looked in when none holds it.
+// The first of deviceToolFolders() that holds vexa.py. Never the current folder: throws the
+// AppError deviceToolNotFound, with every folder looked in as its texts, when none holds it.
 std::filesystem::path resourceDirectory();
 
 // The first of `folders` that holds vexa.py; the AppError above when none does.

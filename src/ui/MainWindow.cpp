@@ -8,6 +8,7 @@
 #include "VavedizPopUpButton.h"
 #include "core/OrientationCompensation.h"
 #include "core/Version.h"
+#include "texts/Texts.h"
 
 #include <QAccessibleValueInterface>
 #include <QAccessibleWidget>
@@ -35,11 +36,6 @@ namespace {
     constexpr int pageInset = 24;
     constexpr int pageBottomInset = 18;
     constexpr int rowSpacing = 10;
-
-    QString text(std::string_view utf8)
-    {
-        return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-    }
 
     // The label whose buddy `widget` is: a progress bar's name for assistive tools, so
     // that a screen reader calls the bar after the phase it shows.
@@ -197,7 +193,7 @@ namespace {
         popup->setFixedSize(250, 38);
         popup->setFont(systemFont(13, QFont::DemiBold));
         for (const auto orientation : allOrientations)
-            popup->addItem(text(label(orientation)));
+            popup->addItem(orientationLabel(orientation));
         popup->setCurrentIndex(0);
         QObject::connect(popup, &QComboBox::activated, target, [popup, action = actions.orientationChanged] {
             action(popup);

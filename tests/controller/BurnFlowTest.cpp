@@ -4,6 +4,7 @@
 #include "controller/TerminationSignals.h"
 #include "core/OrientationCompensation.h"
 #include "devicelink/DeviceInfo.h"
+#include "texts/Texts.h"
 #include "ui/MainWindow.h"
 #include "ui/VavedizPopUpButton.h"
 
@@ -111,7 +112,7 @@ namespace {
         const auto& confirmation = alerts[0];
         EXPECT_EQ(confirmation.style, AlertStyle::warning);
         EXPECT_EQ(confirmation.message, QStringLiteral("确认烧写离线动画"));
-        EXPECT_EQ(confirmation.informativeText, confirmationFor(QString::fromUtf8(label(orientation).data())));
+        EXPECT_EQ(confirmation.informativeText, confirmationFor(orientationLabel(orientation)));
         EXPECT_EQ(confirmation.buttons, QStringList({ QStringLiteral("继续"), QStringLiteral("取消") }));
         EXPECT_TRUE(delegate.state().busy);
         EXPECT_EQ(delegate.controls().phaseLabel->text(), QStringLiteral("准备烧写…"));

@@ -1,5 +1,6 @@
 #include "ControllerHarness.h"
 
+#include "texts/Texts.h"
 #include "ui/Vavediz.h"
 
 #include <QCoreApplication>
@@ -96,7 +97,7 @@ namespace {
         ASSERT_TRUE(controller->state().device);
         EXPECT_TRUE(controller->state().device->isSupportedScreen());
         EXPECT_EQ(statusColour(), Vavediz::systemGreen());
-        EXPECT_EQ(controller->controls().deviceDetailLabel->text(), QString::fromStdString(controller->state().device->detailLine()));
+        EXPECT_EQ(controller->controls().deviceDetailLabel->text(), deviceDetailLine(*controller->state().device));
         EXPECT_TRUE(controller->controls().scanButton->isEnabled());
         EXPECT_EQ(phase(), QStringLiteral("就绪"));
         EXPECT_TRUE(alerts.empty());
@@ -104,7 +105,7 @@ namespace {
         // A tick with the port still there changes nothing and logs nothing.
         controller->refreshDevicePresence();
         EXPECT_FALSE(controller->state().deviceScanInProgress);
-        const QStringList expected { startUpLine, QString::fromStdString(controller->state().device->detectionLogText()) };
+        const QStringList expected { startUpLine, deviceDetectionLogLine(*controller->state().device) };
         EXPECT_EQ(logLines(), expected);
 
         controller->applicationWillTerminate();
@@ -205,10 +206,10 @@ namespace {
         EXPECT_EQ(statusText(), otherScreen);
         EXPECT_EQ(statusColour(), Vavediz::systemOrange());
         ASSERT_TRUE(controller->state().device);
-        EXPECT_EQ(controller->controls().deviceDetailLabel->text(), QString::fromStdString(controller->state().device->detailLine()));
+        EXPECT_EQ(controller->controls().deviceDetailLabel->text(), deviceDetailLine(*controller->state().device));
         EXPECT_TRUE(alerts.empty());
         EXPECT_EQ(phase(), QStringLiteral("就绪"));
-        const auto detection = QString::fromStdString(controller->state().device->detectionLogText());
+        const auto detection = deviceDetectionLogLine(*controller->state().device);
         EXPECT_EQ(logLines(), (QStringList { startUpLine, detection }));
 
         prepareMaterial();
@@ -257,7 +258,7 @@ namespace {
         simulate({ QStringLiteral("plug") });
         controller->applicationDidFinishLaunching();
         ASSERT_TRUE(waitFor([this] { return statusText() == connected; }));
-        const auto detection = QString::fromStdString(controller->state().device->detectionLogText());
+        const auto detection = deviceDetectionLogLine(*controller->state().device);
 
         simulate({ QStringLiteral("unplug") });
         ASSERT_TRUE(waitFor([this] { return !controller->state().device; }, 5000));
@@ -286,7 +287,7 @@ namespace {
         ASSERT_TRUE(waitForScanToEnd());
         ASSERT_TRUE(controller->state().device);
         EXPECT_EQ(phase(), QStringLiteral("设备检测完成"));
-        const auto detection = QString::fromStdString(controller->state().device->detectionLogText());
+        const auto detection = deviceDetectionLogLine(*controller->state().device);
 
         controller->scanDevice(controller->controls().scanButton);
         EXPECT_TRUE(controller->state().device); // kept until the result

@@ -1,6 +1,7 @@
 #include "core/AppError.h"
 #include "core/OrientationCompensation.h"
 #include "core/ScreenProfile.h"
+#include "texts/Texts.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +37,7 @@ namespace {
         for (int index = 0; index < 4; ++index) {
             const auto orientation = allOrientations[static_cast<std::size_t>(index)];
             EXPECT_EQ(number(orientation), index);
-            EXPECT_EQ(label(orientation), labels[index]);
+            EXPECT_EQ(orientationLabel(orientation), QString::fromUtf8(labels[index]));
             EXPECT_EQ(orientationFromNumber(index), orientation);
         }
         EXPECT_EQ(orientationFromNumber(0), OrientationCompensation::normal);
@@ -49,12 +50,12 @@ namespace {
             EXPECT_FALSE(orientationFromNumber(value)) << value;
     }
 
-    TEST(AppError, DescriptionIsExactlyTheMessage)
+    TEST(AppError, DescriptionOfAGivenTextIsExactlyThatText)
     {
-        for (const std::string message : { "未知屏幕布局。", "转换失败。\nffmpeg output\n", "" }) {
+        for (const std::string message : { "未知屏幕布局。", "转换失败。\nffmpeg output\n", "", "100% %1 %%2" }) {
             const AppError error(message);
-            EXPECT_EQ(std::string(error.what()), message);
-            EXPECT_EQ(error.message(), message);
+            EXPECT_EQ(describeBytes(error), message);
+            EXPECT_EQ(describe(error), QString::fromStdString(message));
         }
     }
 

@@ -5,6 +5,7 @@
 
 #include "conversion/Inspection.h"
 #include "core/AppError.h"
+#include "texts/Texts.h"
 #include "core/FileIO.h"
 #include "core/ProcessRunner.h"
 
@@ -333,7 +334,7 @@ namespace {
                 inspectMedia(c.path);
                 ADD_FAILURE() << c.path << " accepted";
             } catch (const AppError& error) {
-                EXPECT_EQ(error.message(), c.message) << c.path;
+                EXPECT_EQ(describeBytes(error), c.message) << c.path;
             }
         }
     }

@@ -1,6 +1,7 @@
 #include "MediaFixtures.h"
 
 #include "core/AppError.h"
+#include "texts/Texts.h"
 #include "core/FileIO.h"
 #include "conversion/Inspection.h"
 #include "core/ProcessRunner.h"
@@ -21,7 +22,7 @@ namespace {
         try {
             inspectMedia(path);
         } catch (const AppError& error) {
-            return error.message();
+            return describeBytes(error);
         }
         return "(no error)";
     }

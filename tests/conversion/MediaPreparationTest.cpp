@@ -1,6 +1,7 @@
 #include "MediaFixtures.h"
 
 #include "core/AppError.h"
+#include "texts/Texts.h"
 #include "core/FileIO.h"
 #include "conversion/Inspection.h"
 #include "conversion/Preparation.h"
@@ -41,7 +42,7 @@ namespace {
         try {
             step();
         } catch (const AppError& error) {
-            return error.message();
+            return describeBytes(error);
         }
         return "(no error)";
     }

@@ -1,5 +1,6 @@
 #include "conversion/PictureSizeLimit.h"
 #include "core/AppError.h"
+#include "texts/Texts.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +27,7 @@ namespace {
             requirePictureSizeWithinLimit(param.width, param.height);
             EXPECT_EQ(param.message, "") << "accepted";
         } catch (const AppError& error) {
-            EXPECT_EQ(error.message(), param.message);
+            EXPECT_EQ(describeBytes(error), param.message);
         }
     }
 
@@ -68,7 +69,7 @@ namespace {
             requireImageCountWithinLimit(10'001);
             ADD_FAILURE() << "accepted";
         } catch (const AppError& error) {
-            EXPECT_EQ(error.message(), "动画帧数过多：共 10001 帧，上限为 10000 帧。");
+            EXPECT_EQ(describeBytes(error), "动画帧数过多：共 10001 帧，上限为 10000 帧。");
         }
     }
 

@@ -2,6 +2,7 @@
 #include "core/FileIO.h"
 #include "conversion/Transform.h"
 #include "support/TemporaryFolder.h"
+#include "texts/Texts.h"
 
 #include <gtest/gtest.h>
 
@@ -170,7 +171,7 @@ namespace {
                 transformRGB565InMemory(input, output, orientation, profile);
                 ADD_FAILURE() << "accepted " << GetParam() << " bytes";
             } catch (const AppError& error) {
-                EXPECT_EQ(std::string(error.what()), lengthMessage(GetParam()));
+                EXPECT_EQ(describeBytes(error), lengthMessage(GetParam()));
             }
         }
     }
@@ -185,7 +186,7 @@ namespace {
                 transformRGB565(folder / "in.bin", folder / "new.bin", orientation, profile);
                 ADD_FAILURE() << "accepted " << GetParam() << " bytes";
             } catch (const AppError& error) {
-                EXPECT_EQ(std::string(error.what()), lengthMessage(GetParam()));
+                EXPECT_EQ(describeBytes(error), lengthMessage(GetParam()));
             }
             EXPECT_THROW(transformRGB565(folder / "in.bin", folder / "old.bin", orientation, profile), AppError);
         }

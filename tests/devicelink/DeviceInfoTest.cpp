@@ -1,4 +1,5 @@
 #include "devicelink/DeviceInfo.h"
+#include "texts/Texts.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -225,8 +226,8 @@ namespace {
 
     TEST(DeviceInfoTexts, ControllerLabel)
     {
-        EXPECT_EQ(device(160, 80, "ST7735S").controllerLabel(), "ST7735S");
-        EXPECT_EQ(device(160, 80, "").controllerLabel(), "控制器未标注（旧版兼容识别）");
+        EXPECT_EQ(controllerLabel(device(160, 80, "ST7735S")).toStdString(), "ST7735S");
+        EXPECT_EQ(controllerLabel(device(160, 80, "")).toStdString(), "控制器未标注（旧版兼容识别）");
     }
 
     TEST(DeviceInfoTexts, DetailLine)
@@ -277,24 +278,24 @@ namespace {
                     + std::string(26, 'S') + "…  ·  UID ZT3A0C1E55D2…" },
         };
         for (const auto& c : cases)
-            EXPECT_EQ(DeviceInfo::decode(report(c.changes)).detailLine(), c.line) << c.name;
+            EXPECT_EQ(deviceDetailLine(DeviceInfo::decode(report(c.changes))).toStdString(), c.line) << c.name;
     }
 
     TEST(DeviceInfoTexts, DetectionLogText)
     {
-        EXPECT_EQ(device(160, 80, "ST7735S").detectionLogText(), "检测到 ST7735S 160×80，驱动页 SHA-256 6a475f79b430b7c6…");
-        EXPECT_EQ(device(80, 160, "").detectionLogText(),
+        EXPECT_EQ(deviceDetectionLogLine(device(160, 80, "ST7735S")).toStdString(), "检测到 ST7735S 160×80，驱动页 SHA-256 6a475f79b430b7c6…");
+        EXPECT_EQ(deviceDetectionLogLine(device(80, 160, "")).toStdString(),
             "检测到 控制器未标注（旧版兼容识别） 80×160，驱动页 SHA-256 6a475f79b430b7c6…");
         auto shortDigest = device(160, 80, "ST7735S");
         shortDigest.driver_sha256 = "abc";
-        EXPECT_EQ(shortDigest.detectionLogText(), "检测到 ST7735S 160×80，驱动页 SHA-256 abc…");
+        EXPECT_EQ(deviceDetectionLogLine(shortDigest).toStdString(), "检测到 ST7735S 160×80，驱动页 SHA-256 abc…");
     }
 
     TEST(DeviceInfoTexts, MismatchMessage)
     {
-        EXPECT_EQ(device(240, 135, "ST7789").mismatchMessage(), "当前设备是 ST7789 240×135，ZT-3需要0.96寸160×80 ST7735配置。");
-        EXPECT_EQ(device(160, 80, "st7735s").mismatchMessage(), "当前设备是 st7735s 160×80，ZT-3需要0.96寸160×80 ST7735配置。");
-        EXPECT_EQ(device(80, 160, "").mismatchMessage(),
+        EXPECT_EQ(deviceMismatchMessage(device(240, 135, "ST7789")).toStdString(), "当前设备是 ST7789 240×135，ZT-3需要0.96寸160×80 ST7735配置。");
+        EXPECT_EQ(deviceMismatchMessage(device(160, 80, "st7735s")).toStdString(), "当前设备是 st7735s 160×80，ZT-3需要0.96寸160×80 ST7735配置。");
+        EXPECT_EQ(deviceMismatchMessage(device(80, 160, "")).toStdString(),
             "当前设备是 控制器未标注（旧版兼容识别） 80×160，ZT-3需要0.96寸160×80 ST7735配置。");
     }
 
@@ -303,10 +304,10 @@ namespace {
         auto info = DeviceInfo::decode(report({ { "firmware", "\"" + std::string(1'000'000, 'F') + "\"" },
             { "controller", "\"" + std::string(1'000'000, 'C') + "\"" },
             { "driver_sha256", "\"\u202e" + std::string(1'000'000, 'd') + "\"" } }));
-        EXPECT_LT(info.detailLine().size(), 300u);
-        EXPECT_LT(info.detectionLogText().size(), 200u);
-        EXPECT_LT(info.mismatchMessage().size(), 200u);
-        EXPECT_EQ(info.detectionLogText(), "检测到 " + std::string(32, 'C') + "… 160×80，驱动页 SHA-256 " + std::string(16, 'd') + "…");
+        EXPECT_LT(deviceDetailLine(info).toStdString().size(), 300u);
+        EXPECT_LT(deviceDetectionLogLine(info).toStdString().size(), 200u);
+        EXPECT_LT(deviceMismatchMessage(info).toStdString().size(), 200u);
+        EXPECT_EQ(deviceDetectionLogLine(info).toStdString(), "检测到 " + std::string(32, 'C') + "… 160×80，驱动页 SHA-256 " + std::string(16, 'd') + "…");
     }
 
     TEST(DisplayText, DropsHiddenCharactersAndCutsWholeCharacters)

@@ -1,4 +1,5 @@
 #include "core/AppError.h"
+#include "texts/Texts.h"
 #include "devicelink/Discovery.h"
 #include "support/TemporaryFolder.h"
 
@@ -57,7 +58,7 @@ namespace {
             deviceToolFolder({ first, second });
             ADD_FAILURE() << "found a device tool where none is installed";
         } catch (const AppError& error) {
-            EXPECT_EQ(error.message(),
+            EXPECT_EQ(describeBytes(error),
                 "找不到底层通信工具 vexa.py。已查找：\n" + first.string() + "\n" + second.string());
         }
         fs::create_directory(second / "vexa.py"); // a folder of that name is no tool

@@ -6,6 +6,7 @@
 #include "devicelink/DeviceTool.h"
 #include "devicelink/Discovery.h"
 #include "support/TemporaryFolder.h"
+#include "texts/Texts.h"
 
 #include <gtest/gtest.h>
 
@@ -194,7 +195,8 @@ namespace {
         EXPECT_EQ(info.animation_interval_ms, 100);
         ASSERT_TRUE(info.animation_layout_sha256);
         EXPECT_EQ(info.animation_layout_sha256->size(), 64u);
-        EXPECT_NE(info.detailLine().find("动画 160×80/36帧/100ms"), std::string::npos) << info.detailLine();
+        const auto line = deviceDetailLine(info).toStdString();
+        EXPECT_NE(line.find("动画 160×80/36帧/100ms"), std::string::npos) << line;
     }
 
     TEST_F(VexaTest, SecondWriteBacksUpTheFirstLayoutAndKeepsAcrossReplug)

@@ -1,0 +1,71 @@
+#include "AppError.h"
+
+#include <utility>
+
+namespace zt3 {
+
+namespace {
+    // Long texts (a child's whole output) are cut in the diagnostic; the user's text keeps them.
+    constexpr std::size_t diagnosticTextBytes = 200;
+
+    std::string diagnostic(ErrorKind kind, const ErrorData& data)
+    {
+        std::string text = errorKindName(kind);
+        const char* separator = ": ";
+        for (const auto number : data.numbers) {
+            text += separator + std::to_string(number);
+            separator = ", ";
+        }
+        for (const auto& piece : data.texts) {
+            text += separator + piece.substr(0, diagnosticTextBytes);
+            separator = ", ";
+        }
+        return text;
+    }
+}
+
+AppError::AppError(ErrorKind kind, ErrorData data)
+    : std::runtime_error(diagnostic(kind, data))
+    , kind_(kind)
+    , data_(std::move(data))
+{
+}
+
+AppError::AppError(const std::string& givenText)
+    : AppError(ErrorKind::givenText, { .texts = { givenText } })
+{
+}
+
+const char* errorKindName(ErrorKind kind)
+{
+    switch (kind) {
+    case ErrorKind::givenText: return "message";
+    case ErrorKind::cannotReadFile: return "cannot read file";
+    case ErrorKind::noImageInFile: return "no image in file";
+    case ErrorKind::noImageSize: return "no image size";
+    case ErrorKind::animatedWebp: return "animated WebP";
+    case ErrorKind::pictureTooLarge: return "picture too large";
+    case ErrorKind::coverTooLarge: return "picture too large to cover the screen";
+    case ErrorKind::heifSideTooLong: return "HEIF side too long";
+    case ErrorKind::tooManyImages: return "too many images";
+    case ErrorKind::cannotReadPicture: return "cannot read picture";
+    case ErrorKind::cannotDecodePicture: return "cannot decode picture";
+    case ErrorKind::conversionFailed: return "conversion failed";
+    case ErrorKind::decodedImageCountDiffers: return "decoded image count differs";
+    case ErrorKind::intermediateLength: return "intermediate of wrong length";
+    case ErrorKind::resultLength: return "result of wrong length";
+    case ErrorKind::previewNotWritten: return "preview not written";
+    case ErrorKind::previewIncomplete: return "preview incomplete";
+    case ErrorKind::orientedPreviewNotWritten: return "oriented preview not written";
+    case ErrorKind::orientedPreviewIncomplete: return "oriented preview incomplete";
+    case ErrorKind::imageLength: return "animation image of wrong length";
+    case ErrorKind::badOrientationNumber: return "bad orientation number";
+    case ErrorKind::unknownLayout: return "unknown layout";
+    case ErrorKind::prepareFilesNotDistinct: return "source, raw and preview not distinct";
+    case ErrorKind::deviceToolNotFound: return "device tool not found";
+    case ErrorKind::count: break;
+    }
+    return "unknown error";
+}
+
+} // namespace zt3

@@ -1,0 +1,101 @@
+#include "Texts.h"
+
+#include "Sentence.h"
+#include "core/AppError.h"
+
+#include <QtGlobal>
+
+#include <iterator>
+
+namespace zt3 {
+
+namespace {
+    struct ErrorSentence {
+        ErrorKind kind;
+        const char* sentence;
+    };
+
+    // %1, %2, … are the error's numbers, then its texts (see Texts.h).
+    constexpr ErrorSentence errorSentences[] = {
+        // Made above this module and shown as it is.
+        { ErrorKind::givenText, "%1" },
+
+        // Reading and measuring a picture
+        { ErrorKind::cannotReadFile, QT_TRANSLATE_NOOP("ZT3Tool", "无法读取这个文件。") },
+        { ErrorKind::noImageInFile, QT_TRANSLATE_NOOP("ZT3Tool", "文件中没有可用图像。") },
+        { ErrorKind::noImageSize, QT_TRANSLATE_NOOP("ZT3Tool", "无法读取图像尺寸。") },
+        { ErrorKind::animatedWebp, QT_TRANSLATE_NOOP("ZT3Tool", "不支持动画 WebP 图片，请先将它转换为 GIF。") },
+        { ErrorKind::pictureTooLarge, QT_TRANSLATE_NOOP("ZT3Tool", "图片尺寸过大：%1×%2 像素，上限为 %3 像素。") },
+        { ErrorKind::coverTooLarge,
+            QT_TRANSLATE_NOOP("ZT3Tool", "图片尺寸过大：%1×%2 像素铺满屏幕需放大到 %3×%4 像素，上限为 %5 像素。") },
+        { ErrorKind::heifSideTooLong, QT_TRANSLATE_NOOP("ZT3Tool", "图片尺寸过大：边长超过 %1 像素，上限为 %2 像素。") },
+        { ErrorKind::tooManyImages, QT_TRANSLATE_NOOP("ZT3Tool", "动画帧数过多：共 %1 帧，上限为 %2 帧。") },
+        { ErrorKind::cannotReadPicture, QT_TRANSLATE_NOOP("ZT3Tool", "无法读取这张图片。") },
+        { ErrorKind::cannotDecodePicture, QT_TRANSLATE_NOOP("ZT3Tool", "无法解码这张图片。") },
+
+        // Converting
+        { ErrorKind::conversionFailed, QT_TRANSLATE_NOOP("ZT3Tool", "素材转换失败：\n%1") },
+        { ErrorKind::decodedImageCountDiffers,
+            QT_TRANSLATE_NOOP("ZT3Tool", "素材转换失败：\nFFmpeg 解码出 %1 帧，而 GIF 文件中有 %2 帧。") },
+        { ErrorKind::intermediateLength, QT_TRANSLATE_NOOP("ZT3Tool", "RGB24 中间数据长度错误：应为 %1，实际为 %2。") },
+        { ErrorKind::resultLength, QT_TRANSLATE_NOOP("ZT3Tool", "转换结果长度错误：应为 %1，实际为 %2。") },
+        { ErrorKind::previewNotWritten, QT_TRANSLATE_NOOP("ZT3Tool", "预览生成失败：\n%1") },
+        { ErrorKind::previewIncomplete, QT_TRANSLATE_NOOP("ZT3Tool", "预览生成失败：\n写出的预览文件不完整：%1") },
+        { ErrorKind::orientedPreviewNotWritten, QT_TRANSLATE_NOOP("ZT3Tool", "方向预览生成失败：\n%1") },
+        { ErrorKind::orientedPreviewIncomplete,
+            QT_TRANSLATE_NOOP("ZT3Tool", "方向预览生成失败：\n写出的预览文件不完整：%1") },
+        { ErrorKind::imageLength, QT_TRANSLATE_NOOP("ZT3Tool", "动画镜像必须正好是 %1 字节；实际为 %2。") },
+
+        // The command line's arguments
+        { ErrorKind::badOrientationNumber, QT_TRANSLATE_NOOP("ZT3Tool", "方向编号必须是 0、1、2 或 3。") },
+        { ErrorKind::unknownLayout, QT_TRANSLATE_NOOP("ZT3Tool", "未知屏幕布局。") },
+        { ErrorKind::prepareFilesNotDistinct,
+            QT_TRANSLATE_NOOP("ZT3Tool", "源文件、动画镜像和预览 GIF 必须是三个不同的文件。") },
+
+        // Finding the device tool
+        { ErrorKind::deviceToolNotFound, QT_TRANSLATE_NOOP("ZT3Tool", "找不到底层通信工具 vexa.py。已查找：%1") },
+    };
+    static_assert(std::size(errorSentences) == static_cast<std::size_t>(ErrorKind::count),
+        "every error kind has its sentence");
+
+    // The values of a sentence's placeholders: the numbers in decimal, then the texts. The
+    // folders looked in for the device tool are one value, each folder on a line of its own.
+    std::vector<std::string> placeholderValues(const AppError& error)
+    {
+        std::vector<std::string> values;
+        for (const auto number : error.data().numbers)
+            values.push_back(std::to_string(number));
+        if (error.kind() == ErrorKind::deviceToolNotFound) {
+            std::string folders;
+            for (const auto& folder : error.data().texts)
+                folders += '\n' + folder;
+            values.push_back(folders);
+            return values;
+        }
+        values.insert(values.end(), error.data().texts.begin(), error.data().texts.end());
+        return values;
+    }
+
+}
+
+QString errorSentence(ErrorKind kind)
+{
+    for (const auto& entry : errorSentences)
+        if (entry.kind == kind)
+            return translated(entry.sentence);
+    return {};
+}
+
+std::string describeBytes(const std::exception& error)
+{
+    if (const auto* own = dynamic_cast<const AppError*>(&error))
+        return filled(errorSentence(own->kind()), placeholderValues(*own));
+    return error.what();
+}
+
+QString describe(const std::exception& error)
+{
+    return QString::fromStdString(describeBytes(error));
+}
+
+} // namespace zt3

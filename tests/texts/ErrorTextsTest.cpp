@@ -1,0 +1,146 @@
+#include "core/AppError.h"
+#include "texts/Texts.h"
+
+#include <QByteArrayView>
+#include <QCoreApplication>
+#include <QTranslator>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <system_error>
+
+namespace zt3 {
+namespace {
+
+    ErrorKind kindAt(int index)
+    {
+        return static_cast<ErrorKind>(index);
+    }
+
+    TEST(ErrorTexts, EveryKindHasASentenceAndAnEnglishName)
+    {
+        std::set<std::string> names;
+        for (int index = 0; index < static_cast<int>(ErrorKind::count); ++index) {
+            EXPECT_FALSE(errorSentence(kindAt(index)).isEmpty()) << "kind " << index;
+            const std::string name = errorKindName(kindAt(index));
+            EXPECT_NE(name, "unknown error") << "kind " << index;
+            EXPECT_TRUE(names.insert(name).second) << name << " names two kinds";
+        }
+    }
+
+    struct KindCase {
+        const char* name;
+        ErrorKind kind;
+        ErrorData data;
+        std::string sentence;
+    };
+
+    void PrintTo(const KindCase& value, std::ostream* out) { *out << value.name; }
+
+    class SentenceWithData : public ::testing::TestWithParam<KindCase> { };
+
+    TEST_P(SentenceWithData, FillsTheDataInTheirPlaces)
+    {
+        const auto& param = GetParam();
+        const AppError error(param.kind, param.data);
+        EXPECT_EQ(describeBytes(error), param.sentence);
+        EXPECT_EQ(describe(error), QString::fromStdString(param.sentence));
+    }
+
+    INSTANTIATE_TEST_SUITE_P(ErrorTexts, SentenceWithData,
+        ::testing::Values(
+            KindCase { "NoData", ErrorKind::badOrientationNumber, {}, "方向编号必须是 0、1、2 或 3。" },
+            KindCase { "PictureTooLarge", ErrorKind::pictureTooLarge, { .numbers = { 10'000, 10'001, 100'000'000 } },
+                "图片尺寸过大：10000×10001 像素，上限为 100000000 像素。" },
+            KindCase { "CoverTooLarge", ErrorKind::coverTooLarge,
+                { .numbers = { 15'626, 1, 1'250'080, 80, 100'000'000 } },
+                "图片尺寸过大：15626×1 像素铺满屏幕需放大到 1250080×80 像素，上限为 100000000 像素。" },
+            KindCase { "NegativeAndHugeNumbers", ErrorKind::imageLength,
+                { .numbers = { -1, 9'223'372'036'854'775'807 } }, "动画镜像必须正好是 -1 字节；实际为 9223372036854775807。" },
+            // A child's output is shown whole, its own "%1" and line breaks included.
+            KindCase { "OutputWithPlaceholders", ErrorKind::conversionFailed,
+                { .texts = { "Error at %1 and %2\nline two\n" } }, "素材转换失败：\nError at %1 and %2\nline two\n" },
+            KindCase { "NumbersAfterAHeading", ErrorKind::decodedImageCountDiffers, { .numbers = { 7, 9 } },
+                "素材转换失败：\nFFmpeg 解码出 7 帧，而 GIF 文件中有 9 帧。" },
+            KindCase { "OrientedPreviewPath", ErrorKind::orientedPreviewIncomplete, { .texts = { "/w/p-rotate180.gif" } },
+                "方向预览生成失败：\n写出的预览文件不完整：/w/p-rotate180.gif" },
+            KindCase { "FoldersOnLinesOfTheirOwn", ErrorKind::deviceToolNotFound, { .texts = { "/a/zt3tool", "/b c/zt3tool" } },
+                "找不到底层通信工具 vexa.py。已查找：\n/a/zt3tool\n/b c/zt3tool" },
+            KindCase { "NoFolderToLookIn", ErrorKind::deviceToolNotFound, {}, "找不到底层通信工具 vexa.py。已查找：" },
+            // A name that is not UTF-8 reaches the terminal byte for byte.
+            KindCase { "BytesOfANameKept", ErrorKind::previewNotWritten, { .texts = { "/w/\xff\xfe.gif: Permission denied" } },
+                "预览生成失败：\n/w/\xff\xfe.gif: Permission denied" },
+            KindCase { "GivenText", ErrorKind::givenText, { .texts = { "烧写失败：\n100% done, then %1\n" } },
+                "烧写失败：\n100% done, then %1\n" }),
+        [](const auto& info) { return std::string(info.param.name); });
+
+    TEST(ErrorTexts, PlatformErrorsKeepThePlatformsDescription)
+    {
+        const std::system_error missing(ENOENT, std::generic_category(), "/w/in.bin");
+        const std::filesystem::filesystem_error folder("cannot create", std::filesystem::path("/w/generated"),
+            std::make_error_code(std::errc::permission_denied));
+        const std::runtime_error decoding("[json.exception.parse_error.101] parse error");
+        for (const std::exception* error : std::initializer_list<const std::exception*> { &missing, &folder, &decoding }) {
+            EXPECT_EQ(describeBytes(*error), error->what());
+            EXPECT_EQ(describe(*error), QString::fromStdString(error->what()));
+        }
+    }
+
+    TEST(ErrorTexts, DiagnosticIsShortEnglishForTheLog)
+    {
+        EXPECT_STREQ(AppError(ErrorKind::pictureTooLarge, { .numbers = { 10'000, 10'001, 100'000'000 } }).what(),
+            "picture too large: 10000, 10001, 100000000");
+        EXPECT_STREQ(AppError(ErrorKind::unknownLayout).what(), "unknown layout");
+        const std::string output(10'000, 'x');
+        EXPECT_EQ(std::string(AppError(ErrorKind::conversionFailed, { .texts = { output } }).what()),
+            "conversion failed: " + output.substr(0, 200));
+    }
+
+    TEST(CommandLineTexts, LinesReadAsScriptsExpect)
+    {
+        EXPECT_EQ(transformResultLine(2, "st7735-096", 921'600), "orientation=2 layout=st7735-096 bytes=921600");
+        EXPECT_EQ(prepareResultLine(12, "1.2", 480, 240), "frames=12 duration=1.2 size=480x240");
+        EXPECT_EQ(commandErrorLine(AppError(ErrorKind::unknownLayout)), "error: 未知屏幕布局。");
+        EXPECT_EQ(commandErrorLine(std::system_error(EISDIR, std::generic_category(), "/w")),
+            std::string("error: ") + std::system_error(EISDIR, std::generic_category(), "/w").what());
+    }
+
+    // Stands for a translation file: it knows two sentences of the texts' context.
+    class EnglishTranslator : public QTranslator {
+    public:
+        QString translate(const char* context, const char* source, const char*, int) const override
+        {
+            if (QByteArrayView(context) != "ZT3Tool")
+                return {};
+            if (QByteArrayView(source) == "动画帧数过多：共 %1 帧，上限为 %2 帧。")
+                return QStringLiteral("At most %2 images; this one has %1.");
+            if (QByteArrayView(source) == "左右镜像")
+                return QStringLiteral("Mirrored left to right");
+            return {};
+        }
+        bool isEmpty() const override { return false; }
+    };
+
+    TEST(Translation, AnInstalledTranslationWordsTheSentencesWithTheSameData)
+    {
+        int argc = 1;
+        char name[] = "ErrorTextsTest";
+        char* argv[] = { name, nullptr };
+        QCoreApplication application(argc, argv);
+        EnglishTranslator english;
+        ASSERT_TRUE(QCoreApplication::installTranslator(&english));
+
+        const AppError tooMany(ErrorKind::tooManyImages, { .numbers = { 10'001, 10'000 } });
+        EXPECT_EQ(describe(tooMany), QStringLiteral("At most 10000 images; this one has 10001."));
+        EXPECT_EQ(orientationLabel(OrientationCompensation::mirrorHorizontal), QStringLiteral("Mirrored left to right"));
+        // What the translation does not know stays as written.
+        EXPECT_EQ(orientationLabel(OrientationCompensation::mirrorVertical), QStringLiteral("上下镜像"));
+        QCoreApplication::removeTranslator(&english);
+        EXPECT_EQ(describe(tooMany), QStringLiteral("动画帧数过多：共 10001 帧，上限为 10000 帧。"));
+    }
+
+} // namespace
+} // namespace zt3
