@@ -2,7 +2,7 @@
 // figures: "ratio" is pick-to-preview over the five ffmpeg commands run back to back from
 // a shell (goal <= 1.1; for 12-megapixel photos <= 0.25); "cpu_share" is the application's processor time over the wall
 // time of the write (goal < 0.05).
-#include "controller/AppDelegate.h"
+#include "controller/Workbench.h"
 #include "devicelink/ProcessRunner.h"
 #include "ui/MainWindow.h"
 #include "ui/PreviewImageView.h"
@@ -82,7 +82,7 @@ struct Workbench {
 
     std::filesystem::path folder;
     std::filesystem::path source;
-    zt3::AppDelegate controller;
+    zt3::Workbench controller;
 };
 
 // Times pick-to-preview in the window against `script`, the present commands for the
@@ -93,10 +93,10 @@ void measurePickToPreview(benchmark::State& state, Workbench& bench, const std::
     double shellSeconds = 0;
     for (auto _ : state) {
         auto start = Clock::now();
-        bench.controller.chooseGIF(nullptr);
+        bench.controller.choosePicture(nullptr);
         waitFor([&] { return !bench.controller.state().busy && bench.controller.controls().previewView->hasImage(); }, 1);
         const std::chrono::duration<double> application = Clock::now() - start;
-        if (!bench.controller.state().preparedURL)
+        if (!bench.controller.state().preparedPath)
             state.SkipWithError("the conversion failed");
         state.SetIterationTime(application.count());
         applicationSeconds += application.count();
@@ -196,9 +196,9 @@ void BM_ProcessorTimeWhileWriting(benchmark::State& state)
     bench.controller.controls().window->shouldClose = nullptr;
     bench.controller.scanDevice(nullptr);
     waitFor([&] { return !bench.controller.state().deviceScanInProgress; }, 10);
-    bench.controller.chooseGIF(nullptr);
+    bench.controller.choosePicture(nullptr);
     waitFor([&] { return !bench.controller.state().busy; }, 10);
-    if (!bench.controller.state().device || !bench.controller.state().preparedURL) {
+    if (!bench.controller.state().device || !bench.controller.state().preparedPath) {
         state.SkipWithError("no gadget or no material");
         return;
     }
@@ -208,7 +208,7 @@ void BM_ProcessorTimeWhileWriting(benchmark::State& state)
     for (auto _ : state) {
         const auto start = Clock::now();
         const double before = processorSeconds();
-        bench.controller.burnGIF(nullptr);
+        bench.controller.burn(nullptr);
         waitFor([&] { return !bench.controller.state().busy; }, 50);
         processor += processorSeconds() - before;
         const std::chrono::duration<double> elapsed = Clock::now() - start;

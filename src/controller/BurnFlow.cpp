@@ -1,4 +1,4 @@
-#include "AppDelegate.h"
+#include "Workbench.h"
 
 #include "ControlRules.h"
 #include "FailureHandOver.h"
@@ -11,7 +11,7 @@
 #include "conversion/Transform.h"
 #include "devicelink/DeviceTool.h"
 #include "ui/MainWindow.h"
-#include "ui/VavedizPopUpButton.h"
+#include "ui/ThemedPopUpButton.h"
 
 #include <QLabel>
 #include <QMessageBox>
@@ -125,7 +125,7 @@ namespace {
 
 } // namespace
 
-void AppDelegate::finishProgramming()
+void Workbench::finishProgramming()
 {
     setProgressValue(progress, 100);
     busy = false;
@@ -138,9 +138,9 @@ void AppDelegate::finishProgramming()
                        "现在可拔掉 USB 数据线；只供电时检查动画是否正常循环。"));
 }
 
-void AppDelegate::burnGIF(QObject*)
+void Workbench::burn(QObject*)
 {
-    if (const auto reason = burnRefusal(device, preparedURL.has_value())) {
+    if (const auto reason = burnRefusal(device, preparedPath.has_value())) {
         showAlert({ AlertStyle::warning, QStringLiteral("还不能烧写"), *reason });
         return;
     }
@@ -150,7 +150,7 @@ void AppDelegate::burnGIF(QObject*)
     // The confirmation is modal, but the presence watch and scans go on while it is open:
     // the burn goes to the gadget it was shown for, or nowhere.
     const DeviceInfo confirmed = *device;
-    const auto material = *preparedURL;
+    const auto material = *preparedPath;
     const auto frameIntervalMs = preparedFrameIntervalMs;
     const int answer = showAlert({ AlertStyle::warning, QStringLiteral("确认烧写离线动画"),
         confirmationText(orientation), { QStringLiteral("继续"), QStringLiteral("取消") } });
@@ -161,7 +161,7 @@ void AppDelegate::burnGIF(QObject*)
     startProgramming(confirmed, material, orientation, ScreenProfile::st7735_096, frameIntervalMs);
 }
 
-void AppDelegate::burnTargetChanged(const std::optional<DeviceInfo>& current)
+void Workbench::burnTargetChanged(const std::optional<DeviceInfo>& current)
 {
     busy = false;
     if (current) {
@@ -179,7 +179,7 @@ void AppDelegate::burnTargetChanged(const std::optional<DeviceInfo>& current)
                        "为避免写错设备，本次没有写入任何内容。\n\n请确认连接的是要烧写的设备，再重新烧写。") });
 }
 
-void AppDelegate::startProgramming(const DeviceInfo& info, const std::filesystem::path& payloadURL,
+void Workbench::startProgramming(const DeviceInfo& info, const std::filesystem::path& payloadPath,
     OrientationCompensation orientation, const ScreenProfile& profile, std::optional<std::int64_t> frameIntervalMs)
 {
     const auto interpreter = pythonPath();
@@ -197,9 +197,9 @@ void AppDelegate::startProgramming(const DeviceInfo& info, const std::filesystem
         phaseLabel->setText(QStringLiteral("准备烧写…"));
     setProgressValue(progress, 0);
 
-    BurnRun run { info, payloadURL, orientation, profile, frameIntervalMs, *interpreter, script, workspaceDirectory(),
+    BurnRun run { info, payloadPath, orientation, profile, frameIntervalMs, *interpreter, script, workspaceDirectory(),
         deviceToolTimeouts.writeStall };
-    QThreadPool::globalInstance()->start([controller = QPointer<AppDelegate>(this), run = std::move(run)] {
+    QThreadPool::globalInstance()->start([controller = QPointer<Workbench>(this), run = std::move(run)] {
         try {
             programDevice(run, [controller](double percent) {
                 if (auto* target = controller.data())
@@ -223,7 +223,7 @@ void AppDelegate::startProgramming(const DeviceInfo& info, const std::filesystem
     });
 }
 
-void AppDelegate::updateProgress(double percent)
+void Workbench::updateProgress(double percent)
 {
     const double value = 5 + (percent * 95) / 100;
     {
@@ -235,7 +235,7 @@ void AppDelegate::updateProgress(double percent)
         if (waiting)
             return;
     }
-    queueOnMainThread([controller = QPointer<AppDelegate>(this)] {
+    queueOnMainThread([controller = QPointer<Workbench>(this)] {
         if (!controller)
             return;
         double latest = 0;
@@ -250,7 +250,7 @@ void AppDelegate::updateProgress(double percent)
     });
 }
 
-void AppDelegate::showAutoClosingSuccess(const QString& title, const QString& message)
+void Workbench::showAutoClosingSuccess(const QString& title, const QString& message)
 {
     auto* notice = new QMessageBox(window);
     notice->setAttribute(Qt::WA_DeleteOnClose);

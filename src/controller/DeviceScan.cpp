@@ -1,10 +1,10 @@
-#include "AppDelegate.h"
+#include "Workbench.h"
 #include "MainQueue.h"
 
 #include "core/AppError.h"
 #include "devicelink/DeviceTool.h"
 #include "ui/MainWindow.h"
-#include "ui/Vavediz.h"
+#include "ui/Theme.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -38,7 +38,7 @@ namespace {
     }
 }
 
-void AppDelegate::scanDevice(QObject* sender)
+void Workbench::scanDevice(QObject* sender)
 {
     const bool interactive = sender != nullptr;
     if (busy)
@@ -92,7 +92,7 @@ void AppDelegate::scanDevice(QObject* sender)
     });
 }
 
-void AppDelegate::announceInteractiveScan()
+void Workbench::announceInteractiveScan()
 {
     if (phaseLabel)
         phaseLabel->setText(QStringLiteral("正在检测设备…"));
@@ -100,7 +100,7 @@ void AppDelegate::announceInteractiveScan()
         progress->setValue(0);
 }
 
-void AppDelegate::scanSucceeded(const DeviceInfo& info)
+void Workbench::scanSucceeded(const DeviceInfo& info)
 {
     const bool interactive = std::exchange(scanIsInteractive_, false);
     device = info;
@@ -115,7 +115,7 @@ void AppDelegate::scanSucceeded(const DeviceInfo& info)
             QStringLiteral("ZT-3小工具仅支持0.96寸160×80 ST7735、36帧布局。当前设备的屏幕驱动配置不匹配。") });
 }
 
-void AppDelegate::scanFailed(const QString& description)
+void Workbench::scanFailed(const QString& description)
 {
     const bool interactive = std::exchange(scanIsInteractive_, false);
     deviceScanInProgress = false;
@@ -128,13 +128,13 @@ void AppDelegate::scanFailed(const QString& description)
     showAlert({ AlertStyle::warning, QStringLiteral("未检测到设备"), description });
 }
 
-void AppDelegate::showDisconnected(const QString& detail, const std::optional<QString>& phase, bool logIfChanged)
+void Workbench::showDisconnected(const QString& detail, const std::optional<QString>& phase, bool logIfChanged)
 {
     const bool wasKnown = device.has_value();
     device.reset();
     if (statusLabel) {
         statusLabel->setText(QStringLiteral("● 设备未连接"));
-        setTextColor(statusLabel, Vavediz::systemRed());
+        setTextColor(statusLabel, Theme::disconnected());
     }
     if (deviceDetailLabel)
         deviceDetailLabel->setText(detail);
@@ -145,7 +145,7 @@ void AppDelegate::showDisconnected(const QString& detail, const std::optional<QS
         logLine(QStringLiteral("设备已断开。"));
 }
 
-void AppDelegate::refreshDevicePresentation()
+void Workbench::refreshDevicePresentation()
 {
     if (!device || !statusLabel)
         return;
@@ -153,14 +153,14 @@ void AppDelegate::refreshDevicePresentation()
         deviceDetailLabel->setText(fromUtf8(device->detailLine()));
     if (device->isSupportedScreen()) {
         statusLabel->setText(QStringLiteral("● 设备已连接，可烧写"));
-        setTextColor(statusLabel, Vavediz::systemGreen());
+        setTextColor(statusLabel, Theme::connected());
     } else {
         statusLabel->setText(QStringLiteral("● 设备已连接，但不是ZT-3屏幕配置"));
-        setTextColor(statusLabel, Vavediz::systemOrange());
+        setTextColor(statusLabel, Theme::mismatched());
     }
 }
 
-void AppDelegate::refreshDevicePresence()
+void Workbench::refreshDevicePresence()
 {
     if (busy || deviceScanInProgress)
         return;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AppDelegate.h"
+#include "Workbench.h"
 
 #include <exception>
 
@@ -8,7 +8,7 @@ namespace zt3 {
 
 // Background jobs catch whatever their steps throw and hand it to the main thread as
 // it was, so that fail() sees the platform's error or the AppError unchanged.
-inline void failWith(AppDelegate& controller, const std::exception_ptr& error)
+inline void failWith(Workbench& controller, const std::exception_ptr& error)
 {
     try {
         std::rethrow_exception(error);

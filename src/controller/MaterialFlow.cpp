@@ -1,4 +1,4 @@
-#include "AppDelegate.h"
+#include "Workbench.h"
 
 #include "FailureHandOver.h"
 #include "GeneratedFiles.h"
@@ -7,7 +7,7 @@
 #include "conversion/Preparation.h"
 #include "ui/MainWindow.h"
 #include "ui/PreviewImageView.h"
-#include "ui/VavedizPopUpButton.h"
+#include "ui/ThemedPopUpButton.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -22,7 +22,7 @@ namespace zt3 {
 struct ConvertedMaterial {
     std::filesystem::path raw;
     std::filesystem::path preview;
-    GIFInfo info;
+    PictureInfo info;
     std::map<int, std::filesystem::path> orientedPreviews;
 };
 
@@ -71,21 +71,21 @@ namespace {
 
 } // namespace
 
-void AppDelegate::finishConversion(const std::filesystem::path& source, ConvertedMaterial material)
+void Workbench::finishConversion(const std::filesystem::path& source, ConvertedMaterial material)
 {
     const auto& profile = ScreenProfile::st7735_096;
     constexpr long long frameIntervalMs = 100;
-    preparedURL = material.raw;
+    preparedPath = material.raw;
     preparedFrameIntervalMs = frameIntervalMs;
-    previewURL = material.preview;
-    orientedPreviewURLs = std::move(material.orientedPreviews);
+    previewPath = material.preview;
+    orientedPreviewPaths = std::move(material.orientedPreviews);
     applyPreviewOrientation();
 
     const auto& info = material.info;
     const std::string description = info.isAnimated
         ? formatted("GIF · 源帧数 %lld · 周期 %.2f 秒", static_cast<long long>(info.frameCount), info.duration)
         : "静态图片 · 复制为 " + std::to_string(profile.frameCount) + " 帧";
-    if (auto* detail = gifDetailLabel.data()) {
+    if (auto* detail = materialDetailLabel.data()) {
         detail->setVisible(true);
         detail->setText(qText(formatted("%s\n源尺寸 %.0f×%.0f  ·  %s\n输出 %d 帧  ·  %d×%d  ·  每帧 %lld ms  ·  %d 字节",
             source.filename().string().c_str(), info.size.width, info.size.height, description.c_str(),
@@ -100,7 +100,7 @@ void AppDelegate::finishConversion(const std::filesystem::path& source, Converte
         profile.frameCount, profile.width, profile.height, frameIntervalMs)));
 }
 
-void AppDelegate::chooseGIF(QObject*)
+void Workbench::choosePicture(QObject*)
 {
     if (busy)
         return;
@@ -108,7 +108,7 @@ void AppDelegate::chooseGIF(QObject*)
         openSourceFile(*source);
 }
 
-void AppDelegate::openSourceFile(const std::filesystem::path& source)
+void Workbench::openSourceFile(const std::filesystem::path& source)
 {
     if (busy)
         return;
@@ -119,9 +119,9 @@ void AppDelegate::openSourceFile(const std::filesystem::path& source)
         return;
     }
 
-    preparedURL.reset();
+    preparedPath.reset();
     preparedFrameIntervalMs.reset();
-    orientedPreviewURLs.clear();
+    orientedPreviewPaths.clear();
     if (previewView)
         previewView->clearImage();
 
@@ -133,7 +133,7 @@ void AppDelegate::openSourceFile(const std::filesystem::path& source)
     logLine(QStringLiteral("开始解析 ") + qText(source.filename().string()));
 
     QThreadPool::globalInstance()->start(
-        [controller = QPointer<AppDelegate>(this), source, workspace = workspaceDirectory(),
+        [controller = QPointer<Workbench>(this), source, workspace = workspaceDirectory(),
             ffmpeg = *ffmpeg] {
             try {
                 auto material = convertMaterial(source, workspace, ffmpeg, ScreenProfile::st7735_096);
@@ -150,17 +150,17 @@ void AppDelegate::openSourceFile(const std::filesystem::path& source)
         });
 }
 
-void AppDelegate::orientationChanged(QObject*)
+void Workbench::orientationChanged(QObject*)
 {
     applyPreviewOrientation();
 }
 
-void AppDelegate::applyPreviewOrientation()
+void Workbench::applyPreviewOrientation()
 {
     const int index = orientationPopup ? orientationPopup->currentIndex() : 0;
     const auto orientation = orientationFromNumber(index).value_or(OrientationCompensation::normal);
-    const auto found = orientedPreviewURLs.find(number(orientation));
-    if (found == orientedPreviewURLs.end() || !previewView)
+    const auto found = orientedPreviewPaths.find(number(orientation));
+    if (found == orientedPreviewPaths.end() || !previewView)
         return;
     previewView->setImageFile(qText(found->second.string()));
 }

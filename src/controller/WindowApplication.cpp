@@ -1,6 +1,6 @@
 #include "WindowApplication.h"
 
-#include "AppDelegate.h"
+#include "Workbench.h"
 #include "FileToOpen.h"
 #include "GeneratedFiles.h"
 #include "SingleWorkbench.h"
@@ -73,7 +73,7 @@ int runWindowApplication(int argc, char** argv)
         logLine(QStringLiteral("无法锁定工作区：") + QString::fromStdString(error.what()));
     }
 
-    AppDelegate delegate;
+    Workbench delegate;
     workbench.onComeForward = [&delegate] {
         logLine(QStringLiteral("另一次启动请求显示窗口。"));
         delegate.bringToFront();

@@ -113,7 +113,7 @@ std::string formatDuration(double seconds)
     return result;
 }
 
-std::string prepareSummary(const GIFInfo& info)
+std::string prepareSummary(const PictureInfo& info)
 {
     const auto whole = [](double value) { return std::to_string(static_cast<std::int64_t>(std::trunc(value))); };
     return "frames=" + std::to_string(info.frameCount) + " duration=" + formatDuration(info.duration)

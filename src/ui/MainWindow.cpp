@@ -3,9 +3,9 @@
 #include "Factories.h"
 #include "PlainTextLabel.h"
 #include "PreviewImageView.h"
-#include "Vavediz.h"
-#include "VavedizButton.h"
-#include "VavedizPopUpButton.h"
+#include "Theme.h"
+#include "ThemedButton.h"
+#include "ThemedPopUpButton.h"
 #include "core/OrientationCompensation.h"
 
 #include <QAccessibleValueInterface>
@@ -143,7 +143,7 @@ namespace {
 
     void recolour(QPushButton* control, const QColor& fill, const QColor& title)
     {
-        if (auto* themed = qobject_cast<VavedizButton*>(control)) {
+        if (auto* themed = qobject_cast<ThemedButton*>(control)) {
             themed->fillColor = fill;
             themed->titleColor = title;
         }
@@ -153,8 +153,8 @@ namespace {
     {
         auto* titleBlock = new QWidget;
         auto* titleLayout = bareLayout<QVBoxLayout>(titleBlock, 0);
-        titleLayout->addWidget(label(QStringLiteral("ZT–3"), 54, QFont::Black, Vavediz::ink()));
-        titleLayout->addWidget(label(QStringLiteral("像素动画工作台"), 12, QFont::Bold, Vavediz::ink()));
+        titleLayout->addWidget(label(QStringLiteral("ZT–3"), 54, QFont::Black, Theme::foreground()));
+        titleLayout->addWidget(label(QStringLiteral("像素动画工作台"), 12, QFont::Bold, Theme::foreground()));
 
         auto* header = new QWidget;
         header->setFixedHeight(82);
@@ -175,12 +175,12 @@ namespace {
     QFrame* deviceSection(QObject* target, const MainWindowActions& actions, MainWindowControls& controls)
     {
         controls.statusLabel
-            = statusLine(label(QStringLiteral("尚未检测设备"), 14, QFont::DemiBold, Vavediz::ink()));
+            = statusLine(label(QStringLiteral("尚未检测设备"), 14, QFont::DemiBold, Theme::foreground()));
         controls.scanButton = button(QStringLiteral("检测设备"), target, actions.scanDevice);
         auto* statusRow = rowWithButtonAtEnd(controls.statusLabel, controls.scanButton);
         statusRow->setMinimumWidth(850);
         controls.deviceDetailLabel
-            = statusLine(label(QStringLiteral("请连接 ZT-3。"), 13, QFont::Normal, Vavediz::secondaryLabel()));
+            = statusLine(label(QStringLiteral("请连接 ZT-3。"), 13, QFont::Normal, Theme::secondaryText()));
 
         auto* content = new QWidget;
         auto* layout = bareLayout<QVBoxLayout>(content, 6);
@@ -189,9 +189,9 @@ namespace {
         return makeBox(QStringLiteral("01 / 设备连接"), content);
     }
 
-    VavedizPopUpButton* orientationPopup(QObject* target, const MainWindowActions& actions)
+    ThemedPopUpButton* orientationPopup(QObject* target, const MainWindowActions& actions)
     {
-        auto* popup = new VavedizPopUpButton;
+        auto* popup = new ThemedPopUpButton;
         popup->setFocusPolicy(Qt::StrongFocus);
         popup->setFixedSize(250, 38);
         popup->setFont(systemFont(13, QFont::DemiBold));
@@ -211,22 +211,22 @@ namespace {
         QVBoxLayout* layout = nullptr;
         auto* content = sectionContent(12, layout);
         layout->addWidget(label(QStringLiteral("0.96寸 · 160×80 · ST7735 · 36帧"), 13, QFont::Medium,
-            Vavediz::secondaryLabel()));
-        controls.chooseButton = button(QStringLiteral("选择 GIF / 图片…"), target, actions.chooseGIF);
+            Theme::secondaryText()));
+        controls.chooseButton = button(QStringLiteral("选择 GIF / 图片…"), target, actions.choosePicture);
         layout->addWidget(controls.chooseButton, 0, Qt::AlignLeft);
-        controls.gifDetailLabel = label(QString(), 13, QFont::Normal, Vavediz::secondaryLabel());
-        controls.gifDetailLabel->setMaximumWidth(390);
-        controls.gifDetailLabel->hide();
-        layout->addWidget(controls.gifDetailLabel);
+        controls.materialDetailLabel = label(QString(), 13, QFont::Normal, Theme::secondaryText());
+        controls.materialDetailLabel->setMaximumWidth(390);
+        controls.materialDetailLabel->hide();
+        layout->addWidget(controls.materialDetailLabel);
         layout->addWidget(label(QStringLiteral("居中铺满 · 最近邻缩放 · 多余部分裁切 · 不留黑边"), 12, QFont::Normal,
-            Vavediz::secondaryLabel()));
-        auto* heading = label(QStringLiteral("屏幕方向补偿"), 14, QFont::DemiBold, Vavediz::ink());
+            Theme::secondaryText()));
+        auto* heading = label(QStringLiteral("屏幕方向补偿"), 14, QFont::DemiBold, Theme::foreground());
         layout->addWidget(heading);
         controls.orientationPopup = orientationPopup(target, actions);
         heading->setBuddy(controls.orientationPopup);
         layout->addWidget(controls.orientationPopup, 0, Qt::AlignLeft);
         layout->addWidget(label(QStringLiteral("推荐 160×80（2:1）；GIF 自动采样为 36 帧，静态图片复制为 36 帧。"), 12,
-            QFont::Medium, Vavediz::red()));
+            QFont::Medium, Theme::emphasis()));
         return makeBox(QStringLiteral("02 / 素材与转换"), content);
     }
 
@@ -244,7 +244,7 @@ namespace {
         auto* content = sectionContent(8, layout);
         layout->addWidget(controls.previewView, 0, Qt::AlignLeft);
         layout->addWidget(label(QStringLiteral("预览与最终烧写使用相同的居中裁切和方向补偿。"), 12, QFont::Normal,
-            Vavediz::secondaryLabel()));
+            Theme::secondaryText()));
         controls.previewBox = makeBox(QStringLiteral("03 / 输出预览（160 × 80）"), content);
         return controls.previewBox;
     }
@@ -268,7 +268,7 @@ namespace {
     {
         static const bool accessibleInstalled = (QAccessible::installFactory(progressAccessibleFactory), true);
         Q_UNUSED(accessibleInstalled);
-        controls.phaseLabel = statusLine(label(QStringLiteral("就绪"), 12, QFont::Normal, Vavediz::ink()));
+        controls.phaseLabel = statusLine(label(QStringLiteral("就绪"), 12, QFont::Normal, Theme::foreground()));
         controls.phaseLabel->setFixedWidth(210);
         controls.progress = new QProgressBar;
         controls.progress->setRange(0, 100);
@@ -291,7 +291,7 @@ MainWindow::MainWindow(QWidget* parent)
     setWindowTitle(QStringLiteral("ZT-3小工具 v2.5.6"));
     setFixedSize(980, 740);
     auto ground = palette();
-    ground.setColor(QPalette::Window, Vavediz::paper());
+    ground.setColor(QPalette::Window, Theme::background());
     setPalette(ground);
     setAutoFillBackground(true);
     setAcceptDrops(true);
@@ -384,13 +384,13 @@ void applyLightAppearance()
     auto* style = QStyleFactory::create(QStringLiteral("Fusion"));
     QApplication::setStyle(style);
     auto palette = style->standardPalette();
-    palette.setColor(QPalette::Window, Vavediz::paper());
-    palette.setColor(QPalette::Button, Vavediz::paper());
+    palette.setColor(QPalette::Window, Theme::background());
+    palette.setColor(QPalette::Button, Theme::background());
     for (const auto group : { QPalette::Active, QPalette::Inactive })
         for (const auto role : { QPalette::WindowText, QPalette::ButtonText, QPalette::Text })
-            palette.setColor(group, role, Vavediz::ink());
-    palette.setColor(QPalette::Highlight, Vavediz::blue());
-    palette.setColor(QPalette::HighlightedText, Vavediz::white());
+            palette.setColor(group, role, Theme::foreground());
+    palette.setColor(QPalette::Highlight, Theme::primaryAction());
+    palette.setColor(QPalette::HighlightedText, Theme::onPrimaryAction());
     QApplication::setPalette(palette);
 }
 
@@ -422,17 +422,17 @@ MainWindowControls buildMainWindow(QObject* target, const MainWindowActions& act
     auto* material = materialSection(target, actions, controls);
     column->addWidget(sectionsRow(material, previewSection(controls)));
 
-    controls.burnButton = button(QStringLiteral("烧写到主板"), target, actions.burnGIF);
-    recolour(controls.chooseButton, Vavediz::yellow(), Vavediz::ink());
-    recolour(controls.burnButton, Vavediz::blue(), Vavediz::white());
+    controls.burnButton = button(QStringLiteral("烧写到主板"), target, actions.burn);
+    recolour(controls.chooseButton, Theme::accent(), Theme::foreground());
+    recolour(controls.burnButton, Theme::primaryAction(), Theme::onPrimaryAction());
     controls.window->defaultButton = controls.burnButton;
     column->addWidget(rowWithButtonAtEnd(
-        label(QStringLiteral("36 帧  /  RGB565  /  USB"), 12, QFont::Bold, Vavediz::ink()), controls.burnButton));
+        label(QStringLiteral("36 帧  /  RGB565  /  USB"), 12, QFont::Bold, Theme::foreground()), controls.burnButton));
 
     column->addWidget(progressRow(controls));
     column->addWidget(naturalWidth(label(
                           QStringLiteral("ZT–3   /   v2.5.6                                      FORM FOLLOWS FUNCTION"),
-                          10, QFont::Medium, Vavediz::secondaryLabel())),
+                          10, QFont::Medium, Theme::secondaryText())),
         0, Qt::AlignLeft);
     return controls;
 }

@@ -16,7 +16,7 @@ class QPushButton;
 namespace zt3 {
 
 class PreviewImageView;
-class VavedizPopUpButton;
+class ThemedPopUpButton;
 
 // The workbench's one top-level window: fixed 980 × 740, light, paper ground. It holds
 // no state of its own; closing and quitting are decided by whoever set the callbacks.
@@ -59,8 +59,8 @@ private:
 // What the window's controls send, each with the control as sender.
 struct MainWindowActions {
     std::function<void(QObject* sender)> scanDevice;
-    std::function<void(QObject* sender)> chooseGIF;
-    std::function<void(QObject* sender)> burnGIF;
+    std::function<void(QObject* sender)> choosePicture;
+    std::function<void(QObject* sender)> burn;
     std::function<void(QObject* sender)> orientationChanged;
 };
 
@@ -69,12 +69,12 @@ struct MainWindowControls {
     MainWindow* window = nullptr;
     QLabel* statusLabel = nullptr;
     QLabel* deviceDetailLabel = nullptr;
-    QLabel* gifDetailLabel = nullptr;
+    QLabel* materialDetailLabel = nullptr;
     PreviewImageView* previewView = nullptr;
     QPushButton* scanButton = nullptr;
     QPushButton* chooseButton = nullptr;
     QPushButton* burnButton = nullptr;
-    VavedizPopUpButton* orientationPopup = nullptr;
+    ThemedPopUpButton* orientationPopup = nullptr;
     QFrame* previewBox = nullptr;
     QProgressBar* progress = nullptr;
     QLabel* phaseLabel = nullptr;

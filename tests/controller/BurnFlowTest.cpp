@@ -5,7 +5,7 @@
 #include "core/OrientationCompensation.h"
 #include "devicelink/DeviceInfo.h"
 #include "ui/MainWindow.h"
-#include "ui/VavedizPopUpButton.h"
+#include "ui/ThemedPopUpButton.h"
 
 #include <QLabel>
 #include <QMessageBox>
@@ -66,7 +66,7 @@ namespace {
                              "页并维护0xFFE00动画布局，不修改屏幕驱动或MCU固件。过程中请勿拔线、休眠或关闭程序。\n\n确认继续吗？");
     }
 
-    std::vector<QMessageBox*> visibleNotices(AppDelegate& delegate)
+    std::vector<QMessageBox*> visibleNotices(Workbench& delegate)
     {
         std::vector<QMessageBox*> notices;
         for (auto* box : delegate.controls().window->findChildren<QMessageBox*>())
@@ -99,11 +99,11 @@ namespace {
         auto& delegate = *controller;
                 ASSERT_TRUE(delegate.state().device);
         ASSERT_TRUE(delegate.controls().burnButton->isEnabled());
-        const auto image = readAll(*delegate.state().preparedURL);
+        const auto image = readAll(*delegate.state().preparedPath);
         const auto generatedBefore = filesIn(workspace() / "generated");
 
         delegate.controls().orientationPopup->setCurrentIndex(number(orientation));
-        delegate.burnGIF(delegate.controls().burnButton);
+        delegate.burn(delegate.controls().burnButton);
         ASSERT_EQ(alerts.size(), 1u);
         const auto& confirmation = alerts[0];
         EXPECT_EQ(confirmation.style, AlertStyle::warning);
@@ -179,7 +179,7 @@ namespace {
     {
         prepare({ QStringLiteral("--fail-at-percent"), QStringLiteral("40") });
         auto& delegate = *controller;
-        delegate.burnGIF(nullptr);
+        delegate.burn(nullptr);
         ASSERT_TRUE(waitUntilIdle());
 
         ASSERT_EQ(alerts.size(), 2u);
@@ -210,7 +210,7 @@ namespace {
     {
         prepare({ QStringLiteral("--uid"), QStringLiteral("../../x/y/zzzz") });
         auto& delegate = *controller;
-        delegate.burnGIF(nullptr);
+        delegate.burn(nullptr);
         ASSERT_TRUE(waitUntilIdle());
 
         ASSERT_EQ(alerts.size(), 1u) << alerts.back().informativeText.toStdString();
@@ -225,7 +225,7 @@ namespace {
     {
         prepare({ QStringLiteral("--page-delay-ms"), QStringLiteral("3") });
         auto& delegate = *controller;
-        delegate.burnGIF(nullptr);
+        delegate.burn(nullptr);
         ASSERT_TRUE(QTest::qWaitFor([&] { return progressValue(delegate.controls().progress) > 5; }, 60000));
         EXPECT_EQ(delegate.controls().phaseLabel->text(), QStringLiteral("正在极速写入动画"));
         unplug();
@@ -255,7 +255,7 @@ namespace {
         answer = [](const Alert&) { return 1; };
 
         delegate.controls().orientationPopup->setCurrentIndex(1);
-        delegate.burnGIF(nullptr);
+        delegate.burn(nullptr);
         ASSERT_EQ(alerts.size(), 1u);
         EXPECT_FALSE(delegate.state().busy);
         QTest::qWait(300);
@@ -272,7 +272,7 @@ namespace {
         prepare();
         auto& delegate = *controller;
                 delegate.pythonCandidateList = { (folder / "no-python-here").string() };
-        delegate.burnGIF(nullptr);
+        delegate.burn(nullptr);
         ASSERT_EQ(alerts.size(), 2u);
         EXPECT_EQ(alerts[1].style, AlertStyle::critical);
         EXPECT_EQ(alerts[1].message, QStringLiteral("操作失败"));
@@ -317,7 +317,7 @@ namespace {
         };
 
         delegate.controls().orientationPopup->setCurrentIndex(1);
-        delegate.burnGIF(delegate.controls().burnButton);
+        delegate.burn(delegate.controls().burnButton);
         ASSERT_TRUE(waitFor([&] { return alerts.size() == 2; }, 20000));
         EXPECT_FALSE(delegate.state().busy);
         EXPECT_EQ(alerts[1].style, AlertStyle::warning);
@@ -368,8 +368,8 @@ namespace {
         prepare({ QStringLiteral("--page-delay-ms"), QStringLiteral("2") });
         auto& delegate = *controller;
         const TerminationSignals handler([&](int signal) { delegate.terminationSignalReceived(signal); });
-        const auto image = readAll(*delegate.state().preparedURL);
-        delegate.burnGIF(nullptr);
+        const auto image = readAll(*delegate.state().preparedPath);
+        delegate.burn(nullptr);
         ASSERT_TRUE(QTest::qWaitFor([&] { return progressValue(delegate.controls().progress) > 5; }, 60000));
 
         const std::vector<std::pair<int, QString>> sent { { SIGHUP, QStringLiteral("SIGHUP") },
@@ -398,7 +398,7 @@ namespace {
             SCOPED_TRACE(reason.toStdString());
             alerts.clear();
             const auto phase = delegate.controls().phaseLabel->text();
-            delegate.burnGIF(nullptr);
+            delegate.burn(nullptr);
             ASSERT_EQ(alerts.size(), 1u);
             EXPECT_EQ(alerts[0].style, AlertStyle::warning);
             EXPECT_EQ(alerts[0].message, QStringLiteral("还不能烧写"));
@@ -419,7 +419,7 @@ namespace {
     {
         controller->buildWindow();
         findGadget();
-        controller->burnGIF(nullptr);
+        controller->burn(nullptr);
         ASSERT_EQ(alerts.size(), 1u);
         EXPECT_EQ(alerts[0].message, QStringLiteral("还不能烧写"));
         EXPECT_EQ(alerts[0].informativeText, QStringLiteral("请先选择并转换素材。"));
@@ -437,9 +437,9 @@ namespace {
         auto& delegate = *controller;
                 if (GetParam() == Task::converting) {
             nextPick = folder / "quarters.gif";
-            delegate.chooseGIF(nullptr);
+            delegate.choosePicture(nullptr);
         } else {
-            delegate.burnGIF(nullptr);
+            delegate.burn(nullptr);
         }
         ASSERT_TRUE(delegate.state().busy);
         alerts.clear();

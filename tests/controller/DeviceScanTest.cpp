@@ -1,6 +1,6 @@
 #include "ControllerHarness.h"
 
-#include "ui/Vavediz.h"
+#include "ui/Theme.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -95,7 +95,7 @@ namespace {
         ASSERT_TRUE(waitFor([this] { return statusText() == connected; }));
         ASSERT_TRUE(controller->state().device);
         EXPECT_TRUE(controller->state().device->isSupportedScreen());
-        EXPECT_EQ(statusColour(), Vavediz::systemGreen());
+        EXPECT_EQ(statusColour(), Theme::connected());
         EXPECT_EQ(controller->controls().deviceDetailLabel->text(), QString::fromStdString(controller->state().device->detailLine()));
         EXPECT_TRUE(controller->controls().scanButton->isEnabled());
         EXPECT_EQ(phase(), QStringLiteral("就绪"));
@@ -117,7 +117,7 @@ namespace {
         controller->scanDevice(nullptr);
         ASSERT_TRUE(waitForScanToEnd());
         EXPECT_EQ(statusText(), disconnected);
-        EXPECT_EQ(statusColour(), Vavediz::systemRed());
+        EXPECT_EQ(statusColour(), Theme::disconnected());
         EXPECT_EQ(controller->controls().deviceDetailLabel->text(), connectHint);
         EXPECT_EQ(phase(), QStringLiteral("就绪"));
         EXPECT_FALSE(controller->state().device);
@@ -203,7 +203,7 @@ namespace {
         controller->scanDevice(nullptr);
         ASSERT_TRUE(waitForScanToEnd());
         EXPECT_EQ(statusText(), otherScreen);
-        EXPECT_EQ(statusColour(), Vavediz::systemOrange());
+        EXPECT_EQ(statusColour(), Theme::mismatched());
         ASSERT_TRUE(controller->state().device);
         EXPECT_EQ(controller->controls().deviceDetailLabel->text(), QString::fromStdString(controller->state().device->detailLine()));
         EXPECT_TRUE(alerts.empty());
@@ -262,7 +262,7 @@ namespace {
         simulate({ QStringLiteral("unplug") });
         ASSERT_TRUE(waitFor([this] { return !controller->state().device; }, 5000));
         EXPECT_EQ(statusText(), disconnected);
-        EXPECT_EQ(statusColour(), Vavediz::systemRed());
+        EXPECT_EQ(statusColour(), Theme::disconnected());
         EXPECT_EQ(controller->controls().deviceDetailLabel->text(), connectHint);
         EXPECT_EQ(phase(), QStringLiteral("设备已断开"));
         EXPECT_EQ(logLines(), (QStringList { startUpLine, detection, QStringLiteral("设备已断开。") }));

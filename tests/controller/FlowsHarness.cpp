@@ -97,7 +97,7 @@ bool FlowTest::waitUntilIdle(int milliseconds)
 void FlowTest::convert(const std::filesystem::path& source)
 {
     nextPick = source;
-    controller->chooseGIF(nullptr);
+    controller->choosePicture(nullptr);
     ASSERT_TRUE(waitUntilIdle());
 }
 

@@ -60,9 +60,9 @@ namespace {
         ASSERT_TRUE(waitUntilIdle());
 
         EXPECT_EQ(picks, 0) << "a drop never opens the file chooser";
-        ASSERT_TRUE(controller->state().preparedURL.has_value());
-        EXPECT_EQ(std::filesystem::file_size(*controller->state().preparedURL), 921'600u);
-        EXPECT_TRUE(controller->controls().gifDetailLabel->text().startsWith(QStringLiteral("dropped picture.png\n")));
+        ASSERT_TRUE(controller->state().preparedPath.has_value());
+        EXPECT_EQ(std::filesystem::file_size(*controller->state().preparedPath), 921'600u);
+        EXPECT_TRUE(controller->controls().materialDetailLabel->text().startsWith(QStringLiteral("dropped picture.png\n")));
         EXPECT_TRUE(alerts.empty());
     }
 
@@ -72,14 +72,14 @@ namespace {
         const auto first = makeQuarterGIF("first.gif");
         const auto second = makeQuarterPNG("second.png");
         nextPick = first;
-        controller->chooseGIF(nullptr);
+        controller->choosePicture(nullptr);
         ASSERT_TRUE(controller->state().busy);
 
         EXPECT_FALSE(dropOnWindow(controller->controls().window, { fileUrl(second) }));
         ASSERT_TRUE(waitUntilIdle());
 
         EXPECT_EQ(conversionsStarted(logLines()), 1);
-        EXPECT_TRUE(controller->controls().gifDetailLabel->text().startsWith(QStringLiteral("first.gif\n")));
+        EXPECT_TRUE(controller->controls().materialDetailLabel->text().startsWith(QStringLiteral("first.gif\n")));
     }
 
     struct RefusedDrag {

@@ -3,9 +3,9 @@
 #include "core/AppError.h"
 #include "ui/MainWindow.h"
 #include "ui/PreviewImageView.h"
-#include "ui/Vavediz.h"
-#include "ui/VavedizButton.h"
-#include "ui/VavedizPopUpButton.h"
+#include "ui/Theme.h"
+#include "ui/ThemedButton.h"
+#include "ui/ThemedPopUpButton.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -70,21 +70,21 @@ namespace {
         const QString footer = QStringLiteral("ZT–3") + QString(3, ' ') + "/" + QString(3, ' ') + "v2.5.6"
             + QString(38, ' ') + "FORM FOLLOWS FUNCTION";
         const std::vector<LabelSpec> table {
-            { QStringLiteral("ZT–3"), 54, QFont::Black, Vavediz::ink() },
-            { QStringLiteral("像素动画工作台"), 12, QFont::Bold, Vavediz::ink() },
-            { QStringLiteral("01 / 设备连接"), 12, QFont::Bold, Vavediz::ink() },
-            { QStringLiteral("尚未检测设备"), 14, QFont::DemiBold, Vavediz::ink() },
-            { QStringLiteral("请连接 ZT-3。"), 13, QFont::Normal, Vavediz::secondaryLabel() },
-            { QStringLiteral("02 / 素材与转换"), 12, QFont::Bold, Vavediz::ink() },
-            { QStringLiteral("0.96寸 · 160×80 · ST7735 · 36帧"), 13, QFont::Medium, Vavediz::secondaryLabel() },
-            { QStringLiteral("居中铺满 · 最近邻缩放 · 多余部分裁切 · 不留黑边"), 12, QFont::Normal, Vavediz::secondaryLabel() },
-            { QStringLiteral("屏幕方向补偿"), 14, QFont::DemiBold, Vavediz::ink() },
-            { QStringLiteral("推荐 160×80（2:1）；GIF 自动采样为 36 帧，静态图片复制为 36 帧。"), 12, QFont::Medium, Vavediz::red() },
-            { QStringLiteral("03 / 输出预览（160 × 80）"), 12, QFont::Bold, Vavediz::ink() },
-            { QStringLiteral("预览与最终烧写使用相同的居中裁切和方向补偿。"), 12, QFont::Normal, Vavediz::secondaryLabel() },
-            { QStringLiteral("36 帧  /  RGB565  /  USB"), 12, QFont::Bold, Vavediz::ink() },
-            { QStringLiteral("就绪"), 12, QFont::Normal, Vavediz::ink() },
-            { footer, 10, QFont::Medium, Vavediz::secondaryLabel() },
+            { QStringLiteral("ZT–3"), 54, QFont::Black, Theme::foreground() },
+            { QStringLiteral("像素动画工作台"), 12, QFont::Bold, Theme::foreground() },
+            { QStringLiteral("01 / 设备连接"), 12, QFont::Bold, Theme::foreground() },
+            { QStringLiteral("尚未检测设备"), 14, QFont::DemiBold, Theme::foreground() },
+            { QStringLiteral("请连接 ZT-3。"), 13, QFont::Normal, Theme::secondaryText() },
+            { QStringLiteral("02 / 素材与转换"), 12, QFont::Bold, Theme::foreground() },
+            { QStringLiteral("0.96寸 · 160×80 · ST7735 · 36帧"), 13, QFont::Medium, Theme::secondaryText() },
+            { QStringLiteral("居中铺满 · 最近邻缩放 · 多余部分裁切 · 不留黑边"), 12, QFont::Normal, Theme::secondaryText() },
+            { QStringLiteral("屏幕方向补偿"), 14, QFont::DemiBold, Theme::foreground() },
+            { QStringLiteral("推荐 160×80（2:1）；GIF 自动采样为 36 帧，静态图片复制为 36 帧。"), 12, QFont::Medium, Theme::emphasis() },
+            { QStringLiteral("03 / 输出预览（160 × 80）"), 12, QFont::Bold, Theme::foreground() },
+            { QStringLiteral("预览与最终烧写使用相同的居中裁切和方向补偿。"), 12, QFont::Normal, Theme::secondaryText() },
+            { QStringLiteral("36 帧  /  RGB565  /  USB"), 12, QFont::Bold, Theme::foreground() },
+            { QStringLiteral("就绪"), 12, QFont::Normal, Theme::foreground() },
+            { footer, 10, QFont::Medium, Theme::secondaryText() },
         };
         // Reading order runs down each half of the window; sections 02 and 03 stand side by side.
         int previousTop[2] = { -1, -1 };
@@ -104,10 +104,10 @@ namespace {
             EXPECT_GT(place(found).top(), previousTop[half]);
             previousTop[half] = place(found).top();
         }
-        EXPECT_FALSE(controller->controls().gifDetailLabel->isVisible());
-        EXPECT_TRUE(controller->controls().gifDetailLabel->text().isEmpty());
-        EXPECT_EQ(controller->controls().gifDetailLabel->textFormat(), Qt::PlainText);
-        EXPECT_LE(controller->controls().gifDetailLabel->maximumWidth(), 390);
+        EXPECT_FALSE(controller->controls().materialDetailLabel->isVisible());
+        EXPECT_TRUE(controller->controls().materialDetailLabel->text().isEmpty());
+        EXPECT_EQ(controller->controls().materialDetailLabel->textFormat(), Qt::PlainText);
+        EXPECT_LE(controller->controls().materialDetailLabel->maximumWidth(), 390);
         EXPECT_EQ(controller->controls().statusLabel, labelWithText(QStringLiteral("尚未检测设备")));
         EXPECT_EQ(controller->controls().deviceDetailLabel, labelWithText(QStringLiteral("请连接 ZT-3。")));
         EXPECT_EQ(controller->controls().phaseLabel, labelWithText(QStringLiteral("就绪")));
@@ -125,8 +125,8 @@ namespace {
         EXPECT_TRUE(window->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
         EXPECT_EQ(window->style()->name().toLower(), QStringLiteral("fusion"));
         EXPECT_TRUE(window->autoFillBackground());
-        EXPECT_EQ(window->palette().color(QPalette::Window), Vavediz::paper());
-        EXPECT_EQ(window->grab().toImage().pixel(5, 735), Vavediz::paper().rgb());
+        EXPECT_EQ(window->palette().color(QPalette::Window), Theme::background());
+        EXPECT_EQ(window->grab().toImage().pixel(5, 735), Theme::background().rgb());
     }
 
     TEST_F(WindowTest, RowsSitInAColumnOfFixedWidthAndSpacing)
@@ -199,13 +199,13 @@ namespace {
             int minimumWidth;
         };
         const std::vector<ButtonSpec> table {
-            { controller->controls().scanButton, QStringLiteral("检测设备"), Vavediz::paper(), Vavediz::ink(), 136 },
-            { controller->controls().chooseButton, QStringLiteral("选择 GIF / 图片…"), Vavediz::yellow(), Vavediz::ink(), 190 },
-            { controller->controls().burnButton, QStringLiteral("烧写到主板"), Vavediz::blue(), Vavediz::white(), 136 },
+            { controller->controls().scanButton, QStringLiteral("检测设备"), Theme::background(), Theme::foreground(), 136 },
+            { controller->controls().chooseButton, QStringLiteral("选择 GIF / 图片…"), Theme::accent(), Theme::foreground(), 190 },
+            { controller->controls().burnButton, QStringLiteral("烧写到主板"), Theme::primaryAction(), Theme::onPrimaryAction(), 136 },
         };
         for (const auto& row : table) {
             SCOPED_TRACE(row.title.toStdString());
-            auto* themed = qobject_cast<VavedizButton*>(row.control);
+            auto* themed = qobject_cast<ThemedButton*>(row.control);
             ASSERT_NE(themed, nullptr);
             EXPECT_EQ(themed->text(), row.title);
             EXPECT_EQ(themed->fillColor, row.fill);

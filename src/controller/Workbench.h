@@ -31,16 +31,16 @@ namespace zt3 {
 
 class MainWindow;
 class PreviewImageView;
-class VavedizPopUpButton;
+class ThemedPopUpButton;
 struct ConvertedMaterial;
 
 // The controller's state as others may see it: read-only, valid until the next event.
-struct AppStateView {
+struct WorkbenchSnapshot {
     const std::optional<DeviceInfo>& device;
-    const std::optional<std::filesystem::path>& preparedURL;
+    const std::optional<std::filesystem::path>& preparedPath;
     const std::optional<std::int64_t>& preparedFrameIntervalMs;
-    const std::optional<std::filesystem::path>& previewURL;
-    const std::map<int, std::filesystem::path>& orientedPreviewURLs;
+    const std::optional<std::filesystem::path>& previewPath;
+    const std::map<int, std::filesystem::path>& orientedPreviewPaths;
     bool busy;
     bool deviceScanInProgress;
     std::optional<int> presenceWatchIntervalMs; // while the presence watch runs
@@ -49,11 +49,11 @@ struct AppStateView {
 // The one controller of the window application: owns every piece of state, starts
 // every long task, and is the only code that touches the window's changing controls.
 // Everything here runs on the main thread; background jobs get copies and a QPointer.
-class AppDelegate : public QObject {
+class Workbench : public QObject {
     Q_OBJECT
 public:
-    AppDelegate();
-    ~AppDelegate() override;
+    Workbench();
+    ~Workbench() override;
 
     // Lifecycle.
     void applicationDidFinishLaunching();
@@ -84,7 +84,7 @@ public:
     void refreshDevicePresentation();
 
     // Material flow.
-    void chooseGIF(QObject* sender);
+    void choosePicture(QObject* sender);
     // Converts `source` as if it had been chosen: a dropped file or one named on the
     // command line. Ignored while busy, as the choose button is.
     void openSourceFile(const std::filesystem::path& source);
@@ -92,14 +92,14 @@ public:
     void applyPreviewOrientation();
 
     // Burn flow.
-    void burnGIF(QObject* sender);
-    void startProgramming(const DeviceInfo& info, const std::filesystem::path& payloadURL,
+    void burn(QObject* sender);
+    void startProgramming(const DeviceInfo& info, const std::filesystem::path& payloadPath,
         OrientationCompensation orientation, const ScreenProfile& profile,
         std::optional<std::int64_t> frameIntervalMs);
     void updateProgress(double percent); // any thread; percent as the device tool reports it
     void showAutoClosingSuccess(const QString& title, const QString& message);
 
-    AppStateView state() const;
+    WorkbenchSnapshot state() const;
     // The window's changing controls, as buildWindow() made them (all null before).
     MainWindowControls controls() const;
 
@@ -122,22 +122,22 @@ private:
     QPointer<MainWindow> window;
     QPointer<QLabel> statusLabel;
     QPointer<QLabel> deviceDetailLabel;
-    QPointer<QLabel> gifDetailLabel;
+    QPointer<QLabel> materialDetailLabel;
     QPointer<PreviewImageView> previewView;
     QPointer<QPushButton> scanButton;
     QPointer<QPushButton> chooseButton;
     QPointer<QPushButton> burnButton;
-    QPointer<VavedizPopUpButton> orientationPopup;
+    QPointer<ThemedPopUpButton> orientationPopup;
     QPointer<QFrame> previewBox;
     QPointer<QProgressBar> progress;
     QPointer<QLabel> phaseLabel;
 
     // State.
     std::optional<DeviceInfo> device;
-    std::optional<std::filesystem::path> preparedURL;
+    std::optional<std::filesystem::path> preparedPath;
     std::optional<std::int64_t> preparedFrameIntervalMs;
-    std::optional<std::filesystem::path> previewURL;
-    std::map<int, std::filesystem::path> orientedPreviewURLs;
+    std::optional<std::filesystem::path> previewPath;
+    std::map<int, std::filesystem::path> orientedPreviewPaths;
     bool busy = false;
     bool deviceScanInProgress = false;
     QPointer<QTimer> deviceRefreshTimer;

@@ -1,11 +1,11 @@
-#include "AppDelegate.h"
+#include "Workbench.h"
 
 #include "ApplicationIcon.h"
 #include "ControlRules.h"
 #include "devicelink/Discovery.h"
 #include "ui/MainWindow.h"
 #include "ui/PreviewImageView.h"
-#include "ui/VavedizPopUpButton.h"
+#include "ui/ThemedPopUpButton.h"
 
 #include <QApplication>
 #include <QFile>
@@ -55,7 +55,7 @@ namespace {
     };
 }
 
-AppDelegate::AppDelegate()
+Workbench::Workbench()
     : pythonCandidateList(pythonCandidates())
     , ffmpegCandidateList(ffmpegSearchList())
     , presentAlert(presentAlertModally)
@@ -64,12 +64,12 @@ AppDelegate::AppDelegate()
 {
 }
 
-AppDelegate::~AppDelegate()
+Workbench::~Workbench()
 {
     delete window;
 }
 
-void AppDelegate::applicationDidFinishLaunching()
+void Workbench::applicationDidFinishLaunching()
 {
     buildWindow();
     window->show();
@@ -79,19 +79,19 @@ void AppDelegate::applicationDidFinishLaunching()
 
     auto* timer = new QTimer(this);
     timer->setInterval(1000);
-    connect(timer, &QTimer::timeout, this, &AppDelegate::refreshDevicePresence);
+    connect(timer, &QTimer::timeout, this, &Workbench::refreshDevicePresence);
     timer->start();
     deviceRefreshTimer = timer;
-    connect(qApp, &QCoreApplication::aboutToQuit, this, &AppDelegate::applicationWillTerminate);
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &Workbench::applicationWillTerminate);
 }
 
-void AppDelegate::buildWindow()
+void Workbench::buildWindow()
 {
     applyLightAppearance();
     const MainWindowActions actions {
         [this](QObject* sender) { scanDevice(sender); },
-        [this](QObject* sender) { chooseGIF(sender); },
-        [this](QObject* sender) { burnGIF(sender); },
+        [this](QObject* sender) { choosePicture(sender); },
+        [this](QObject* sender) { burn(sender); },
         [this](QObject* sender) { orientationChanged(sender); },
     };
     const auto controls = buildMainWindow(this, actions);
@@ -106,7 +106,7 @@ void AppDelegate::buildWindow()
     };
     statusLabel = controls.statusLabel;
     deviceDetailLabel = controls.deviceDetailLabel;
-    gifDetailLabel = controls.gifDetailLabel;
+    materialDetailLabel = controls.materialDetailLabel;
     previewView = controls.previewView;
     scanButton = controls.scanButton;
     chooseButton = controls.chooseButton;
@@ -121,7 +121,7 @@ void AppDelegate::buildWindow()
     logLine(QStringLiteral("ZT-3固定使用0.96寸160×80 ST7735、36帧布局；极速写入默认启用。"));
 }
 
-bool AppDelegate::windowShouldClose()
+bool Workbench::windowShouldClose()
 {
     if (!busy)
         return true;
@@ -129,12 +129,12 @@ bool AppDelegate::windowShouldClose()
     return false;
 }
 
-bool AppDelegate::applicationShouldTerminate()
+bool Workbench::applicationShouldTerminate()
 {
     return windowShouldClose();
 }
 
-void AppDelegate::terminationSignalReceived(int signal)
+void Workbench::terminationSignalReceived(int signal)
 {
     const QString name = signal == SIGHUP ? QStringLiteral("SIGHUP")
         : signal == SIGINT                ? QStringLiteral("SIGINT")
@@ -150,7 +150,7 @@ void AppDelegate::terminationSignalReceived(int signal)
     QCoreApplication::quit();
 }
 
-void AppDelegate::bringToFront()
+void Workbench::bringToFront()
 {
     if (!window)
         return;
@@ -160,33 +160,33 @@ void AppDelegate::bringToFront()
     window->activateWindow();
 }
 
-void AppDelegate::applicationWillTerminate()
+void Workbench::applicationWillTerminate()
 {
     if (deviceRefreshTimer)
         deviceRefreshTimer->stop();
     delete deviceRefreshTimer;
 }
 
-void AppDelegate::updateControlStates()
+void Workbench::updateControlStates()
 {
     if (!window)
         return;
     // The silent scan of the presence watch runs every second while nothing is plugged:
     // it leaves the scan button as it is, so that the button neither blinks nor loses the
     // focus, and a click on it makes that scan the user's own.
-    const auto enabled = controlEnabling(busy, deviceScanInProgress && scanIsInteractive_, device, preparedURL.has_value());
+    const auto enabled = controlEnabling(busy, deviceScanInProgress && scanIsInteractive_, device, preparedPath.has_value());
     window->setControlEnabled(scanButton, enabled.scan);
     window->setControlEnabled(chooseButton, enabled.choose);
     window->setControlEnabled(burnButton, enabled.burn);
     window->setControlEnabled(orientationPopup, enabled.orientation);
 }
 
-void AppDelegate::fail(const std::exception& error)
+void Workbench::fail(const std::exception& error)
 {
     fail(QString::fromStdString(error.what()));
 }
 
-void AppDelegate::fail(const QString& description)
+void Workbench::fail(const QString& description)
 {
     busy = false;
     updateControlStates();
@@ -198,42 +198,42 @@ void AppDelegate::fail(const QString& description)
     showAlert({ AlertStyle::critical, QStringLiteral("操作失败"), description });
 }
 
-std::optional<std::string> AppDelegate::pythonPath() const
+std::optional<std::string> Workbench::pythonPath() const
 {
     return firstExecutable(pythonCandidateList);
 }
 
-std::optional<std::string> AppDelegate::ffmpegPath() const
+std::optional<std::string> Workbench::ffmpegPath() const
 {
     return firstExecutable(ffmpegCandidateList);
 }
 
-std::filesystem::path AppDelegate::resourceDirectory() const
+std::filesystem::path Workbench::resourceDirectory() const
 {
     return locateResourceDirectory();
 }
 
-std::filesystem::path AppDelegate::workspaceDirectory() const
+std::filesystem::path Workbench::workspaceDirectory() const
 {
     return zt3::workspaceDirectory();
 }
 
-AppStateView AppDelegate::state() const
+WorkbenchSnapshot Workbench::state() const
 {
     std::optional<int> watchInterval;
     if (deviceRefreshTimer && deviceRefreshTimer->isActive())
         watchInterval = deviceRefreshTimer->interval();
-    return { device, preparedURL, preparedFrameIntervalMs, previewURL, orientedPreviewURLs, busy,
+    return { device, preparedPath, preparedFrameIntervalMs, previewPath, orientedPreviewPaths, busy,
         deviceScanInProgress, watchInterval };
 }
 
-MainWindowControls AppDelegate::controls() const
+MainWindowControls Workbench::controls() const
 {
-    return { window, statusLabel, deviceDetailLabel, gifDetailLabel, previewView, scanButton, chooseButton,
+    return { window, statusLabel, deviceDetailLabel, materialDetailLabel, previewView, scanButton, chooseButton,
         burnButton, orientationPopup, previewBox, progress, phaseLabel };
 }
 
-int AppDelegate::showAlert(const Alert& alert)
+int Workbench::showAlert(const Alert& alert)
 {
     return presentAlert(window, alert);
 }
