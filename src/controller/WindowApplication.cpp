@@ -5,6 +5,7 @@
 #include "GeneratedFiles.h"
 #include "SingleWorkbench.h"
 #include "TerminationSignals.h"
+#include "WorkspaceFolders.h"
 #include "core/ScreenProfile.h"
 #include "devicelink/Discovery.h"
 #include "ui/QtTranslation.h"
@@ -67,34 +68,33 @@ int runWindowApplication(int argc, char** argv)
         if (!workbench.claim())
             return handOverToHolder(workbench, file);
         // Only the workspace's holder may judge what in it is left over.
-        removeLeftoversOfKilledRuns(workspace / "generated", ScreenProfile::st7735_096);
+        removeLeftoversOfKilledRuns(generatedFolder(workspace), ScreenProfile::st7735_096);
     } catch (const std::exception& error) {
         // Without the lock the workbench still works; it only cannot keep others out.
         logLine(QStringLiteral("无法锁定工作区：") + QString::fromStdString(error.what()));
     }
 
-    Workbench delegate;
-    workbench.onComeForward = [&delegate] {
+    Workbench bench;
+    workbench.onComeForward = [&bench] {
         logLine(QStringLiteral("另一次启动请求显示窗口。"));
-        delegate.bringToFront();
+        bench.bringToFront();
     };
-    // Exactly as a drop on the window: refused while busy, as the choose button is then.
-    workbench.onOpenFile = [&delegate](const std::filesystem::path& handed) {
-        if (delegate.state().busy) {
+    // Exactly as a drop on the window: refused while busy (the confirmation included) and
+    // while an alert waits for an answer.
+    workbench.onOpenFile = [&bench](const std::filesystem::path& handed) {
+        if (bench.acceptsNewMaterial())
+            logLine(QStringLiteral("另一次启动交来 %1。").arg(displayName(handed)));
+        else
             logLine(QStringLiteral("另一次启动交来 %1，但正在处理当前操作，未打开。").arg(displayName(handed)));
-            return false;
-        }
-        logLine(QStringLiteral("另一次启动交来 %1。").arg(displayName(handed)));
-        delegate.openSourceFile(handed);
-        return true;
+        return bench.openPicture(handed);
     };
-    const TerminationSignals hangUpAndTerminate([&delegate](int signal) { delegate.terminationSignalReceived(signal); });
+    const TerminationSignals hangUpAndTerminate([&bench](int signal) { bench.terminationSignalReceived(signal); });
     // Launching finishes once the event loop runs, as with any desktop application; a file
     // named on the command line is converted once the window is up.
-    QTimer::singleShot(0, &delegate, [&delegate, file] {
-        delegate.applicationDidFinishLaunching();
+    QTimer::singleShot(0, &bench, [&bench, file] {
+        bench.applicationDidFinishLaunching();
         if (file)
-            delegate.openSourceFile(*file);
+            bench.openPicture(*file);
     });
     return application.exec();
 }

@@ -1,22 +1,17 @@
 #include "Workbench.h"
 
 #include "ApplicationIcon.h"
+#include "BurnJob.h"
 #include "ControlRules.h"
+#include "ConversionJob.h"
+#include "DeviceWatch.h"
 #include "devicelink/Discovery.h"
-#include "ui/MainWindow.h"
-#include "ui/PreviewImageView.h"
-#include "ui/ThemedPopUpButton.h"
+#include "ui/PictureFileDialog.h"
+#include "ui/Theme.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QFile>
-#include <QFileInfo>
-#include <QFileDialog>
-#include <QFrame>
-#include <QLabel>
-#include <QProgressBar>
-#include <QPushButton>
-#include <QSettings>
-#include <QTimer>
+#include <QMetaEnum>
 
 #include <csignal>
 #include <syslog.h>
@@ -27,45 +22,45 @@
 namespace zt3 {
 
 namespace {
-    std::optional<std::filesystem::path> chooseWithOpenPanel(QWidget* parent)
-    {
-        QFileDialog panel(parent, QStringLiteral("选择 GIF 或图片"));
-        // Opens where the last pick came from, also in a later run (the user's config folder).
-        QSettings settings(QStringLiteral("ZT3Tool"), QStringLiteral("zt3tool"));
-        const auto lastFolder = settings.value(QStringLiteral("lastFolder")).toString();
-        if (!lastFolder.isEmpty() && QFileInfo(lastFolder).isDir())
-            panel.setDirectory(lastFolder);
-        panel.setFileMode(QFileDialog::ExistingFile);
-        panel.setAcceptMode(QFileDialog::AcceptOpen);
-        // Both cases are listed so that a native dialog that matches case-sensitively
-        // still offers PHOTO.HEIC.
-        panel.setNameFilter(QStringLiteral("GIF 或图片 (*.gif *.GIF *.jpg *.JPG *.jpeg *.JPEG *.png *.PNG "
-                                           "*.heic *.HEIC *.heif *.HEIF)"));
-        if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty())
-            return std::nullopt;
-        const auto chosen = panel.selectedFiles().first();
-        settings.setValue(QStringLiteral("lastFolder"), QFileInfo(chosen).absolutePath());
-        return std::filesystem::path(QFile::encodeName(chosen).toStdString());
-    }
-
     const Alert busyAlert {
         AlertStyle::warning,
         QStringLiteral("正在操作 Flash"),
         QStringLiteral("当前操作尚未结束。为避免留下不完整动画，请等待完成后再关闭。"),
     };
+
+    QString impossibleMove(Activity from, Activity to)
+    {
+        const auto names = QMetaEnum::fromType<Activity>();
+        return QStringLiteral("内部错误：不能从 %1 转到 %2。")
+            .arg(QString::fromLatin1(names.valueToKey(int(from))), QString::fromLatin1(names.valueToKey(int(to))));
+    }
+
+    QString signalName(int signal)
+    {
+        return signal == SIGHUP ? QStringLiteral("SIGHUP")
+            : signal == SIGINT  ? QStringLiteral("SIGINT")
+            : signal == SIGTERM ? QStringLiteral("SIGTERM")
+                                : QString::number(signal);
+    }
 }
 
 Workbench::Workbench()
     : pythonCandidateList(pythonCandidates())
     , ffmpegCandidateList(ffmpegSearchList())
     , presentAlert(presentAlertModally)
-    , chooseSourceFile(chooseWithOpenPanel)
+    , chooseSourceFile(askForPictureFile)
     , locateResourceDirectory(zt3::resourceDirectory)
+    , watch_(new DeviceWatch(this))
 {
+    connect(watch_, &DeviceWatch::tick, this, &Workbench::refreshDevicePresence);
+    connect(watch_, &DeviceWatch::found, this, &Workbench::scanSucceeded);
+    connect(watch_, &DeviceWatch::failed, this, &Workbench::scanFailed);
 }
 
 Workbench::~Workbench()
 {
+    if (conversion_)
+        conversion_->cancel();
     delete window;
 }
 
@@ -76,54 +71,61 @@ void Workbench::applicationDidFinishLaunching()
     window->raise();
     window->activateWindow();
     scanDevice(nullptr);
-
-    auto* timer = new QTimer(this);
-    timer->setInterval(1000);
-    connect(timer, &QTimer::timeout, this, &Workbench::refreshDevicePresence);
-    timer->start();
-    deviceRefreshTimer = timer;
+    watch_->startTicking();
     connect(qApp, &QCoreApplication::aboutToQuit, this, &Workbench::applicationWillTerminate);
 }
 
 void Workbench::buildWindow()
 {
     applyLightAppearance();
-    const MainWindowActions actions {
-        [this](QObject* sender) { scanDevice(sender); },
-        [this](QObject* sender) { choosePicture(sender); },
-        [this](QObject* sender) { burn(sender); },
-        [this](QObject* sender) { orientationChanged(sender); },
-    };
-    const auto controls = buildMainWindow(this, actions);
-    window = controls.window;
+    window = new MainWindow;
     window->setWindowIcon(applicationIcon());
     window->shouldClose = [this] { return windowShouldClose(); };
-    window->dropTarget = controls.chooseButton;
-    window->fileDropped = [this](const QString& path) { openSourceFile(QFile::encodeName(path).toStdString()); };
-    window->quitRequested = [this] {
-        if (applicationShouldTerminate())
-            QCoreApplication::quit();
-    };
-    statusLabel = controls.statusLabel;
-    deviceDetailLabel = controls.deviceDetailLabel;
-    materialDetailLabel = controls.materialDetailLabel;
-    previewView = controls.previewView;
-    scanButton = controls.scanButton;
-    chooseButton = controls.chooseButton;
-    burnButton = controls.burnButton;
-    orientationPopup = controls.orientationPopup;
-    previewBox = controls.previewBox;
-    progress = controls.progress;
-    phaseLabel = controls.phaseLabel;
-
+    connectWindow();
     refreshDevicePresentation();
     updateControlStates();
     logLine(QStringLiteral("ZT-3固定使用0.96寸160×80 ST7735、36帧布局；极速写入默认启用。"));
 }
 
+void Workbench::connectWindow()
+{
+    // The window stands as the sender of whatever the user does in it.
+    QObject* user = window;
+    connect(window, &MainWindow::scanClicked, this, [this, user] { scanDevice(user); });
+    connect(window, &MainWindow::chooseClicked, this, [this, user] { choosePicture(user); });
+    connect(window, &MainWindow::burnClicked, this, [this, user] { burn(user); });
+    connect(window, &MainWindow::orientationChosen, this, [this, user] { orientationChanged(user); });
+    connect(window, &MainWindow::pictureDropped, this,
+        [this](const QString& path) { openPicture(QFile::encodeName(path).toStdString()); });
+    connect(window, &MainWindow::dropRefused, this, [this] { noteRefusedMaterial(); });
+    connect(window, &MainWindow::quitRequested, this, [this] {
+        if (applicationShouldTerminate())
+            QCoreApplication::quit();
+    });
+}
+
+void Workbench::moveTo(Activity next)
+{
+    if (!canMove(activity_, next)) {
+        // A step that no input can reach; logged rather than taken, so that nothing
+        // leaves a busy activity behind the task's back.
+        if (activity_ != next)
+            logLine(impossibleMove(activity_, next));
+        return;
+    }
+    activity_ = next;
+    updateControlStates();
+    emit activityChanged(next);
+}
+
+void Workbench::rest()
+{
+    moveTo(watch_->isUserScan() ? Activity::scanning : Activity::idle);
+}
+
 bool Workbench::windowShouldClose()
 {
-    if (!busy)
+    if (!isBusy(activity_))
         return true;
     showAlert(busyAlert);
     return false;
@@ -136,17 +138,13 @@ bool Workbench::applicationShouldTerminate()
 
 void Workbench::terminationSignalReceived(int signal)
 {
-    const QString name = signal == SIGHUP ? QStringLiteral("SIGHUP")
-        : signal == SIGINT                ? QStringLiteral("SIGINT")
-        : signal == SIGTERM               ? QStringLiteral("SIGTERM")
-                                          : QString::number(signal);
     // No alert: the request came from outside the window (a closed terminal, `kill`), and
     // each repeat would stack one more over the running burn.
-    if (busy) {
-        logLine(QStringLiteral("收到 %1，但正在操作 Flash；不退出，当前操作继续。").arg(name));
+    if (isBusy(activity_)) {
+        logLine(QStringLiteral("收到 %1，但正在操作 Flash；不退出，当前操作继续。").arg(signalName(signal)));
         return;
     }
-    logLine(QStringLiteral("收到 %1，退出。").arg(name));
+    logLine(QStringLiteral("收到 %1，退出。").arg(signalName(signal)));
     QCoreApplication::quit();
 }
 
@@ -162,9 +160,7 @@ void Workbench::bringToFront()
 
 void Workbench::applicationWillTerminate()
 {
-    if (deviceRefreshTimer)
-        deviceRefreshTimer->stop();
-    delete deviceRefreshTimer;
+    watch_->stopTicking();
 }
 
 void Workbench::updateControlStates()
@@ -172,13 +168,9 @@ void Workbench::updateControlStates()
     if (!window)
         return;
     // The silent scan of the presence watch runs every second while nothing is plugged:
-    // it leaves the scan button as it is, so that the button neither blinks nor loses the
-    // focus, and a click on it makes that scan the user's own.
-    const auto enabled = controlEnabling(busy, deviceScanInProgress && scanIsInteractive_, device, preparedPath.has_value());
-    window->setControlEnabled(scanButton, enabled.scan);
-    window->setControlEnabled(chooseButton, enabled.choose);
-    window->setControlEnabled(burnButton, enabled.burn);
-    window->setControlEnabled(orientationPopup, enabled.orientation);
+    // it is no activity, so the scan button neither blinks nor loses the focus.
+    const auto enabled = controlEnabling(activity_, device, preparedPath.has_value());
+    window->enableControls(enabled.scan, enabled.choose, enabled.burn, enabled.orientation);
 }
 
 void Workbench::fail(const std::exception& error)
@@ -188,19 +180,14 @@ void Workbench::fail(const std::exception& error)
 
 void Workbench::fail(const QString& description)
 {
-    busy = false;
-    updateControlStates();
-    if (phaseLabel)
-        phaseLabel->setText(QStringLiteral("失败"));
+    if (isBusy(activity_))
+        rest();
+    if (window)
+        window->showPhase(QStringLiteral("失败"));
     // A tool's whole output can run to thousands of lines: the log gets the excerpt that
     // the alert shows, and the alert keeps the whole text behind its details button.
     logLine(QStringLiteral("错误：") + alertExcerpt(description));
     showAlert({ AlertStyle::critical, QStringLiteral("操作失败"), description });
-}
-
-std::optional<std::string> Workbench::pythonPath() const
-{
-    return firstExecutable(pythonCandidateList);
 }
 
 std::optional<std::string> Workbench::ffmpegPath() const
@@ -218,24 +205,30 @@ std::filesystem::path Workbench::workspaceDirectory() const
     return zt3::workspaceDirectory();
 }
 
+DeviceToolCommand Workbench::deviceTool() const
+{
+    return locateDeviceTool(pythonCandidateList, locateResourceDirectory);
+}
+
 WorkbenchSnapshot Workbench::state() const
 {
-    std::optional<int> watchInterval;
-    if (deviceRefreshTimer && deviceRefreshTimer->isActive())
-        watchInterval = deviceRefreshTimer->interval();
-    return { device, preparedPath, preparedFrameIntervalMs, previewPath, orientedPreviewPaths, busy,
-        deviceScanInProgress, watchInterval };
+    return { activity_, device, preparedPath, preparedFrameIntervalMs, previewPath, orientedPreviewPaths,
+        isBusy(activity_), watch_->isScanning(), watch_->tickInterval() };
 }
 
 MainWindowControls Workbench::controls() const
 {
-    return { window, statusLabel, deviceDetailLabel, materialDetailLabel, previewView, scanButton, chooseButton,
-        burnButton, orientationPopup, previewBox, progress, phaseLabel };
+    return window ? window->controls() : MainWindowControls {};
 }
 
 int Workbench::showAlert(const Alert& alert)
 {
-    return presentAlert(window, alert);
+    // Counted so that a file handed over meanwhile is refused instead of stacking a
+    // second alert over this one.
+    ++openAlerts_;
+    const int answer = presentAlert(window, alert);
+    --openAlerts_;
+    return answer;
 }
 
 void logLine(const QString& text)

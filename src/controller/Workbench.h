@@ -1,8 +1,9 @@
 #pragma once
 
+#include "Activity.h"
 #include "Alert.h"
+#include "DeviceToolLookup.h"
 #include "core/OrientationCompensation.h"
-#include "core/ScreenProfile.h"
 #include "devicelink/DeviceInfo.h"
 #include "devicelink/DeviceTool.h"
 #include "ui/MainWindow.h"
@@ -15,40 +16,35 @@
 #include <filesystem>
 #include <functional>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
-class QLabel;
-class QProgressBar;
-class QPushButton;
-class QFrame;
-class QTimer;
-class QWidget;
-
 namespace zt3 {
 
-class MainWindow;
-class PreviewImageView;
-class ThemedPopUpButton;
+class BurnJob;
+class ConversionJob;
+class DeviceWatch;
 struct ConvertedMaterial;
 
-// The controller's state as others may see it: read-only, valid until the next event.
+// The workbench's state as others may see it: read-only, valid until the next event.
 struct WorkbenchSnapshot {
+    Activity activity;
     const std::optional<DeviceInfo>& device;
     const std::optional<std::filesystem::path>& preparedPath;
     const std::optional<std::int64_t>& preparedFrameIntervalMs;
     const std::optional<std::filesystem::path>& previewPath;
     const std::map<int, std::filesystem::path>& orientedPreviewPaths;
-    bool busy;
-    bool deviceScanInProgress;
+    bool busy;                  // converting, confirming or burning
+    bool deviceScanInProgress;  // the user's scan or the silent one
     std::optional<int> presenceWatchIntervalMs; // while the presence watch runs
 };
 
-// The one controller of the window application: owns every piece of state, starts
-// every long task, and is the only code that touches the window's changing controls.
-// Everything here runs on the main thread; background jobs get copies and a QPointer.
+// The controller of the window application. It holds what the workbench is doing (one
+// Activity, changed only by moveTo) and decides every input against it: the window's
+// clicks and drops, a file handed over by a later launch, termination signals, the
+// device watch's ticks and answers, and the jobs' outcomes. Long tasks run in their own
+// jobs; the window shows what it is told. Everything here runs on the main thread.
 class Workbench : public QObject {
     Q_OBJECT
 public:
@@ -57,50 +53,43 @@ public:
 
     // Lifecycle.
     void applicationDidFinishLaunching();
+    void buildWindow();
     bool windowShouldClose();          // false, after the busy alert, while busy
     bool applicationShouldTerminate(); // the same rule for Ctrl+Q
     void applicationWillTerminate();
-    void buildWindow();
     // Hang-up, terminate and interrupt: refused and logged while busy, like Ctrl+Q; a
     // clean quit otherwise.
     void terminationSignalReceived(int signal);
     // Another launch on this workspace asked for the window.
     void bringToFront();
 
-    void updateControlStates();
     void fail(const std::exception& error);
     void fail(const QString& description);
 
-    // Lookups, afresh on every use.
-    std::optional<std::string> pythonPath() const;
     std::optional<std::string> ffmpegPath() const;
     std::filesystem::path resourceDirectory() const;
     std::filesystem::path workspaceDirectory() const;
 
-    // Device scan and presence watch. A sender makes the scan interactive.
+    // Device scan and presence watch. A sender makes the scan the user's.
     void scanDevice(QObject* sender);
     void refreshDevicePresence();
-    void showDisconnected(const QString& detail, const std::optional<QString>& phase, bool logIfChanged);
-    void refreshDevicePresentation();
 
     // Material flow.
     void choosePicture(QObject* sender);
-    // Converts `source` as if it had been chosen: a dropped file or one named on the
-    // command line. Ignored while busy, as the choose button is.
-    void openSourceFile(const std::filesystem::path& source);
+    // A picture dropped on the window, handed over by a later launch or named on the
+    // command line, converted as if it had been chosen. Refused (false) while busy or
+    // while an alert waits for an answer.
+    bool openPicture(const std::filesystem::path& source);
+    bool acceptsNewMaterial() const;
     void orientationChanged(QObject* sender);
-    void applyPreviewOrientation();
 
     // Burn flow.
     void burn(QObject* sender);
-    void startProgramming(const DeviceInfo& info, const std::filesystem::path& payloadPath,
-        OrientationCompensation orientation, const ScreenProfile& profile,
-        std::optional<std::int64_t> frameIntervalMs);
-    void updateProgress(double percent); // any thread; percent as the device tool reports it
     void showAutoClosingSuccess(const QString& title, const QString& message);
 
+    Activity activity() const { return activity_; }
     WorkbenchSnapshot state() const;
-    // The window's changing controls, as buildWindow() made them (all null before).
+    // The window's changing controls (all null before buildWindow()).
     MainWindowControls controls() const;
 
     // Seams for tests: where the outside programs and the device tool are looked for,
@@ -112,49 +101,59 @@ public:
     std::function<std::filesystem::path()> locateResourceDirectory;
     DeviceToolTimeouts deviceToolTimeouts;
 
+signals:
+    void activityChanged(Activity activity);
+
 private:
-    // The newest burn progress read on the tool's output thread while its update waits
-    // for the main thread, so that thousands of output lines queue one update at a time.
-    std::mutex progressLock_;
-    std::optional<double> queuedProgress_;
+    // The one place where the activity changes; every change re-applies the control rules.
+    void moveTo(Activity next);
+    // Idle, or scanning while the user's scan still runs.
+    void rest();
+    void updateControlStates();
+    int showAlert(const Alert& alert);
+    DeviceToolCommand deviceTool() const;
+    void connectWindow();
 
-    // Window fields, filled by buildWindow().
+    // Device.
+    void startScan(bool forUser);
+    void announceUserScan();
+    void scanSucceeded(const DeviceInfo& info, bool forUser);
+    void scanFailed(const QString& description, bool forUser);
+    // The gadget's port has gone: shown, logged once.
+    void showGadgetGone();
+    void showDisconnected(const QString& detail, const std::optional<QString>& phase, bool logIfChanged);
+    void refreshDevicePresentation();
+
+    // Material.
+    void startConversion(const std::filesystem::path& source, const std::string& ffmpeg);
+    void finishConversion(const std::filesystem::path& source, const ConvertedMaterial& material);
+    void applyPreviewOrientation();
+    // New material refused: a short note on the phase line where an alert would stack.
+    void noteRefusedMaterial();
+
+    // Burn.
+    std::optional<int> confirmBurn(OrientationCompensation orientation);
+    void startProgramming(const DeviceInfo& info, const std::filesystem::path& payloadPath,
+        OrientationCompensation orientation, std::optional<std::int64_t> frameIntervalMs);
+    void showBurnProgress(double percent);
+    void finishProgramming();
+    void failProgramming(const QString& description);
+    // A burn refused because the gadget is no longer the one confirmed.
+    void burnTargetChanged(const std::optional<DeviceInfo>& current);
+    OrientationCompensation selectedOrientation() const;
+
     QPointer<MainWindow> window;
-    QPointer<QLabel> statusLabel;
-    QPointer<QLabel> deviceDetailLabel;
-    QPointer<QLabel> materialDetailLabel;
-    QPointer<PreviewImageView> previewView;
-    QPointer<QPushButton> scanButton;
-    QPointer<QPushButton> chooseButton;
-    QPointer<QPushButton> burnButton;
-    QPointer<ThemedPopUpButton> orientationPopup;
-    QPointer<QFrame> previewBox;
-    QPointer<QProgressBar> progress;
-    QPointer<QLabel> phaseLabel;
+    DeviceWatch* watch_ = nullptr;
+    QPointer<ConversionJob> conversion_;
 
-    // State.
+    Activity activity_ = Activity::idle;
+    int openAlerts_ = 0;
     std::optional<DeviceInfo> device;
     std::optional<std::filesystem::path> preparedPath;
+    QString preparedName_; // the picture's file name, as the material line shows it
     std::optional<std::int64_t> preparedFrameIntervalMs;
     std::optional<std::filesystem::path> previewPath;
     std::map<int, std::filesystem::path> orientedPreviewPaths;
-    bool busy = false;
-    bool deviceScanInProgress = false;
-    QPointer<QTimer> deviceRefreshTimer;
-
-    int showAlert(const Alert& alert);
-    void finishConversion(const std::filesystem::path& source, ConvertedMaterial material);
-    void finishProgramming();
-    // Shows the user that their scan has started.
-    void announceInteractiveScan();
-    void scanSucceeded(const DeviceInfo& info);
-    void scanFailed(const QString& description);
-    // A burn refused because the gadget is no longer the one confirmed.
-    void burnTargetChanged(const std::optional<DeviceInfo>& current);
-
-    // Whether the running scan answers the user (a click) or only the presence watch;
-    // a click during a silent scan turns it into the user's.
-    bool scanIsInteractive_ = false;
 };
 
 // "[ZT-3] " + text to the system log and to standard error.

@@ -1,6 +1,9 @@
 #include "Theme.h"
 
+#include <QApplication>
 #include <QFontDatabase>
+#include <QStyle>
+#include <QStyleFactory>
 
 namespace zt3 {
 
@@ -108,6 +111,21 @@ QFont systemFont(qreal pointSize, QFont::Weight weight)
 QFont monospacedSystemFont(qreal pointSize, QFont::Weight weight)
 {
     return sized(QFontDatabase::systemFont(QFontDatabase::FixedFont), pointSize, weight);
+}
+
+void applyLightAppearance()
+{
+    auto* style = QStyleFactory::create(QStringLiteral("Fusion"));
+    QApplication::setStyle(style);
+    auto palette = style->standardPalette();
+    palette.setColor(QPalette::Window, Theme::background());
+    palette.setColor(QPalette::Button, Theme::background());
+    for (const auto group : { QPalette::Active, QPalette::Inactive })
+        for (const auto role : { QPalette::WindowText, QPalette::ButtonText, QPalette::Text })
+            palette.setColor(group, role, Theme::foreground());
+    palette.setColor(QPalette::Highlight, Theme::primaryAction());
+    palette.setColor(QPalette::HighlightedText, Theme::onPrimaryAction());
+    QApplication::setPalette(palette);
 }
 
 } // namespace zt3

@@ -31,4 +31,8 @@ const QColor& mismatched();     // #FF9500: a gadget of another screen
 QFont systemFont(qreal pointSize, QFont::Weight weight);
 QFont monospacedSystemFont(qreal pointSize, QFont::Weight weight);
 
+// Fusion with a fixed light palette for the whole application, whatever the desktop's
+// theme, so that the window and its alerts always look the same.
+void applyLightAppearance();
+
 } // namespace zt3

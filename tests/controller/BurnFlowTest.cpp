@@ -1,6 +1,6 @@
 #include "FlowsHarness.h"
 
-#include "controller/ProgressValue.h"
+#include "ui/ProgressValue.h"
 #include "controller/TerminationSignals.h"
 #include "core/OrientationCompensation.h"
 #include "devicelink/DeviceInfo.h"
@@ -58,10 +58,12 @@ namespace {
         return out;
     }
 
-    QString confirmationFor(const QString& orientationLabel)
+    // The confirmation names the picture (by its file name) and the orientation that
+    // will be written.
+    QString confirmationFor(const QString& pictureName, const QString& orientationLabel)
     {
-        return QStringLiteral("程序将直接覆盖当前动画，不备份原素材。\n\n设备：ZT-3 · 0.96寸160×80 ST7735\n方向补偿：")
-            + orientationLabel
+        return QStringLiteral("程序将直接覆盖当前动画，不备份原素材。\n\n设备：ZT-3 · 0.96寸160×80 ST7735\n素材：")
+            + pictureName + QStringLiteral("\n方向补偿：") + orientationLabel
             + QStringLiteral("\n\n极速写入会逐页等待主板确认并跳过写后回读。修改 Flash 第 0–3599 "
                              "页并维护0xFFE00动画布局，不修改屏幕驱动或MCU固件。过程中请勿拔线、休眠或关闭程序。\n\n确认继续吗？");
     }
@@ -108,8 +110,10 @@ namespace {
         const auto& confirmation = alerts[0];
         EXPECT_EQ(confirmation.style, AlertStyle::warning);
         EXPECT_EQ(confirmation.message, QStringLiteral("确认烧写离线动画"));
-        EXPECT_EQ(confirmation.informativeText, confirmationFor(QString::fromUtf8(label(orientation).data())));
+        EXPECT_EQ(confirmation.informativeText,
+            confirmationFor(QStringLiteral("quarters.gif"), QString::fromUtf8(label(orientation).data())));
         EXPECT_EQ(confirmation.buttons, QStringList({ QStringLiteral("继续"), QStringLiteral("取消") }));
+        EXPECT_EQ(confirmation.defaultButton, 1) << "Return answers 取消";
         EXPECT_TRUE(delegate.state().busy);
         EXPECT_EQ(delegate.controls().phaseLabel->text(), QStringLiteral("准备烧写…"));
         EXPECT_EQ(progressValue(delegate.controls().progress), 0);

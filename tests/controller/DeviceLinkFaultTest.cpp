@@ -5,7 +5,7 @@
 
 #include "FlowsHarness.h"
 
-#include "controller/ProgressValue.h"
+#include "ui/ProgressValue.h"
 #include "devicelink/Discovery.h"
 
 #include <QElapsedTimer>

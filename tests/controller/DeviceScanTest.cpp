@@ -1,4 +1,5 @@
 #include "ControllerHarness.h"
+#include "controller/DeviceToolLookup.h"
 
 #include "ui/Theme.h"
 
@@ -52,9 +53,9 @@ namespace {
         {
             QProcess tool;
             tool.setProcessChannelMode(QProcess::MergedChannels);
-            tool.start(QString::fromStdString(controller->pythonPath().value_or("python3")),
-                { QStringLiteral("-B"), QString::fromStdString((controller->resourceDirectory() / "vexa.py").string()),
-                    QStringLiteral("info-json") });
+            const auto command = locateDeviceTool(controller->pythonCandidateList, controller->locateResourceDirectory);
+            tool.start(QString::fromStdString(command.interpreter),
+                { QStringLiteral("-B"), QString::fromStdString(command.script), QStringLiteral("info-json") });
             EXPECT_TRUE(tool.waitForFinished(30000));
             EXPECT_NE(tool.exitCode(), 0);
             return QString::fromUtf8(tool.readAll()).trimmed();

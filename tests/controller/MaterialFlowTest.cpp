@@ -1,6 +1,6 @@
 #include "FlowsHarness.h"
 
-#include "controller/ProgressValue.h"
+#include "ui/ProgressValue.h"
 #include "ui/MainWindow.h"
 #include "ui/PreviewImageView.h"
 #include "ui/ThemedPopUpButton.h"

@@ -240,29 +240,23 @@ namespace {
         EXPECT_EQ(controller->controls().statusLabel->text(), QStringLiteral("尚未检测设备"));
     }
 
-    TEST_F(WindowTest, ReturnClicksTheBurnButtonOnlyWhileItIsEnabled)
+    TEST_F(WindowTest, ReturnNeverReachesTheBurnButtonFromAnotherControl)
     {
-        QSignalSpy clicks(controller->controls().burnButton, &QPushButton::clicked);
-        controller->controls().window->setFocus();
-        QTest::keyClick(controller->controls().window, Qt::Key_Return);
-        EXPECT_EQ(clicks.count(), 0);
-
         makeBurnable();
         ASSERT_TRUE(controller->controls().burnButton->isEnabled());
-        // Every click asks for confirmation; "取消" keeps the burn from starting, so the
-        // button stays enabled for the next Return.
+        QSignalSpy clicks(controller->controls().burnButton, &QPushButton::clicked);
         controller->presentAlert = [this](QWidget*, const Alert& alert) {
             alerts.push_back(alert);
             return 1;
         };
-        QTest::keyClick(controller->controls().window, Qt::Key_Return);
-        EXPECT_EQ(clicks.count(), 1);
-
-        // A focused button without a Return of its own passes it on to the window.
-        QTest::keyClick(controller->controls().scanButton, Qt::Key_Return);
-        EXPECT_EQ(clicks.count(), 2);
-        ASSERT_EQ(alerts.size(), 2u);
-        EXPECT_EQ(alerts[1].message, QStringLiteral("确认烧写离线动画"));
+        const auto& controls = controller->controls();
+        for (QWidget* control : std::initializer_list<QWidget*> { controls.window, controls.scanButton, controls.chooseButton }) {
+            control->setFocus();
+            QTest::keyClick(control, Qt::Key_Return);
+            QTest::keyClick(control, Qt::Key_Enter);
+        }
+        EXPECT_EQ(clicks.count(), 0);
+        EXPECT_TRUE(alerts.empty()) << "no confirmation was opened";
     }
 
     TEST_F(WindowTest, TheFocusedPopUpKeepsReturnForItself)

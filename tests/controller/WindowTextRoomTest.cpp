@@ -4,7 +4,7 @@
 #include "FlowsHarness.h"
 #include "WindowLayoutSupport.h"
 
-#include "controller/ProgressValue.h"
+#include "ui/ProgressValue.h"
 #include "ui/PreviewImageView.h"
 
 #include <QAbstractButton>
