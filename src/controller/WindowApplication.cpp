@@ -8,9 +8,9 @@
 #include "WorkspaceFolders.h"
 #include "core/ScreenProfile.h"
 #include "devicelink/Discovery.h"
-#include "ui/QtTranslation.h"
+#include "ui/WidgetApplication.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QTimer>
 
 #include <exception>
@@ -54,12 +54,7 @@ namespace {
 
 int runWindowApplication(int argc, char** argv)
 {
-    // Takes the toolkit's own options (-platform, -style ...) out of argc and argv.
-    QApplication application(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(true);
-    // Lets the desktop match the window to zt3tool.desktop and its icon.
-    QGuiApplication::setDesktopFileName(QStringLiteral("zt3tool"));
-    installQtChineseTranslation(application);
+    const auto application = startWidgetApplication(argc, argv);
 
     const auto file = fileToOpen(argc, argv);
     const auto workspace = workspaceDirectory();
@@ -96,7 +91,7 @@ int runWindowApplication(int argc, char** argv)
         if (file)
             bench.openPicture(*file);
     });
-    return application.exec();
+    return QCoreApplication::exec();
 }
 
 } // namespace zt3
