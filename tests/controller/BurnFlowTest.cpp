@@ -29,11 +29,6 @@ namespace {
     using ::testing::Not;
     using ::testing::StartsWith;
 
-        std::string readAll(const std::filesystem::path& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
-    }
 
     // The image as the gadget must hold it: each pixel (x, y) of every frame taken from
     // (sx, sy) of the same frame, worked out here pixel by pixel.

@@ -27,11 +27,6 @@ namespace {
     using ::testing::StartsWith;
     using namespace std::chrono_literals;
 
-    std::string readAll(const std::filesystem::path& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
-    }
 
     // Measures how late the event loop runs a 20 ms timer: the longest gap beyond the
     // interval is the longest time the window could not respond.

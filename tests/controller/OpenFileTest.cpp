@@ -16,38 +16,6 @@
 namespace zt3::testing {
 namespace {
 
-    std::unique_ptr<QMimeData> dragged(const QList<QUrl>& urls)
-    {
-        auto data = std::make_unique<QMimeData>();
-        data->setUrls(urls);
-        return data;
-    }
-
-    QUrl fileUrl(const std::filesystem::path& path)
-    {
-        return QUrl::fromLocalFile(QString::fromStdString(path.string()));
-    }
-
-    // Drags `urls` over the window and drops them, as a file manager does; true when the
-    // window took the drag.
-    bool dropOnWindow(QWidget* window, const QList<QUrl>& urls)
-    {
-        const auto data = dragged(urls);
-        const QPoint middle = window->rect().center();
-        QDragEnterEvent enter(middle, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(window, &enter);
-        if (!enter.isAccepted())
-            return false;
-        QDropEvent drop(QPointF(middle), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(window, &drop);
-        return drop.isAccepted();
-    }
-
-    qsizetype conversionsStarted(const QStringList& lines)
-    {
-        return lines.filter(QStringLiteral("开始解析 ")).size();
-    }
-
     using FileDrop = FlowTest;
 
     TEST_F(FileDrop, OfOneFileWhileIdleConvertsItAsChoosingWould)
