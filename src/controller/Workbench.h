@@ -22,7 +22,6 @@
 
 namespace zt3 {
 
-class BurnJob;
 class ConversionJob;
 class DeviceWatch;
 struct ConvertedMaterial;

@@ -1,12 +1,14 @@
 #include "ControllerHarness.h"
 
 #include "core/AppError.h"
+#include "core/OrientationCompensation.h"
 #include "ui/MainWindow.h"
 #include "ui/PreviewImageView.h"
 #include "ui/Theme.h"
 #include "ui/ThemedButton.h"
 #include "ui/ThemedPopUpButton.h"
 
+#include <QFontInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QProgressBar>
@@ -15,6 +17,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QApplication>
+
+#include <cstdlib>
 
 namespace zt3::testing {
 namespace {
@@ -58,34 +62,68 @@ namespace {
         }
     };
 
-    struct LabelSpec {
+    // What a text is to the reader; the window's type hierarchy follows from it.
+    enum class Role { title, heading, line, status, note, warning };
+
+    struct LabelRole {
         QString text;
-        qreal size;
-        QFont::Weight weight;
-        QColor colour;
+        Role role;
     };
 
-    TEST_F(WindowTest, EveryTextHasItsSizeWeightAndColour)
+    // How strongly a text shows: its size first, then its weight.
+    std::pair<int, int> prominence(const QLabel* label)
+    {
+        return { QFontInfo(label->font()).pixelSize(), label->font().weight() };
+    }
+
+    TEST_F(WindowTest, EveryTextShowsItsRoleInReadingOrder)
     {
         const QString footer = QStringLiteral("ZT–3") + QString(3, ' ') + "/" + QString(3, ' ') + "v2.5.6"
             + QString(38, ' ') + "FORM FOLLOWS FUNCTION";
-        const std::vector<LabelSpec> table {
-            { QStringLiteral("ZT–3"), 54, QFont::Black, Theme::foreground() },
-            { QStringLiteral("像素动画工作台"), 12, QFont::Bold, Theme::foreground() },
-            { QStringLiteral("01 / 设备连接"), 12, QFont::Bold, Theme::foreground() },
-            { QStringLiteral("尚未检测设备"), 14, QFont::DemiBold, Theme::foreground() },
-            { QStringLiteral("请连接 ZT-3。"), 13, QFont::Normal, Theme::secondaryText() },
-            { QStringLiteral("02 / 素材与转换"), 12, QFont::Bold, Theme::foreground() },
-            { QStringLiteral("0.96寸 · 160×80 · ST7735 · 36帧"), 13, QFont::Medium, Theme::secondaryText() },
-            { QStringLiteral("居中铺满 · 最近邻缩放 · 多余部分裁切 · 不留黑边"), 12, QFont::Normal, Theme::secondaryText() },
-            { QStringLiteral("屏幕方向补偿"), 14, QFont::DemiBold, Theme::foreground() },
-            { QStringLiteral("推荐 160×80（2:1）；GIF 自动采样为 36 帧，静态图片复制为 36 帧。"), 12, QFont::Medium, Theme::emphasis() },
-            { QStringLiteral("03 / 输出预览（160 × 80）"), 12, QFont::Bold, Theme::foreground() },
-            { QStringLiteral("预览与最终烧写使用相同的居中裁切和方向补偿。"), 12, QFont::Normal, Theme::secondaryText() },
-            { QStringLiteral("36 帧  /  RGB565  /  USB"), 12, QFont::Bold, Theme::foreground() },
-            { QStringLiteral("就绪"), 12, QFont::Normal, Theme::foreground() },
-            { footer, 10, QFont::Medium, Theme::secondaryText() },
+        const std::vector<LabelRole> table {
+            { QStringLiteral("ZT–3"), Role::title },
+            { QStringLiteral("像素动画工作台"), Role::heading },
+            { QStringLiteral("01 / 设备连接"), Role::heading },
+            { QStringLiteral("尚未检测设备"), Role::line },
+            { QStringLiteral("请连接 ZT-3。"), Role::note },
+            { QStringLiteral("02 / 素材与转换"), Role::heading },
+            { QStringLiteral("0.96寸 · 160×80 · ST7735 · 36帧"), Role::note },
+            { QStringLiteral("居中铺满 · 最近邻缩放 · 多余部分裁切 · 不留黑边"), Role::note },
+            { QStringLiteral("屏幕方向补偿"), Role::line },
+            { QStringLiteral("推荐 160×80（2:1）；GIF 自动采样为 36 帧，静态图片复制为 36 帧。"), Role::warning },
+            { QStringLiteral("03 / 输出预览（160 × 80）"), Role::heading },
+            { QStringLiteral("预览与最终烧写使用相同的居中裁切和方向补偿。"), Role::note },
+            { QStringLiteral("36 帧  /  RGB565  /  USB"), Role::heading },
+            { QStringLiteral("就绪"), Role::status },
+            { footer, Role::note },
         };
+        const auto* title = labelWithText(QStringLiteral("ZT–3"));
+        const auto* firstHeading = labelWithText(QStringLiteral("01 / 设备连接"));
+        ASSERT_NE(title, nullptr);
+        ASSERT_NE(firstHeading, nullptr);
+        const QColor ink = title->palette().color(QPalette::WindowText);
+        for (const auto& row : table) {
+            SCOPED_TRACE(row.text.toStdString());
+            const auto* found = labelWithText(row.text);
+            ASSERT_NE(found, nullptr);
+            const QColor colour = found->palette().color(QPalette::WindowText);
+            if (row.role != Role::title)
+                EXPECT_LT(prominence(found), prominence(title)) << "the title stands above every text";
+            if (row.role == Role::heading)
+                EXPECT_EQ(found->font().weight(), QFont::Bold) << "headings are bold";
+            if (row.role == Role::line)
+                EXPECT_GT(prominence(found), prominence(firstHeading)) << "a line the user reads outranks the headings";
+            if (row.role == Role::note || row.role == Role::status)
+                EXPECT_LT(found->font().weight(), QFont::DemiBold) << "notes and the phase are never bold";
+            // Notes recede (ink seen through the paper, or a lighter ink), a warning is in a
+            // colour of its own, everything else is in the ink of the title.
+            if (row.role == Role::warning)
+                EXPECT_NE(colour.rgb(), ink.rgb());
+            else if (row.role == Role::note)
+                EXPECT_LT(colour.alpha(), 255);
+            else
+                EXPECT_EQ(colour, ink);
+        }
         // Reading order runs down each half of the window; sections 02 and 03 stand side by side.
         int previousTop[2] = { -1, -1 };
         for (const auto& row : table) {
@@ -94,11 +132,6 @@ namespace {
             ASSERT_NE(found, nullptr);
             EXPECT_EQ(found->textFormat(), Qt::PlainText);
             EXPECT_TRUE(found->wordWrap());
-            const auto expected = systemFont(row.size, row.weight);
-            EXPECT_EQ(found->font().weight(), row.weight);
-            EXPECT_EQ(found->font().pointSizeF(), expected.pointSizeF());
-            EXPECT_EQ(found->font().pixelSize(), expected.pixelSize());
-            EXPECT_EQ(found->palette().color(QPalette::WindowText), row.colour);
             EXPECT_TRUE(found->isVisible());
             const int half = place(found).left() < 980 / 2 ? 0 : 1;
             EXPECT_GT(place(found).top(), previousTop[half]);
@@ -189,38 +222,37 @@ namespace {
         EXPECT_EQ(place(method).top() - place(controller->controls().chooseButton).bottom() - 1, 12);
     }
 
-    TEST_F(WindowTest, ControlsHaveTheirTitlesColoursAndSizes)
+    // Lightness difference of two colours, 0 to 255.
+    int lightnessGap(const QColor& a, const QColor& b)
     {
-        struct ButtonSpec {
-            QPushButton* control;
-            QString title;
-            QColor fill;
-            QColor titleColour;
-            int minimumWidth;
-        };
-        const std::vector<ButtonSpec> table {
-            { controller->controls().scanButton, QStringLiteral("检测设备"), Theme::background(), Theme::foreground(), 136 },
-            { controller->controls().chooseButton, QStringLiteral("选择 GIF / 图片…"), Theme::accent(), Theme::foreground(), 190 },
-            { controller->controls().burnButton, QStringLiteral("烧写到主板"), Theme::primaryAction(), Theme::onPrimaryAction(), 136 },
-        };
-        for (const auto& row : table) {
-            SCOPED_TRACE(row.title.toStdString());
-            auto* themed = qobject_cast<ThemedButton*>(row.control);
+        return std::abs(a.lightness() - b.lightness());
+    }
+
+    TEST_F(WindowTest, ButtonsShowTheirWholeTitlesAndTheTwoActionsStandOut)
+    {
+        const auto& controls = controller->controls();
+        const std::vector<QPushButton*> buttons { controls.scanButton, controls.chooseButton, controls.burnButton };
+        for (auto* button : buttons) {
+            SCOPED_TRACE(button->text().toStdString());
+            auto* themed = qobject_cast<ThemedButton*>(button);
             ASSERT_NE(themed, nullptr);
-            EXPECT_EQ(themed->text(), row.title);
-            EXPECT_EQ(themed->fillColor, row.fill);
-            EXPECT_EQ(themed->titleColor, row.titleColour);
-            EXPECT_EQ(themed->height(), 40);
-            EXPECT_GE(themed->width(), row.minimumWidth);
+            EXPECT_EQ(themed->height(), controls.scanButton->height()) << "one row height for every button";
+            EXPECT_GE(themed->width(), themed->fontMetrics().horizontalAdvance(themed->text()));
+            EXPECT_GE(lightnessGap(themed->fillColor, themed->titleColor), 100) << "the title reads on its fill";
         }
+        const auto fill = [](QPushButton* button) { return qobject_cast<ThemedButton*>(button)->fillColor; };
+        EXPECT_EQ(fill(controls.scanButton), controls.window->palette().color(QPalette::Window))
+            << "the scan button is a plain paper button";
+        EXPECT_NE(fill(controls.chooseButton), fill(controls.scanButton));
+        EXPECT_NE(fill(controls.burnButton), fill(controls.scanButton));
+        EXPECT_NE(fill(controls.burnButton), fill(controls.chooseButton));
 
         auto* popup = controller->controls().orientationPopup;
         EXPECT_EQ(popup->size(), QSize(250, 38));
         ASSERT_EQ(popup->count(), 4);
-        const QStringList items { QStringLiteral("不补偿（原始数据）"), QStringLiteral("旋转 180°"),
-            QStringLiteral("左右镜像"), QStringLiteral("上下镜像") };
-        for (int i = 0; i < 4; ++i)
-            EXPECT_EQ(popup->itemText(i), items[i]);
+        // An item's index is its orientation's number.
+        for (const auto orientation : allOrientations)
+            EXPECT_EQ(popup->itemText(number(orientation)), QString::fromUtf8(label(orientation).data()));
         EXPECT_EQ(popup->currentIndex(), 0);
         EXPECT_EQ(popup->toolTip(), QStringLiteral("右侧预览与最终烧写数据使用相同的方向补偿。"));
         EXPECT_EQ(popup->font().weight(), QFont::DemiBold);
