@@ -64,8 +64,8 @@ double processorSeconds()
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-struct Workbench {
-    Workbench()
+struct Bench {
+    Bench()
         : folder(scratchFolder())
     {
         ::setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
@@ -73,7 +73,7 @@ struct Workbench {
         controller.presentAlert = [](QWidget*, const zt3::Alert&) { return 0; };
         controller.chooseSourceFile = [this](QWidget*) { return std::optional(source); };
     }
-    ~Workbench()
+    ~Bench()
     {
         std::error_code ignored;
         std::filesystem::remove_all(folder, ignored);
@@ -87,7 +87,7 @@ struct Workbench {
 
 // Times pick-to-preview in the window against `script`, the present commands for the
 // same conversion run back to back from a shell, one after the other in each iteration.
-void measurePickToPreview(benchmark::State& state, Workbench& bench, const std::string& script)
+void measurePickToPreview(benchmark::State& state, Bench& bench, const std::string& script)
 {
     double applicationSeconds = 0;
     double shellSeconds = 0;
@@ -112,7 +112,7 @@ void measurePickToPreview(benchmark::State& state, Workbench& bench, const std::
 
 void BM_PickToPreviewAgainstShell(benchmark::State& state)
 {
-    Workbench bench;
+    Bench bench;
     bench.source = bench.folder / "testsrc.gif";
     run(ffmpeg, { "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=480x270:rate=10",
                     "-frames:v", "50", bench.source.string() });
@@ -144,7 +144,7 @@ BENCHMARK(BM_PickToPreviewAgainstShell)->UseManualTime()->Iterations(6)->Unit(be
 // three orientation previews from that preview; a HEIC first becomes a PPM.
 void BM_PickPhotoToPreviewAgainstShell(benchmark::State& state)
 {
-    Workbench bench;
+    Bench bench;
     const char* kinds[] { "jpg", "png", "heic" };
     const std::string kind = kinds[state.range(0)];
     const auto png = bench.folder / "photo.png";
@@ -187,7 +187,7 @@ BENCHMARK(BM_PickPhotoToPreviewAgainstShell)->DenseRange(0, 2)->UseManualTime()-
 
 void BM_ProcessorTimeWhileWriting(benchmark::State& state)
 {
-    Workbench bench;
+    Bench bench;
     run("/usr/bin/python3", { "-B", bench.tool(), "sim", "plug", "--page-delay-ms", "1" });
     bench.source = bench.folder / "testsrc.gif";
     run(ffmpeg, { "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=480x270:rate=10",
