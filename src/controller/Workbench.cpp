@@ -7,7 +7,6 @@
 #include "DeviceWatch.h"
 #include "devicelink/Discovery.h"
 #include "ui/PictureFileDialog.h"
-#include "ui/Theme.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -77,7 +76,6 @@ void Workbench::applicationDidFinishLaunching()
 
 void Workbench::buildWindow()
 {
-    applyLightAppearance();
     window = new MainWindow;
     window->setWindowIcon(applicationIcon());
     window->shouldClose = [this] { return windowShouldClose(); };

@@ -47,6 +47,8 @@ MainWindow::MainWindow(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
               | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
 {
+    // The window and its alerts look the same whatever the desktop's theme.
+    applyLightAppearance();
     setWindowTitle(QStringLiteral("ZT-3小工具 v2.5.6"));
     setFixedSize(980, 740);
     auto ground = palette();

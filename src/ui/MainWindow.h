@@ -37,8 +37,8 @@ struct MainWindowControls {
 // How the device's status line looks.
 enum class DeviceLook { ready, mismatched, disconnected };
 
-// The workbench's one top-level window: fixed 980 × 740, light, paper ground, centred on
-// the screen. It builds and owns its controls, shows what it is told through its slots
+// The workbench's one top-level window: fixed 980 × 740, light (for the whole application),
+// paper ground, centred on the screen. It builds and owns its controls, shows what it is told through its slots
 // and reports what the user does through its signals; it decides nothing itself.
 class MainWindow : public QWidget {
     Q_OBJECT
