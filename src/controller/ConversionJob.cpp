@@ -18,7 +18,8 @@ namespace {
     PictureInfo convertPicture(const ConversionOrder& order, const ConversionFiles& files,
         const std::map<OrientationCompensation, std::filesystem::path>& turnedPreviews, std::stop_token)
     {
-        return prepareMediaFiles(order.source, files.animation, files.preview, order.ffmpeg, order.profile, turnedPreviews);
+        return prepareMediaFiles(
+            order.source, files.animation, files.preview, order.ffmpeg, order.profile, turnedPreviews);
     }
 
     // Off the main thread, on copies only. All files of one conversion share one stem

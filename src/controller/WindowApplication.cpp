@@ -20,6 +20,10 @@
 
 namespace zt3 {
 
+namespace {
+    const QString unlockedLog = QStringLiteral("无法锁定工作区：");
+}
+
 int runWindowApplication(int argc, char** argv)
 {
     const auto application = startWidgetApplication(argc, argv);
@@ -34,12 +38,13 @@ int runWindowApplication(int argc, char** argv)
         removeLeftoversOfKilledRuns(generatedFolder(workspace), ScreenProfile::st7735_096);
     } catch (const std::exception& error) {
         // Without the lock the workbench still works; it only cannot keep others out.
-        logLine(QStringLiteral("无法锁定工作区：") + QString::fromStdString(error.what()));
+        logLine(unlockedLog + QString::fromStdString(error.what()));
     }
 
     Workbench workbench;
     answerLaterLaunches(holder, workbench);
-    const TerminationSignals hangUpAndTerminate([&workbench](int signal) { workbench.terminationSignalReceived(signal); });
+    const TerminationSignals hangUpAndTerminate(
+        [&workbench](int signal) { workbench.terminationSignalReceived(signal); });
     // Launching finishes once the event loop runs, as with any desktop application; a file
     // named on the command line is converted once the window is up.
     QTimer::singleShot(0, &workbench, [&workbench, file] {

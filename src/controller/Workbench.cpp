@@ -21,6 +21,13 @@
 namespace zt3 {
 
 namespace {
+    const QString layoutLog = QStringLiteral("ZT-3固定使用0.96寸160×80 ST7735、36帧布局；极速写入默认启用。");
+    const QString signalRefusedLog = QStringLiteral("收到 %1，但正在操作 Flash；不退出，当前操作继续。");
+    const QString signalQuitLog = QStringLiteral("收到 %1，退出。");
+    const QString failedPhase = QStringLiteral("失败");
+    const QString errorLog = QStringLiteral("错误：");
+    const QString failedTitle = QStringLiteral("操作失败");
+    const QString impossibleMoveLog = QStringLiteral("内部错误：不能从 %1 转到 %2。");
     const Alert busyAlert {
         AlertStyle::warning,
         QStringLiteral("正在操作 Flash"),
@@ -30,8 +37,8 @@ namespace {
     QString impossibleMove(Activity from, Activity to)
     {
         const auto names = QMetaEnum::fromType<Activity>();
-        return QStringLiteral("内部错误：不能从 %1 转到 %2。")
-            .arg(QString::fromLatin1(names.valueToKey(int(from))), QString::fromLatin1(names.valueToKey(int(to))));
+        const auto name = [&](Activity activity) { return QString::fromLatin1(names.valueToKey(int(activity))); };
+        return impossibleMoveLog.arg(name(from), name(to));
     }
 
     QString signalName(int signal)
@@ -82,7 +89,7 @@ void Workbench::buildWindow()
     connectWindow();
     refreshDevicePresentation();
     updateControlStates();
-    logLine(QStringLiteral("ZT-3固定使用0.96寸160×80 ST7735、36帧布局；极速写入默认启用。"));
+    logLine(layoutLog);
 }
 
 void Workbench::connectWindow()
@@ -139,10 +146,10 @@ void Workbench::terminationSignalReceived(int signal)
     // No alert: the request came from outside the window (a closed terminal, `kill`), and
     // each repeat would stack one more over the running burn.
     if (isBusy(activity_)) {
-        logLine(QStringLiteral("收到 %1，但正在操作 Flash；不退出，当前操作继续。").arg(signalName(signal)));
+        logLine(signalRefusedLog.arg(signalName(signal)));
         return;
     }
-    logLine(QStringLiteral("收到 %1，退出。").arg(signalName(signal)));
+    logLine(signalQuitLog.arg(signalName(signal)));
     QCoreApplication::quit();
 }
 
@@ -181,11 +188,11 @@ void Workbench::fail(const QString& description)
     if (isBusy(activity_))
         rest();
     if (window)
-        window->showPhase(QStringLiteral("失败"));
+        window->showPhase(failedPhase);
     // A tool's whole output can run to thousands of lines: the log gets the excerpt that
     // the alert shows, and the alert keeps the whole text behind its details button.
-    logLine(QStringLiteral("错误：") + alertExcerpt(description));
-    showAlert({ AlertStyle::critical, QStringLiteral("操作失败"), description });
+    logLine(errorLog + alertExcerpt(description));
+    showAlert({ AlertStyle::critical, failedTitle, description });
 }
 
 std::optional<std::string> Workbench::ffmpegPath() const

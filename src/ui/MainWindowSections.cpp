@@ -113,7 +113,8 @@ namespace {
     {
         controls.statusLabel
             = statusLine(label(QStringLiteral("尚未检测设备"), 14, QFont::DemiBold, Theme::foreground()));
-        controls.scanButton = button(QStringLiteral("检测设备"), window, [window](QObject*) { emit window->scanClicked(); });
+        controls.scanButton
+            = button(QStringLiteral("检测设备"), window, [window](QObject*) { emit window->scanClicked(); });
         auto* statusRow = rowWithButtonAtEnd(controls.statusLabel, controls.scanButton);
         statusRow->setMinimumWidth(850);
         controls.deviceDetailLabel
@@ -147,7 +148,8 @@ namespace {
         auto* content = sectionContent(12, layout);
         layout->addWidget(label(QStringLiteral("0.96寸 · 160×80 · ST7735 · 36帧"), 13, QFont::Medium,
             Theme::secondaryText()));
-        controls.chooseButton = button(QStringLiteral("选择 GIF / 图片…"), window, [window](QObject*) { emit window->chooseClicked(); });
+        controls.chooseButton = button(
+            QStringLiteral("选择 GIF / 图片…"), window, [window](QObject*) { emit window->chooseClicked(); });
         layout->addWidget(controls.chooseButton, 0, Qt::AlignLeft);
         controls.materialDetailLabel = label(QString(), 13, QFont::Normal, Theme::secondaryText());
         controls.materialDetailLabel->setMaximumWidth(390);

@@ -117,7 +117,8 @@ namespace {
 
     INSTANTIATE_TEST_SUITE_P(Cases, DuringTheConfirmation,
         ::testing::Values(
-            Attempt { "HandOverByALaterLaunch", [](auto& test, const auto& file) { return test.handOver(file); }, true },
+            Attempt { "HandOverByALaterLaunch",
+                [](auto& test, const auto& file) { return test.handOver(file); }, true },
             Attempt { "DragAndDrop", [](auto& test, const auto& file) { return test.dragAndDrop(file); }, false },
             Attempt { "DropOfAnEarlierDrag",
                 [](auto& test, const auto& file) { return test.dropOfAnEarlierDrag(file); }, true, true },

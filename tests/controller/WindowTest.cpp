@@ -282,7 +282,8 @@ namespace {
             return 1;
         };
         const auto& controls = controller->controls();
-        for (QWidget* control : std::initializer_list<QWidget*> { controls.window, controls.scanButton, controls.chooseButton }) {
+        for (QWidget* control :
+            std::initializer_list<QWidget*> { controls.window, controls.scanButton, controls.chooseButton }) {
             control->setFocus();
             QTest::keyClick(control, Qt::Key_Return);
             QTest::keyClick(control, Qt::Key_Enter);
