@@ -138,6 +138,10 @@ void Workbench::finishConversion(const std::filesystem::path& source, const Conv
 
 void Workbench::orientationChanged(QObject*)
 {
+    // The pop-up is disabled while busy; a choice that still arrives changes nothing that
+    // a running task or the open confirmation has taken.
+    if (isBusy(activity_))
+        return;
     applyPreviewOrientation();
 }
 
