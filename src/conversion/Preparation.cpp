@@ -127,7 +127,7 @@ namespace {
 }
 
 PictureInfo prepareMediaFiles(const std::filesystem::path& sourceURL, const std::filesystem::path& rawURL,
-    const std::filesystem::path& previewPath, const std::string& ffmpegPath, const ScreenProfile& profile,
+    const std::filesystem::path& previewURL, const std::string& ffmpegPath, const ScreenProfile& profile,
     const std::map<OrientationCompensation, std::filesystem::path>& orientedPreviews)
 {
     auto [info, format, gifDelays] = inspectMediaAndFormat(sourceURL);
@@ -136,7 +136,7 @@ PictureInfo prepareMediaFiles(const std::filesystem::path& sourceURL, const std:
     // ("-name.gif"); the file protocol keeps "http:..." a file name.
     const auto source = std::filesystem::absolute(sourceURL);
     const auto raw = std::filesystem::absolute(rawURL);
-    const auto preview = std::filesystem::absolute(previewPath);
+    const auto preview = std::filesystem::absolute(previewURL);
     const auto workFolder = raw.parent_path();
     const auto outputs = outputsOf(raw, preview, orientedPreviews);
 

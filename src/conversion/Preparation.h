@@ -11,11 +11,11 @@
 namespace zt3 {
 
 // Converts a GIF or still picture into the raw animation image at `rawURL` and a
-// preview GIF at `previewPath` that shows the gadget's own colours, through the ffmpeg
+// preview GIF at `previewURL` that shows the gadget's own colours, through the ffmpeg
 // program at `ffmpegPath`, decoding the source once. `orientedPreviews` asks for more
 // preview GIFs of the same frames, each turned the way its orientation will be burnt.
 PictureInfo prepareMediaFiles(const std::filesystem::path& sourceURL, const std::filesystem::path& rawURL,
-    const std::filesystem::path& previewPath, const std::string& ffmpegPath, const ScreenProfile& profile,
+    const std::filesystem::path& previewURL, const std::string& ffmpegPath, const ScreenProfile& profile,
     const std::map<OrientationCompensation, std::filesystem::path>& orientedPreviews = {});
 
 } // namespace zt3
