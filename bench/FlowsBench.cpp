@@ -2,7 +2,7 @@
 // figures: "ratio" is pick-to-preview over the five ffmpeg commands run back to back from
 // a shell (goal <= 1.1; for 12-megapixel photos <= 0.25); "cpu_share" is the application's processor time over the wall
 // time of the write (goal < 0.05).
-#include "controller/AppDelegate.h"
+#include "controller/Workbench.h"
 #include "core/ProcessRunner.h"
 #include "ui/MainWindow.h"
 #include "ui/PreviewImageView.h"
@@ -64,8 +64,8 @@ double processorSeconds()
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-struct Workbench {
-    Workbench()
+struct Bench {
+    Bench()
         : folder(scratchFolder())
     {
         ::setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
@@ -73,7 +73,7 @@ struct Workbench {
         controller.presentAlert = [](QWidget*, const zt3::Alert&) { return 0; };
         controller.chooseSourceFile = [this](QWidget*) { return std::optional(source); };
     }
-    ~Workbench()
+    ~Bench()
     {
         std::error_code ignored;
         std::filesystem::remove_all(folder, ignored);
@@ -82,21 +82,21 @@ struct Workbench {
 
     std::filesystem::path folder;
     std::filesystem::path source;
-    zt3::AppDelegate controller;
+    zt3::Workbench controller;
 };
 
 // Times pick-to-preview in the window against `script`, the present commands for the
 // same conversion run back to back from a shell, one after the other in each iteration.
-void measurePickToPreview(benchmark::State& state, Workbench& bench, const std::string& script)
+void measurePickToPreview(benchmark::State& state, Bench& bench, const std::string& script)
 {
     double applicationSeconds = 0;
     double shellSeconds = 0;
     for (auto _ : state) {
         auto start = Clock::now();
-        bench.controller.chooseGIF(nullptr);
+        bench.controller.choosePicture(nullptr);
         waitFor([&] { return !bench.controller.state().busy && bench.controller.controls().previewView->hasImage(); }, 1);
         const std::chrono::duration<double> application = Clock::now() - start;
-        if (!bench.controller.state().preparedURL)
+        if (!bench.controller.state().preparedPath)
             state.SkipWithError("the conversion failed");
         state.SetIterationTime(application.count());
         applicationSeconds += application.count();
@@ -112,7 +112,7 @@ void measurePickToPreview(benchmark::State& state, Workbench& bench, const std::
 
 void BM_PickToPreviewAgainstShell(benchmark::State& state)
 {
-    Workbench bench;
+    Bench bench;
     bench.source = bench.folder / "testsrc.gif";
     run(ffmpeg, { "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=480x270:rate=10",
                     "-frames:v", "50", bench.source.string() });
@@ -144,7 +144,7 @@ BENCHMARK(BM_PickToPreviewAgainstShell)->UseManualTime()->Iterations(6)->Unit(be
 // three orientation previews from that preview; a HEIC first becomes a PPM.
 void BM_PickPhotoToPreviewAgainstShell(benchmark::State& state)
 {
-    Workbench bench;
+    Bench bench;
     const char* kinds[] { "jpg", "png", "heic" };
     const std::string kind = kinds[state.range(0)];
     const auto png = bench.folder / "photo.png";
@@ -187,7 +187,7 @@ BENCHMARK(BM_PickPhotoToPreviewAgainstShell)->DenseRange(0, 2)->UseManualTime()-
 
 void BM_ProcessorTimeWhileWriting(benchmark::State& state)
 {
-    Workbench bench;
+    Bench bench;
     run("/usr/bin/python3", { "-B", bench.tool(), "sim", "plug", "--page-delay-ms", "1" });
     bench.source = bench.folder / "testsrc.gif";
     run(ffmpeg, { "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=480x270:rate=10",
@@ -196,9 +196,9 @@ void BM_ProcessorTimeWhileWriting(benchmark::State& state)
     bench.controller.controls().window->shouldClose = nullptr;
     bench.controller.scanDevice(nullptr);
     waitFor([&] { return !bench.controller.state().deviceScanInProgress; }, 10);
-    bench.controller.chooseGIF(nullptr);
+    bench.controller.choosePicture(nullptr);
     waitFor([&] { return !bench.controller.state().busy; }, 10);
-    if (!bench.controller.state().device || !bench.controller.state().preparedURL) {
+    if (!bench.controller.state().device || !bench.controller.state().preparedPath) {
         state.SkipWithError("no gadget or no material");
         return;
     }
@@ -208,7 +208,7 @@ void BM_ProcessorTimeWhileWriting(benchmark::State& state)
     for (auto _ : state) {
         const auto start = Clock::now();
         const double before = processorSeconds();
-        bench.controller.burnGIF(nullptr);
+        bench.controller.burn(nullptr);
         waitFor([&] { return !bench.controller.state().busy; }, 50);
         processor += processorSeconds() - before;
         const std::chrono::duration<double> elapsed = Clock::now() - start;

@@ -101,7 +101,7 @@ std::string formatDuration(double seconds)
     return result;
 }
 
-std::string prepareSummary(const GIFInfo& info)
+std::string prepareSummary(const PictureInfo& info)
 {
     const auto whole = [](double value) { return static_cast<std::int64_t>(std::trunc(value)); };
     return prepareResultLine(info.frameCount, formatDuration(info.duration), whole(info.size.width), whole(info.size.height));

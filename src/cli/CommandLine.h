@@ -1,6 +1,6 @@
 #pragma once
 
-#include "conversion/GIFInfo.h"
+#include "conversion/PictureInfo.h"
 #include "core/OrientationCompensation.h"
 #include "core/ScreenProfile.h"
 
@@ -53,6 +53,6 @@ std::optional<std::int64_t> parseOrientationNumber(std::string_view text);
 std::string formatDuration(double seconds);
 
 // "frames=N duration=D size=WxH", the sizes cut to whole numbers.
-std::string prepareSummary(const GIFInfo& info);
+std::string prepareSummary(const PictureInfo& info);
 
 } // namespace zt3

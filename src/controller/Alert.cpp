@@ -4,7 +4,9 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QPointer>
 #include <QRegularExpression>
+#include <QTimer>
 #include <QTranslator>
 
 #include <algorithm>
@@ -129,10 +131,28 @@ int presentAlertModally(QWidget* parent, const Alert& alert)
         const auto role = i == 0 ? QMessageBox::AcceptRole : QMessageBox::RejectRole;
         buttons.append(box.addButton(alert.buttons[i], role));
     }
-    if (!buttons.isEmpty())
-        box.setDefaultButton(qobject_cast<QPushButton*>(buttons.first()));
+    if (alert.defaultButton >= 0 && alert.defaultButton < buttons.size())
+        box.setDefaultButton(qobject_cast<QPushButton*>(buttons[alert.defaultButton]));
     box.exec();
     return static_cast<int>(buttons.indexOf(box.clickedButton()));
+}
+
+void showSelfClosingNotice(QWidget* parent, const QString& title, const QString& message)
+{
+    auto* notice = new QMessageBox(parent);
+    notice->setAttribute(Qt::WA_DeleteOnClose);
+    notice->setIcon(QMessageBox::Information);
+    notice->setTextFormat(Qt::PlainText);
+    notice->setText(title);
+    notice->setInformativeText(message + QStringLiteral("\n\n此窗口将在 5 秒后自动关闭。"));
+    notice->setDefaultButton(notice->addButton(QStringLiteral("确定"), QMessageBox::AcceptRole));
+    notice->setWindowModality(Qt::WindowModal);
+    notice->open();
+    // Pressing "确定" closes and deletes the notice, which leaves this timer nothing to do.
+    QTimer::singleShot(5000, notice, [notice = QPointer<QMessageBox>(notice)] {
+        if (notice && notice->isVisible())
+            notice->accept();
+    });
 }
 
 } // namespace zt3

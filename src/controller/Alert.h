@@ -16,6 +16,8 @@ struct Alert {
     QString message;
     QString informativeText;
     QStringList buttons { QStringLiteral("好") };
+    // The button that Return presses; a destructive choice is never the default.
+    int defaultButton = 0;
 };
 
 // What an alert and a log line show of a text that may be a child program's whole output:
@@ -30,5 +32,9 @@ QString alertExcerpt(const QString& text);
 // QMessageBox, so that tests can answer alerts without a person.
 using AlertPresenter = std::function<int(QWidget* parent, const Alert& alert)>;
 int presentAlertModally(QWidget* parent, const Alert& alert);
+
+// Shows a window-modal informational notice over `parent` with the one button "确定",
+// which closes itself 5 seconds later unless the user has closed it. Returns at once.
+void showSelfClosingNotice(QWidget* parent, const QString& title, const QString& message);
 
 } // namespace zt3

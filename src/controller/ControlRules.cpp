@@ -4,14 +4,32 @@
 
 namespace zt3 {
 
-ControlEnabling controlEnabling(bool busy, bool userScanRunning, const std::optional<DeviceInfo>& device, bool prepared)
+namespace {
+    bool atRest(Activity activity)
+    {
+        return activity == Activity::idle || activity == Activity::scanning;
+    }
+}
+
+ControlEnabling controlEnabling(Activity activity, const std::optional<DeviceInfo>& device, bool prepared)
 {
+    const bool rest = atRest(activity);
     return {
-        .scan = !busy && !userScanRunning,
-        .choose = !busy,
-        .burn = !busy && device && device->isSupportedScreen() && prepared,
-        .orientation = !busy,
+        .scan = activity == Activity::idle,
+        .choose = rest,
+        .burn = rest && device && device->isSupportedScreen() && prepared,
+        .orientation = rest,
     };
+}
+
+bool takesNewMaterial(Activity activity, bool alertOpen)
+{
+    return atRest(activity) && !alertOpen;
+}
+
+bool presenceWatchLooks(Activity activity)
+{
+    return activity == Activity::idle || activity == Activity::confirming;
 }
 
 std::optional<QString> burnRefusal(const std::optional<DeviceInfo>& device, bool prepared)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Activity.h"
 #include "devicelink/DeviceInfo.h"
 
 #include <QString>
@@ -18,10 +19,20 @@ struct ControlEnabling {
     friend bool operator==(const ControlEnabling&, const ControlEnabling&) = default;
 };
 
-// While a conversion or a burn runs nothing may be started; the user's own scan blocks
-// only another scan (the presence watch's silent one blocks nothing); a burn needs
-// material and a gadget whose screen is the supported one.
-ControlEnabling controlEnabling(bool busy, bool userScanRunning, const std::optional<DeviceInfo>& device, bool prepared);
+// While the workbench is busy nothing may be started; the user's own scan blocks only
+// another scan (the presence watch's silent one blocks nothing); a burn needs material
+// and a gadget whose screen is the supported one.
+ControlEnabling controlEnabling(Activity activity, const std::optional<DeviceInfo>& device, bool prepared);
+
+// Whether new material (a pick, a drop, a file handed over) may replace the current one:
+// only at rest, and never while an alert waits for an answer, so that a second alert is
+// never stacked over it.
+bool takesNewMaterial(Activity activity, bool alertOpen);
+
+// Whether the presence watch looks for the gadget: not while a task of its own asks the
+// gadget or converts. The open confirmation keeps it looking, so that the burn goes to
+// the gadget that is there.
+bool presenceWatchLooks(Activity activity);
 
 // Why a burn cannot start yet, in the order the user has to put it right; nothing when it can.
 std::optional<QString> burnRefusal(const std::optional<DeviceInfo>& device, bool prepared);

@@ -1,177 +1,149 @@
-#include "AppDelegate.h"
-#include "MainQueue.h"
+#include "Workbench.h"
 
-#include "core/AppError.h"
-#include "devicelink/DeviceTool.h"
+#include "ControlRules.h"
+#include "DeviceWatch.h"
 #include "texts/Texts.h"
-#include "ui/MainWindow.h"
-#include "ui/Vavediz.h"
-
-#include <QLabel>
-#include <QProgressBar>
-#include <QThreadPool>
 
 #include <system_error>
-#include <utility>
 
 namespace zt3 {
 
 namespace {
-    const QString noInterpreter = QStringLiteral("找不到 python3；底层通信工具无法启动。");
     const QString connectHint = QStringLiteral("请连接 ZT-3。");
+    const QString scanning = QStringLiteral("正在检测设备…");
+    const QString scanDone = QStringLiteral("设备检测完成");
+    const QString scanFailedTitle = QStringLiteral("设备检测失败");
+    const QString notFound = QStringLiteral("未检测到设备");
+    const QString disconnectedPhase = QStringLiteral("设备已断开");
+    const QString disconnectedStatus = QStringLiteral("● 设备未连接");
+    const QString disconnectedLog = QStringLiteral("设备已断开。");
+    const QString readyStatus = QStringLiteral("● 设备已连接，可烧写");
+    const QString mismatchedStatus = QStringLiteral("● 设备已连接，但不是ZT-3屏幕配置");
+    const QString mismatchTitle = QStringLiteral("不是ZT-3屏幕配置");
+    const QString mismatchText
+        = QStringLiteral("ZT-3小工具仅支持0.96寸160×80 ST7735、36帧布局。当前设备的屏幕驱动配置不匹配。");
+    const QString scanFailedLog = QStringLiteral("设备检测失败：");
 
     QString fromUtf8(const std::string& text)
     {
         return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
     }
-
-    DeviceInfo readDeviceReport(const std::string& python, const std::string& script, std::chrono::milliseconds timeout)
-    {
-        const auto result = runDeviceReport(python, script, timeout);
-        if (result.end != ProcessEnd::exited)
-            throw AppError("设备无响应");
-        // The output may be as long as a report can be; a reason is only its end.
-        if (result.status != 0)
-            throw AppError(fromUtf8(std::string(lastBytes(result.output, ProcessOptions {}.keptOutputBytes)))
-                               .trimmed()
-                               .toStdString());
-        return DeviceInfo::decode(result.output);
-    }
 }
 
-void AppDelegate::scanDevice(QObject* sender)
+void Workbench::scanDevice(QObject* sender)
 {
-    const bool interactive = sender != nullptr;
-    if (busy)
+    const bool forUser = sender != nullptr;
+    if (isBusy(activity_))
         return;
-    if (deviceScanInProgress) {
+    if (watch_->isScanning()) {
         // The gadget is being asked already: its answer goes to the user.
-        if (interactive && !scanIsInteractive_) {
-            scanIsInteractive_ = true;
-            updateControlStates();
-            announceInteractiveScan();
+        if (forUser && !watch_->isUserScan()) {
+            watch_->giveScanToUser();
+            moveTo(Activity::scanning);
+            announceUserScan();
         }
         return;
     }
+    startScan(forUser);
+}
 
-    // Nothing to run the device tool with: shown as disconnected, and told only when asked.
-    const auto cannotScan = [&](const QString& reason) {
-        showDisconnected(reason, interactive ? std::optional(QStringLiteral("设备检测失败")) : std::nullopt, false);
-        if (interactive)
-            showAlert({ AlertStyle::critical, QStringLiteral("设备检测失败"), reason });
-    };
-    const auto python = pythonPath();
-    if (!python)
-        return cannotScan(noInterpreter);
-    std::string script;
+void Workbench::startScan(bool forUser)
+{
+    DeviceToolCommand tool;
     try {
-        script = (resourceDirectory() / "vexa.py").string();
+        tool = deviceTool();
     } catch (const std::exception& error) {
-        return cannotScan(describe(error));
+        // Nothing to run the device tool with: shown as disconnected, and told only when asked.
+        const auto reason = describe(error);
+        showDisconnected(reason, forUser ? std::optional(scanFailedTitle) : std::nullopt, false);
+        if (forUser)
+            showAlert({ AlertStyle::critical, scanFailedTitle, reason });
+        return;
     }
-
-    deviceScanInProgress = true;
-    scanIsInteractive_ = interactive;
-    updateControlStates();
-    if (interactive)
-        announceInteractiveScan();
-
-    QThreadPool::globalInstance()->start([self = QPointer(this), python = *python, script,
-                                             timeout = deviceToolTimeouts.report] {
-        try {
-            auto info = readDeviceReport(python, script, timeout);
-            queueOnMainThread([self, info = std::move(info)] {
-                if (self)
-                    self->scanSucceeded(info);
-            });
-        } catch (const std::exception& error) {
-            queueOnMainThread([self, description = describe(error)] {
-                if (self)
-                    self->scanFailed(description);
-            });
-        }
-    });
+    watch_->reportTimeout = deviceToolTimeouts.report;
+    watch_->scan(tool, forUser);
+    if (forUser) {
+        moveTo(Activity::scanning);
+        announceUserScan();
+    }
 }
 
-void AppDelegate::announceInteractiveScan()
+void Workbench::announceUserScan()
 {
-    if (phaseLabel)
-        phaseLabel->setText(QStringLiteral("正在检测设备…"));
-    if (progress)
-        progress->setValue(0);
+    if (!window)
+        return;
+    window->showPhase(scanning);
+    window->showProgress(0);
 }
 
-void AppDelegate::scanSucceeded(const DeviceInfo& info)
+void Workbench::scanSucceeded(const DeviceInfo& info, bool forUser)
 {
-    const bool interactive = std::exchange(scanIsInteractive_, false);
     device = info;
-    deviceScanInProgress = false;
     refreshDevicePresentation();
-    updateControlStates();
-    if (interactive && phaseLabel)
-        phaseLabel->setText(QStringLiteral("设备检测完成"));
+    if (activity_ == Activity::scanning)
+        rest();
+    else
+        updateControlStates();
+    if (forUser && window)
+        window->showPhase(scanDone);
     logLine(deviceDetectionLogLine(info));
-    if (!info.isSupportedScreen() && interactive)
-        showAlert({ AlertStyle::warning, QStringLiteral("不是ZT-3屏幕配置"),
-            QStringLiteral("ZT-3小工具仅支持0.96寸160×80 ST7735、36帧布局。当前设备的屏幕驱动配置不匹配。") });
+    if (!info.isSupportedScreen() && forUser)
+        showAlert({ AlertStyle::warning, mismatchTitle, mismatchText });
 }
 
-void AppDelegate::scanFailed(const QString& description)
+void Workbench::scanFailed(const QString& description, bool forUser)
 {
-    const bool interactive = std::exchange(scanIsInteractive_, false);
-    deviceScanInProgress = false;
-    if (!interactive) {
+    if (activity_ == Activity::scanning)
+        rest();
+    if (!forUser) {
         showDisconnected(connectHint, std::nullopt, true);
         return;
     }
-    showDisconnected(connectHint, QStringLiteral("未检测到设备"), true);
-    logLine(QStringLiteral("设备检测失败：") + alertExcerpt(description));
-    showAlert({ AlertStyle::warning, QStringLiteral("未检测到设备"), description });
+    showDisconnected(connectHint, notFound, true);
+    logLine(scanFailedLog + alertExcerpt(description));
+    showAlert({ AlertStyle::warning, notFound, description });
 }
 
-void AppDelegate::showDisconnected(const QString& detail, const std::optional<QString>& phase, bool logIfChanged)
+void Workbench::showDisconnected(const QString& detail, const std::optional<QString>& phase, bool logIfChanged)
 {
     const bool wasKnown = device.has_value();
     device.reset();
-    if (statusLabel) {
-        statusLabel->setText(QStringLiteral("● 设备未连接"));
-        setTextColor(statusLabel, Vavediz::systemRed());
+    if (window) {
+        window->showDevice(disconnectedStatus, DeviceLook::disconnected, detail);
+        if (phase)
+            window->showPhase(*phase);
     }
-    if (deviceDetailLabel)
-        deviceDetailLabel->setText(detail);
-    if (phase && phaseLabel)
-        phaseLabel->setText(*phase);
     updateControlStates();
     if (wasKnown && logIfChanged)
-        logLine(QStringLiteral("设备已断开。"));
+        logLine(disconnectedLog);
 }
 
-void AppDelegate::refreshDevicePresentation()
+void Workbench::refreshDevicePresentation()
 {
-    if (!device || !statusLabel)
+    if (!device || !window)
         return;
-    if (deviceDetailLabel)
-        deviceDetailLabel->setText(deviceDetailLine(*device));
-    if (device->isSupportedScreen()) {
-        statusLabel->setText(QStringLiteral("● 设备已连接，可烧写"));
-        setTextColor(statusLabel, Vavediz::systemGreen());
-    } else {
-        statusLabel->setText(QStringLiteral("● 设备已连接，但不是ZT-3屏幕配置"));
-        setTextColor(statusLabel, Vavediz::systemOrange());
-    }
+    if (device->isSupportedScreen())
+        window->showDevice(readyStatus, DeviceLook::ready, deviceDetailLine(*device));
+    else
+        window->showDevice(mismatchedStatus, DeviceLook::mismatched, deviceDetailLine(*device));
 }
 
-void AppDelegate::refreshDevicePresence()
+void Workbench::refreshDevicePresence()
 {
-    if (busy || deviceScanInProgress)
+    if (!presenceWatchLooks(activity_) || watch_->isScanning())
         return;
     if (!device) {
-        scanDevice(nullptr);
+        startScan(false);
         return;
     }
     std::error_code error;
     if (!std::filesystem::exists(device->port, error))
-        showDisconnected(connectHint, QStringLiteral("设备已断开"), true);
+        showGadgetGone();
+}
+
+void Workbench::showGadgetGone()
+{
+    showDisconnected(connectHint, disconnectedPhase, true);
 }
 
 } // namespace zt3

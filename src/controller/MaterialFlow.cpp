@@ -1,168 +1,161 @@
-#include "AppDelegate.h"
+#include "Workbench.h"
 
-#include "FailureHandOver.h"
-#include "GeneratedFiles.h"
-#include "MainQueue.h"
-#include "ProgressValue.h"
-#include "conversion/Preparation.h"
-#include "ui/MainWindow.h"
-#include "ui/PreviewImageView.h"
-#include "ui/VavedizPopUpButton.h"
-
-#include <QLabel>
-#include <QProgressBar>
-#include <QThreadPool>
+#include "ControlRules.h"
+#include "ConversionJob.h"
+#include "core/ScreenProfile.h"
 
 #include <cstdio>
-#include <exception>
 
 namespace zt3 {
 
-// Everything one conversion hands back to the main thread.
-struct ConvertedMaterial {
-    std::filesystem::path raw;
-    std::filesystem::path preview;
-    GIFInfo info;
-    std::map<int, std::filesystem::path> orientedPreviews;
-};
-
 namespace {
+    const QString convertingPhase = QStringLiteral("正在转换素材…");
+    const QString convertedPhase = QStringLiteral("素材转换完成，尚未写入");
+    const QString startLog = QStringLiteral("开始解析 ");
+    const QString missingFFmpegTitle = QStringLiteral("缺少 FFmpeg");
+    const QString missingFFmpegText
+        = QStringLiteral("GIF 和图片转换需要 FFmpeg。你的系统当前未找到它；可先执行：\n\nsudo apt install ffmpeg");
+    const char* const animatedDescription = "GIF · 源帧数 %lld · 周期 %.2f 秒";
+    const char* const stillDescription = "静态图片 · 复制为 %d 帧";
+    const char* const materialLine = "%s\n源尺寸 %.0f×%.0f  ·  %s\n输出 %d 帧  ·  %d×%d  ·  每帧 %lld ms  ·  %d 字节";
+    const char* const convertedLog = "素材已转换为 %d 帧、%d×%d，每帧 %lld ms；最近邻居中铺满裁切，不留黑边。";
+    // Shown instead of a second alert when new material cannot come in.
+    const QString refusedWhileConfirming = QStringLiteral("正在确认烧写，未打开新的素材");
+    const QString refusedWhileAlert = QStringLiteral("请先关闭提示，未打开新的素材");
 
     template <typename... Values>
-    std::string formatted(const char* format, Values... values)
+    QString formatted(const char* format, Values... values)
     {
         const int length = std::snprintf(nullptr, 0, format, values...);
         std::string text(static_cast<std::size_t>(length) + 1, '\0');
         std::snprintf(text.data(), text.size(), format, values...);
         text.resize(static_cast<std::size_t>(length));
-        return text;
-    }
-
-    // Runs off the main thread on copies only. All files of one conversion share one
-    // stem that no other conversion can take; ffmpeg always gets absolute paths, so no
-    // name is read as an option.
-    ConvertedMaterial convertMaterial(const std::filesystem::path& source, const std::filesystem::path& workspace,
-        const std::string& ffmpeg, const ScreenProfile& profile)
-    {
-        const auto folder = std::filesystem::absolute(workspace / "generated");
-        std::filesystem::create_directories(folder);
-        const auto files = claimConversionFiles(folder, profile);
-
-        ConvertedMaterial material;
-        material.raw = files.animation;
-        material.preview = files.preview;
-        std::map<OrientationCompensation, std::filesystem::path> turnedPreviews;
-        for (const auto orientation : allOrientations)
-            if (orientation != OrientationCompensation::normal)
-                turnedPreviews[orientation] = files.orientedPreview(orientation);
-        // One conversion step writes the image and all four previews from one decode.
-        material.info = prepareMediaFiles(source, material.raw, material.preview, ffmpeg, profile, turnedPreviews);
-
-        material.orientedPreviews[number(OrientationCompensation::normal)] = material.preview;
-        for (const auto& [orientation, path] : turnedPreviews)
-            material.orientedPreviews[number(orientation)] = path;
-        return material;
-    }
-
-    QString qText(const std::string& text)
-    {
         return QString::fromStdString(text);
     }
 
-} // namespace
-
-void AppDelegate::finishConversion(const std::filesystem::path& source, ConvertedMaterial material)
-{
-    const auto& profile = ScreenProfile::st7735_096;
     constexpr long long frameIntervalMs = 100;
-    preparedURL = material.raw;
-    preparedFrameIntervalMs = frameIntervalMs;
-    previewURL = material.preview;
-    orientedPreviewURLs = std::move(material.orientedPreviews);
-    applyPreviewOrientation();
 
-    const auto& info = material.info;
-    const std::string description = info.isAnimated
-        ? formatted("GIF · 源帧数 %lld · 周期 %.2f 秒", static_cast<long long>(info.frameCount), info.duration)
-        : "静态图片 · 复制为 " + std::to_string(profile.frameCount) + " 帧";
-    if (auto* detail = gifDetailLabel.data()) {
-        detail->setVisible(true);
-        detail->setText(qText(formatted("%s\n源尺寸 %.0f×%.0f  ·  %s\n输出 %d 帧  ·  %d×%d  ·  每帧 %lld ms  ·  %d 字节",
-            source.filename().string().c_str(), info.size.width, info.size.height, description.c_str(),
-            profile.frameCount, profile.width, profile.height, frameIntervalMs, profile.byteCount())));
+    QString describe(const std::filesystem::path& source, const PictureInfo& info, const ScreenProfile& profile)
+    {
+        const QString kind = info.isAnimated
+            ? formatted(animatedDescription, static_cast<long long>(info.frameCount), info.duration)
+            : formatted(stillDescription, profile.frameCount);
+        return formatted(materialLine, source.filename().string().c_str(), info.size.width, info.size.height,
+            kind.toStdString().c_str(), profile.frameCount, profile.width, profile.height, frameIntervalMs,
+            profile.byteCount());
     }
-    setProgressValue(progress, 0);
-    busy = false;
-    updateControlStates();
-    if (phaseLabel)
-        phaseLabel->setText(QStringLiteral("素材转换完成，尚未写入"));
-    logLine(qText(formatted("素材已转换为 %d 帧、%d×%d，每帧 %lld ms；最近邻居中铺满裁切，不留黑边。",
-        profile.frameCount, profile.width, profile.height, frameIntervalMs)));
 }
 
-void AppDelegate::chooseGIF(QObject*)
+void Workbench::choosePicture(QObject*)
 {
-    if (busy)
+    if (!acceptsNewMaterial())
         return;
     if (const auto source = chooseSourceFile(window))
-        openSourceFile(*source);
+        openPicture(*source);
 }
 
-void AppDelegate::openSourceFile(const std::filesystem::path& source)
+bool Workbench::acceptsNewMaterial() const
 {
-    if (busy)
-        return;
+    return takesNewMaterial(activity_, openAlerts_ > 0);
+}
+
+bool Workbench::openPicture(const std::filesystem::path& source)
+{
+    if (!acceptsNewMaterial()) {
+        noteRefusedMaterial();
+        return false;
+    }
     const auto ffmpeg = ffmpegPath();
     if (!ffmpeg) {
-        showAlert({ AlertStyle::critical, QStringLiteral("缺少 FFmpeg"),
-            QStringLiteral("GIF 和图片转换需要 FFmpeg。你的系统当前未找到它；可先执行：\n\nsudo apt install ffmpeg") });
-        return;
+        showAlert({ AlertStyle::critical, missingFFmpegTitle, missingFFmpegText });
+        return true;
     }
-
-    preparedURL.reset();
-    preparedFrameIntervalMs.reset();
-    orientedPreviewURLs.clear();
-    if (previewView)
-        previewView->clearImage();
-
-    busy = true;
-    updateControlStates();
-    if (phaseLabel)
-        phaseLabel->setText(QStringLiteral("正在转换素材…"));
-    setProgressValue(progress, 3);
-    logLine(QStringLiteral("开始解析 ") + qText(source.filename().string()));
-
-    QThreadPool::globalInstance()->start(
-        [controller = QPointer<AppDelegate>(this), source, workspace = workspaceDirectory(),
-            ffmpeg = *ffmpeg] {
-            try {
-                auto material = convertMaterial(source, workspace, ffmpeg, ScreenProfile::st7735_096);
-                queueOnMainThread([controller, source, material = std::move(material)]() mutable {
-                    if (controller)
-                        controller->finishConversion(source, std::move(material));
-                });
-            } catch (...) {
-                queueOnMainThread([controller, error = std::current_exception()] {
-                    if (controller)
-                        failWith(*controller, error);
-                });
-            }
-        });
+    startConversion(source, *ffmpeg);
+    return true;
 }
 
-void AppDelegate::orientationChanged(QObject*)
+void Workbench::noteRefusedMaterial()
 {
+    // Only the confirmation and an open alert get a note: while a task runs, its phase
+    // line says why nothing new is taken.
+    if (!window)
+        return;
+    if (activity_ == Activity::confirming)
+        window->showPhase(refusedWhileConfirming);
+    else if (openAlerts_ > 0)
+        window->showPhase(refusedWhileAlert);
+}
+
+void Workbench::startConversion(const std::filesystem::path& source, const std::string& ffmpeg)
+{
+    preparedPath.reset();
+    preparedFrameIntervalMs.reset();
+    orientedPreviewPaths.clear();
+    if (window)
+        window->clearPreview();
+
+    moveTo(Activity::converting);
+    if (window) {
+        window->showPhase(convertingPhase);
+        window->showProgress(3);
+    }
+    logLine(startLog + QString::fromStdString(source.filename().string()));
+
+    auto* job = new ConversionJob({ source, workspaceDirectory(), ffmpeg, ScreenProfile::st7735_096 }, this);
+    conversion_ = job;
+    // Only the newest conversion's outcome counts.
+    connect(job, &ConversionJob::finished, this, [this, job, source](const ConvertedMaterial& material) {
+        job->deleteLater();
+        if (job == conversion_)
+            finishConversion(source, material);
+    });
+    connect(job, &ConversionJob::failed, this, [this, job](const QString& description) {
+        job->deleteLater();
+        if (job == conversion_)
+            fail(description);
+    });
+    job->start();
+}
+
+void Workbench::finishConversion(const std::filesystem::path& source, const ConvertedMaterial& material)
+{
+    const auto& profile = ScreenProfile::st7735_096;
+    preparedPath = material.raw;
+    preparedName_ = QString::fromStdString(source.filename().string());
+    preparedFrameIntervalMs = frameIntervalMs;
+    previewPath = material.preview;
+    orientedPreviewPaths = material.orientedPreviews;
+    applyPreviewOrientation();
+    if (window) {
+        window->showMaterial(describe(source, material.info, profile));
+        window->showProgress(0);
+    }
+    rest();
+    if (window)
+        window->showPhase(convertedPhase);
+    logLine(formatted(convertedLog, profile.frameCount, profile.width, profile.height, frameIntervalMs));
+}
+
+void Workbench::orientationChanged(QObject*)
+{
+    // The pop-up is disabled while busy; a choice that still arrives changes nothing that
+    // a running task or the open confirmation has taken.
+    if (isBusy(activity_))
+        return;
     applyPreviewOrientation();
 }
 
-void AppDelegate::applyPreviewOrientation()
+OrientationCompensation Workbench::selectedOrientation() const
 {
-    const int index = orientationPopup ? orientationPopup->currentIndex() : 0;
-    const auto orientation = orientationFromNumber(index).value_or(OrientationCompensation::normal);
-    const auto found = orientedPreviewURLs.find(number(orientation));
-    if (found == orientedPreviewURLs.end() || !previewView)
+    return orientationFromNumber(window ? window->orientationIndex() : 0).value_or(OrientationCompensation::normal);
+}
+
+void Workbench::applyPreviewOrientation()
+{
+    const auto found = orientedPreviewPaths.find(number(selectedOrientation()));
+    if (found == orientedPreviewPaths.end() || !window)
         return;
-    previewView->setImageFile(qText(found->second.string()));
+    window->showPreview(QString::fromStdString(found->second.string()));
 }
 
 } // namespace zt3

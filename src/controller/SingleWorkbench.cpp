@@ -1,6 +1,6 @@
 #include "SingleWorkbench.h"
 
-#include "AppDelegate.h"
+#include "Workbench.h"
 #include "core/PlatformError.h"
 
 #include <QCryptographicHash>

@@ -1,6 +1,6 @@
 #include "SleepInhibitor.h"
 
-#include "AppDelegate.h"
+#include "Workbench.h"
 
 #include <QDBusConnection>
 #include <QDBusError>

@@ -1,16 +1,18 @@
 #include "WindowApplication.h"
 
-#include "AppDelegate.h"
+#include "Workbench.h"
 #include "FileToOpen.h"
+#include "LaterLaunches.h"
 #include "GeneratedFiles.h"
 #include "SingleWorkbench.h"
 #include "TerminationSignals.h"
+#include "WorkspaceFolders.h"
+#include "texts/Texts.h"
 #include "core/ScreenProfile.h"
 #include "devicelink/Discovery.h"
-#include "texts/Texts.h"
-#include "ui/QtTranslation.h"
+#include "ui/WidgetApplication.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QTimer>
 
 #include <exception>
@@ -20,84 +22,38 @@
 namespace zt3 {
 
 namespace {
-    QString displayName(const std::filesystem::path& file)
-    {
-        return QString::fromStdString(file.string());
-    }
-
-    // A launch on a workspace that another workbench holds hands it the file it was
-    // started with, and ends.
-    int handOverToHolder(const SingleWorkbench& workbench, const std::optional<std::filesystem::path>& file)
-    {
-        const QString held = QStringLiteral("此工作区已有一个工作台在运行");
-        try {
-            switch (workbench.askHolderToComeForward(file)) {
-            case SingleWorkbench::HolderAnswer::cameForward:
-                logLine(held + QStringLiteral("；已请它把窗口带到前面。"));
-                return 0;
-            case SingleWorkbench::HolderAnswer::opening:
-                logLine(held + QStringLiteral("；已把 %1 交给它转换。").arg(displayName(*file)));
-                return 0;
-            case SingleWorkbench::HolderAnswer::busy:
-                logLine(held + QStringLiteral("，但它正忙，没有接受 %1。").arg(displayName(*file)));
-                return 1;
-            case SingleWorkbench::HolderAnswer::none:
-                break;
-            }
-            logLine(held + QStringLiteral("，但它没有回应；本次启动结束。"));
-        } catch (const std::exception& error) {
-            logLine(held + QStringLiteral("，但无法把文件交给它：") + describe(error));
-        }
-        return 1;
-    }
+    const QString unlockedLog = QStringLiteral("无法锁定工作区：");
 }
 
 int runWindowApplication(int argc, char** argv)
 {
-    // Takes the toolkit's own options (-platform, -style ...) out of argc and argv.
-    QApplication application(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(true);
-    // Lets the desktop match the window to zt3tool.desktop and its icon.
-    QGuiApplication::setDesktopFileName(QStringLiteral("zt3tool"));
-    installQtChineseTranslation(application);
+    const auto application = startWidgetApplication(argc, argv);
 
     const auto file = fileToOpen(argc, argv);
     const auto workspace = workspaceDirectory();
-    SingleWorkbench workbench(workspace);
+    SingleWorkbench holder(workspace);
     try {
-        if (!workbench.claim())
-            return handOverToHolder(workbench, file);
+        if (!holder.claim())
+            return handOverToHolder(holder, file);
         // Only the workspace's holder may judge what in it is left over.
-        removeLeftoversOfKilledRuns(workspace / "generated", ScreenProfile::st7735_096);
+        removeLeftoversOfKilledRuns(generatedFolder(workspace), ScreenProfile::st7735_096);
     } catch (const std::exception& error) {
         // Without the lock the workbench still works; it only cannot keep others out.
-        logLine(QStringLiteral("无法锁定工作区：") + describe(error));
+        logLine(unlockedLog + describe(error));
     }
 
-    AppDelegate delegate;
-    workbench.onComeForward = [&delegate] {
-        logLine(QStringLiteral("另一次启动请求显示窗口。"));
-        delegate.bringToFront();
-    };
-    // Exactly as a drop on the window: refused while busy, as the choose button is then.
-    workbench.onOpenFile = [&delegate](const std::filesystem::path& handed) {
-        if (delegate.state().busy) {
-            logLine(QStringLiteral("另一次启动交来 %1，但正在处理当前操作，未打开。").arg(displayName(handed)));
-            return false;
-        }
-        logLine(QStringLiteral("另一次启动交来 %1。").arg(displayName(handed)));
-        delegate.openSourceFile(handed);
-        return true;
-    };
-    const TerminationSignals hangUpAndTerminate([&delegate](int signal) { delegate.terminationSignalReceived(signal); });
+    Workbench workbench;
+    answerLaterLaunches(holder, workbench);
+    const TerminationSignals hangUpAndTerminate(
+        [&workbench](int signal) { workbench.terminationSignalReceived(signal); });
     // Launching finishes once the event loop runs, as with any desktop application; a file
     // named on the command line is converted once the window is up.
-    QTimer::singleShot(0, &delegate, [&delegate, file] {
-        delegate.applicationDidFinishLaunching();
+    QTimer::singleShot(0, &workbench, [&workbench, file] {
+        workbench.applicationDidFinishLaunching();
         if (file)
-            delegate.openSourceFile(*file);
+            workbench.openPicture(*file);
     });
-    return application.exec();
+    return QCoreApplication::exec();
 }
 
 } // namespace zt3

@@ -62,7 +62,7 @@ namespace {
         requirePictureSizeWithinLimit(width, height);
         requireImageCountWithinLimit(static_cast<std::int64_t>(structure->delays.size()));
 
-        GIFInfo info;
+        PictureInfo info;
         info.size = { static_cast<double>(width), static_cast<double>(height) };
         info.frameCount = static_cast<std::int64_t>(structure->delays.size());
         info.isAnimated = info.frameCount > 1;
@@ -70,7 +70,7 @@ namespace {
         return { info, MediaFormat::gif, std::move(structure->delays) };
     }
 
-    GIFInfo inspectHeif(const std::filesystem::path& path)
+    PictureInfo inspectHeif(const std::filesystem::path& path)
     {
         const std::unique_ptr<heif_context, decltype(&heif_context_free)> context(heif_context_alloc(), heif_context_free);
         if (!context)
@@ -96,14 +96,14 @@ namespace {
             throw AppError(ErrorKind::noImageSize);
         requirePictureSizeWithinLimit(width, height);
 
-        GIFInfo info;
+        PictureInfo info;
         info.size = { static_cast<double>(width), static_cast<double>(height) };
         info.frameCount = count;
         return info;
     }
 
     // Qt's readers look at headers only here: size() and imageCount() decode no pixels.
-    GIFInfo inspectWithQt(const std::filesystem::path& path)
+    PictureInfo inspectWithQt(const std::filesystem::path& path)
     {
         const auto file = openedOrRefused([&] { return openPictureFile(path); });
         QImageReader reader(file.get());
@@ -120,7 +120,7 @@ namespace {
         QImageReader counter(file.get());
         counter.setDecideFormatFromContent(true);
 
-        GIFInfo info;
+        PictureInfo info;
         info.size = { static_cast<double>(size.width()), static_cast<double>(size.height()) };
         info.frameCount = std::max(counter.imageCount(), 1);
         return info;
@@ -144,7 +144,7 @@ InspectedMedia inspectMediaAndFormat(const std::filesystem::path& sourceURL)
     return { inspectWithQt(sourceURL), format, {} };
 }
 
-GIFInfo inspectMedia(const std::filesystem::path& sourceURL)
+PictureInfo inspectMedia(const std::filesystem::path& sourceURL)
 {
     return inspectMediaAndFormat(sourceURL).info;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "GIFInfo.h"
+#include "PictureInfo.h"
 #include "MediaFormat.h"
 
 #include <cstdint>
@@ -11,10 +11,10 @@
 namespace zt3 {
 
 // Measures a GIF or still picture without decoding its pixels.
-GIFInfo inspectMedia(const std::filesystem::path& sourceURL);
+PictureInfo inspectMedia(const std::filesystem::path& sourceURL);
 
 struct InspectedMedia {
-    GIFInfo info;
+    PictureInfo info;
     MediaFormat format; // as recognised from the content
     // A GIF's delay of each image in file order, hundredths as the file gives them
     // (nothing without a graphic control extension); empty for other formats.

@@ -126,7 +126,7 @@ namespace {
     }
 }
 
-GIFInfo prepareMediaFiles(const std::filesystem::path& sourceURL, const std::filesystem::path& rawURL,
+PictureInfo prepareMediaFiles(const std::filesystem::path& sourceURL, const std::filesystem::path& rawURL,
     const std::filesystem::path& previewURL, const std::string& ffmpegPath, const ScreenProfile& profile,
     const std::map<OrientationCompensation, std::filesystem::path>& orientedPreviews)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "GIFInfo.h"
+#include "PictureInfo.h"
 #include "core/OrientationCompensation.h"
 #include "core/ScreenProfile.h"
 
@@ -14,7 +14,7 @@ namespace zt3 {
 // preview GIF at `previewURL` that shows the gadget's own colours, through the ffmpeg
 // program at `ffmpegPath`, decoding the source once. `orientedPreviews` asks for more
 // preview GIFs of the same frames, each turned the way its orientation will be burnt.
-GIFInfo prepareMediaFiles(const std::filesystem::path& sourceURL, const std::filesystem::path& rawURL,
+PictureInfo prepareMediaFiles(const std::filesystem::path& sourceURL, const std::filesystem::path& rawURL,
     const std::filesystem::path& previewURL, const std::string& ffmpegPath, const ScreenProfile& profile,
     const std::map<OrientationCompensation, std::filesystem::path>& orientedPreviews = {});
 

@@ -1,6 +1,6 @@
 #include "Drawing.h"
 
-#include "Vavediz.h"
+#include "Theme.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -47,7 +47,7 @@ namespace {
 
 QColor focusMarkColour(const QColor& ground)
 {
-    return contrast(Vavediz::ink(), ground) >= 3 ? Vavediz::ink() : Vavediz::paper();
+    return contrast(Theme::foreground(), ground) >= 3 ? Theme::foreground() : Theme::background();
 }
 
 QSizeF textBoxSize(const QString& text, const QFont& font)

@@ -2,8 +2,8 @@
 
 #include "Drawing.h"
 #include "PlainTextLabel.h"
-#include "Vavediz.h"
-#include "VavedizButton.h"
+#include "Theme.h"
+#include "ThemedButton.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -23,8 +23,8 @@ namespace {
         void paintEvent(QPaintEvent*) override
         {
             QPainter painter(this);
-            painter.fillRect(rect(), Vavediz::paper());
-            strokeInsetFrame(painter, rect(), 1, 2, Vavediz::ink());
+            painter.fillRect(rect(), Theme::background());
+            strokeInsetFrame(painter, rect(), 1, 2, Theme::foreground());
         }
     };
 
@@ -45,7 +45,7 @@ QLabel* label(const QString& text, qreal size, QFont::Weight weight, const QColo
 
 QPushButton* button(const QString& title, QObject* target, std::function<void(QObject* sender)> action)
 {
-    auto* result = new VavedizButton(title);
+    auto* result = new ThemedButton(title);
     result->setFixedHeight(40);
     result->setMinimumWidth(title.contains(QStringLiteral("选择")) ? 190 : 136);
     // Reached with Tab but not focused by a click, so the focus mark does not linger on
@@ -63,7 +63,7 @@ QFrame* makeBox(const QString& title, QWidget* content)
     auto* stack = new QVBoxLayout(box);
     stack->setContentsMargins(boxInset, boxInset, boxInset, boxInset);
     stack->setSpacing(headingSpacing);
-    stack->addWidget(label(title, 12, QFont::Bold, Vavediz::ink()));
+    stack->addWidget(label(title, 12, QFont::Bold, Theme::foreground()));
     stack->addWidget(content);
     return box;
 }

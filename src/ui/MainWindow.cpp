@@ -1,283 +1,46 @@
 #include "MainWindow.h"
 
-#include "Factories.h"
-#include "PlainTextLabel.h"
+#include "MainWindowSections.h"
 #include "PreviewImageView.h"
-#include "Vavediz.h"
-#include "VavedizButton.h"
-#include "VavedizPopUpButton.h"
-#include "core/OrientationCompensation.h"
+#include "ProgressValue.h"
+#include "Theme.h"
+#include "ThemedPopUpButton.h"
 #include "core/Version.h"
-#include "texts/Texts.h"
 
-#include <QAccessibleValueInterface>
-#include <QAccessibleWidget>
-#include <QApplication>
-#include <QBoxLayout>
 #include <QCloseEvent>
 #include <QDropEvent>
-#include <QFrame>
-#include <QKeyEvent>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMimeData>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
-#include <QStyle>
-#include <QStyleFactory>
 
 namespace zt3 {
 
 namespace {
-    // Rows take the toolkit's own spacing where the layout names none; this is the
-    // value the window was designed with.
-    constexpr int defaultSpacing = 8;
-    constexpr int pageInset = 24;
-    constexpr int pageBottomInset = 18;
-    constexpr int rowSpacing = 10;
-
-    // The label whose buddy `widget` is: a progress bar's name for assistive tools, so
-    // that a screen reader calls the bar after the phase it shows.
-    QLabel* namingLabel(const QWidget* widget)
+    // One local file: the only drop that stands for a pick of the choose button.
+    std::optional<QString> droppableFile(const QMimeData* data)
     {
-        if (!widget->parentWidget())
-            return nullptr;
-        for (auto* candidate : widget->parentWidget()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
-            if (candidate->buddy() == widget)
-                return candidate;
-        return nullptr;
+        if (!data)
+            return std::nullopt;
+        const auto urls = data->urls();
+        if (urls.size() != 1 || !urls.front().isLocalFile())
+            return std::nullopt;
+        return urls.front().toLocalFile();
     }
 
-    class NamedProgressAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
-    public:
-        explicit NamedProgressAccessible(QProgressBar* bar)
-            : QAccessibleWidget(bar, QAccessible::ProgressBar)
-        {
+    QColor colourOf(DeviceLook look)
+    {
+        switch (look) {
+        case DeviceLook::ready:
+            return Theme::connected();
+        case DeviceLook::mismatched:
+            return Theme::mismatched();
+        case DeviceLook::disconnected:
+            return Theme::disconnected();
         }
-
-        QString text(QAccessible::Text kind) const override
-        {
-            if (kind == QAccessible::Name && widget()->accessibleName().isEmpty())
-                if (const QLabel* label = namingLabel(widget()))
-                    return label->text();
-            if (kind == QAccessible::Value)
-                return bar()->text();
-            return QAccessibleWidget::text(kind);
-        }
-
-        void* interface_cast(QAccessible::InterfaceType type) override
-        {
-            if (type == QAccessible::ValueInterface)
-                return static_cast<QAccessibleValueInterface*>(this);
-            return QAccessibleWidget::interface_cast(type);
-        }
-
-        QVariant currentValue() const override { return bar()->value(); }
-        void setCurrentValue(const QVariant&) override { } // shows progress; nobody sets it
-        QVariant maximumValue() const override { return bar()->maximum(); }
-        QVariant minimumValue() const override { return bar()->minimum(); }
-        QVariant minimumStepSize() const override { return 0; }
-
-    private:
-        QProgressBar* bar() const { return static_cast<QProgressBar*>(widget()); }
-    };
-
-    QAccessibleInterface* progressAccessibleFactory(const QString& className, QObject* object)
-    {
-        if (className == QLatin1String("QProgressBar"))
-            if (auto* bar = qobject_cast<QProgressBar*>(object))
-                return new NamedProgressAccessible(bar);
-        return nullptr;
-    }
-
-    // Marks one of the lines whose changes a screen reader should hear.
-    QLabel* statusLine(QLabel* line)
-    {
-        if (auto* plain = qobject_cast<PlainTextLabel*>(line))
-            plain->setStatusLine(true);
-        return line;
-    }
-
-    template <typename Layout>
-    Layout* bareLayout(QWidget* owner, int spacing)
-    {
-        auto* layout = new Layout(owner);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(spacing);
-        return layout;
-    }
-
-    // A row of [label, free space, button]: the button sits at the right end. The label
-    // itself takes the free space (its text stays flush left), so that a longer text set
-    // later, such as a status line, never wraps inside the width of the first one.
-    QWidget* rowWithButtonAtEnd(QLabel* leading, QPushButton* button)
-    {
-        auto* row = new QWidget;
-        auto* layout = bareLayout<QHBoxLayout>(row, defaultSpacing);
-        layout->addWidget(leading, 1, Qt::AlignVCenter);
-        layout->addWidget(button, 0, Qt::AlignVCenter);
-        return row;
-    }
-
-    // The content of a box that may be stretched to its neighbour's height: the rows stay
-    // packed under the heading and the extra height is left empty below them.
-    QWidget* sectionContent(int spacing, QVBoxLayout*& layout)
-    {
-        auto* content = new QWidget;
-        content->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
-        layout = bareLayout<QVBoxLayout>(content, spacing);
-        layout->setAlignment(Qt::AlignTop);
-        return content;
-    }
-
-    // A label that keeps the width of its text on one line, flush left.
-    QLabel* naturalWidth(QLabel* text)
-    {
-        text->setMinimumWidth(text->fontMetrics().horizontalAdvance(text->text()) + 1);
-        return text;
-    }
-
-    void recolour(QPushButton* control, const QColor& fill, const QColor& title)
-    {
-        if (auto* themed = qobject_cast<VavedizButton*>(control)) {
-            themed->fillColor = fill;
-            themed->titleColor = title;
-        }
-    }
-
-    QWidget* headerRow()
-    {
-        auto* titleBlock = new QWidget;
-        auto* titleLayout = bareLayout<QVBoxLayout>(titleBlock, 0);
-        titleLayout->addWidget(label(QStringLiteral("ZT–3"), 54, QFont::Black, Vavediz::ink()));
-        titleLayout->addWidget(label(QStringLiteral("像素动画工作台"), 12, QFont::Bold, Vavediz::ink()));
-
-        auto* header = new QWidget;
-        header->setFixedHeight(82);
-        auto* layout = bareLayout<QHBoxLayout>(header, defaultSpacing);
-        layout->addWidget(titleBlock, 0, Qt::AlignVCenter);
-        layout->addStretch(1);
-        return header;
-    }
-
-    QFrame* separator()
-    {
-        auto* rule = new QFrame;
-        rule->setFrameShape(QFrame::HLine);
-        rule->setFrameShadow(QFrame::Sunken);
-        return rule;
-    }
-
-    QFrame* deviceSection(QObject* target, const MainWindowActions& actions, MainWindowControls& controls)
-    {
-        controls.statusLabel
-            = statusLine(label(QStringLiteral("尚未检测设备"), 14, QFont::DemiBold, Vavediz::ink()));
-        controls.scanButton = button(QStringLiteral("检测设备"), target, actions.scanDevice);
-        auto* statusRow = rowWithButtonAtEnd(controls.statusLabel, controls.scanButton);
-        statusRow->setMinimumWidth(850);
-        controls.deviceDetailLabel
-            = statusLine(label(QStringLiteral("请连接 ZT-3。"), 13, QFont::Normal, Vavediz::secondaryLabel()));
-
-        auto* content = new QWidget;
-        auto* layout = bareLayout<QVBoxLayout>(content, 6);
-        layout->addWidget(statusRow);
-        layout->addWidget(controls.deviceDetailLabel);
-        return makeBox(QStringLiteral("01 / 设备连接"), content);
-    }
-
-    VavedizPopUpButton* orientationPopup(QObject* target, const MainWindowActions& actions)
-    {
-        auto* popup = new VavedizPopUpButton;
-        popup->setFocusPolicy(Qt::StrongFocus);
-        popup->setFixedSize(250, 38);
-        popup->setFont(systemFont(13, QFont::DemiBold));
-        for (const auto orientation : allOrientations)
-            popup->addItem(orientationLabel(orientation));
-        popup->setCurrentIndex(0);
-        QObject::connect(popup, &QComboBox::activated, target, [popup, action = actions.orientationChanged] {
-            action(popup);
-        });
-        popup->setToolTip(QStringLiteral("右侧预览与最终烧写数据使用相同的方向补偿。"));
-        popup->setAccessibleName(QStringLiteral("屏幕方向补偿"));
-        return popup;
-    }
-
-    QFrame* materialSection(QObject* target, const MainWindowActions& actions, MainWindowControls& controls)
-    {
-        QVBoxLayout* layout = nullptr;
-        auto* content = sectionContent(12, layout);
-        layout->addWidget(label(QStringLiteral("0.96寸 · 160×80 · ST7735 · 36帧"), 13, QFont::Medium,
-            Vavediz::secondaryLabel()));
-        controls.chooseButton = button(QStringLiteral("选择 GIF / 图片…"), target, actions.chooseGIF);
-        layout->addWidget(controls.chooseButton, 0, Qt::AlignLeft);
-        controls.gifDetailLabel = label(QString(), 13, QFont::Normal, Vavediz::secondaryLabel());
-        controls.gifDetailLabel->setMaximumWidth(390);
-        controls.gifDetailLabel->hide();
-        layout->addWidget(controls.gifDetailLabel);
-        layout->addWidget(label(QStringLiteral("居中铺满 · 最近邻缩放 · 多余部分裁切 · 不留黑边"), 12, QFont::Normal,
-            Vavediz::secondaryLabel()));
-        auto* heading = label(QStringLiteral("屏幕方向补偿"), 14, QFont::DemiBold, Vavediz::ink());
-        layout->addWidget(heading);
-        controls.orientationPopup = orientationPopup(target, actions);
-        heading->setBuddy(controls.orientationPopup);
-        layout->addWidget(controls.orientationPopup, 0, Qt::AlignLeft);
-        layout->addWidget(label(QStringLiteral("推荐 160×80（2:1）；GIF 自动采样为 36 帧，静态图片复制为 36 帧。"), 12,
-            QFont::Medium, Vavediz::red()));
-        return makeBox(QStringLiteral("02 / 素材与转换"), content);
-    }
-
-    QFrame* previewSection(MainWindowControls& controls)
-    {
-        // The window never changes size, so the smallest 2:1 area is also the only one:
-        // 410 × 205 rather than the section's 431, whose half is not a whole pixel.
-        // Box layouts measure height-for-width over the full column, not the aligned
-        // width, so the height is fixed here rather than left to the view's hint.
-        controls.previewView = new PreviewImageView;
-        controls.previewView->setFixedSize(410, 205);
-        controls.previewView->setAccessibleName(QStringLiteral("输出预览"));
-
-        QVBoxLayout* layout = nullptr;
-        auto* content = sectionContent(8, layout);
-        layout->addWidget(controls.previewView, 0, Qt::AlignLeft);
-        layout->addWidget(label(QStringLiteral("预览与最终烧写使用相同的居中裁切和方向补偿。"), 12, QFont::Normal,
-            Vavediz::secondaryLabel()));
-        controls.previewBox = makeBox(QStringLiteral("03 / 输出预览（160 × 80）"), content);
-        return controls.previewBox;
-    }
-
-    QWidget* sectionsRow(QFrame* material, QFrame* preview)
-    {
-        // Both boxes share the row's width equally whatever their content, and stretch to
-        // the taller one's height, so that they always stand as a pair.
-        auto* row = new QWidget;
-        auto* layout = bareLayout<QHBoxLayout>(row, 14);
-        for (auto* section : { material, preview }) {
-            auto policy = section->sizePolicy();
-            policy.setHorizontalPolicy(QSizePolicy::Ignored);
-            section->setSizePolicy(policy);
-            layout->addWidget(section, 1);
-        }
-        return row;
-    }
-
-    QWidget* progressRow(MainWindowControls& controls)
-    {
-        static const bool accessibleInstalled = (QAccessible::installFactory(progressAccessibleFactory), true);
-        Q_UNUSED(accessibleInstalled);
-        controls.phaseLabel = statusLine(label(QStringLiteral("就绪"), 12, QFont::Normal, Vavediz::ink()));
-        controls.phaseLabel->setFixedWidth(210);
-        controls.progress = new QProgressBar;
-        controls.progress->setRange(0, 100);
-        controls.progress->setValue(0);
-        controls.progress->setTextVisible(false);
-
-        auto* row = new QWidget;
-        auto* layout = bareLayout<QHBoxLayout>(row, 12);
-        layout->addWidget(controls.phaseLabel, 0, Qt::AlignVCenter);
-        layout->addWidget(controls.progress, 1, Qt::AlignVCenter);
-        controls.phaseLabel->setBuddy(controls.progress);
-        return row;
+        return Theme::foreground();
     }
 }
 
@@ -285,19 +48,71 @@ MainWindow::MainWindow(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
               | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
 {
+    // The window and its alerts look the same whatever the desktop's theme.
+    applyLightAppearance();
     setWindowTitle(QStringLiteral("ZT-3小工具 v") + QLatin1String(programVersion));
     setFixedSize(980, 740);
     auto ground = palette();
-    ground.setColor(QPalette::Window, Vavediz::paper());
+    ground.setColor(QPalette::Window, Theme::background());
     setPalette(ground);
     setAutoFillBackground(true);
     setAcceptDrops(true);
+    controls_.window = this;
+    buildWindowTree(this, controls_);
+    if (const auto* screen = QGuiApplication::primaryScreen()) {
+        auto frame = frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
 
     auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
-    connect(quit, &QShortcut::activated, this, [this] {
-        if (quitRequested)
-            quitRequested();
-    });
+    connect(quit, &QShortcut::activated, this, &MainWindow::quitRequested);
+}
+
+int MainWindow::orientationIndex() const
+{
+    return controls_.orientationPopup->currentIndex();
+}
+
+void MainWindow::showDevice(const QString& status, DeviceLook look, const QString& detail)
+{
+    controls_.statusLabel->setText(status);
+    setTextColor(controls_.statusLabel, colourOf(look));
+    controls_.deviceDetailLabel->setText(detail);
+}
+
+void MainWindow::showMaterial(const QString& description)
+{
+    controls_.materialDetailLabel->setVisible(true);
+    controls_.materialDetailLabel->setText(description);
+}
+
+void MainWindow::showPreview(const QString& file)
+{
+    controls_.previewView->setImageFile(file);
+}
+
+void MainWindow::clearPreview()
+{
+    controls_.previewView->clearImage();
+}
+
+void MainWindow::showPhase(const QString& phase)
+{
+    controls_.phaseLabel->setText(phase);
+}
+
+void MainWindow::showProgress(double value)
+{
+    setProgressValue(controls_.progress, value);
+}
+
+void MainWindow::enableControls(bool scan, bool choose, bool burn, bool orientation)
+{
+    setControlEnabled(controls_.scanButton, scan);
+    setControlEnabled(controls_.chooseButton, choose);
+    setControlEnabled(controls_.burnButton, burn);
+    setControlEnabled(controls_.orientationPopup, orientation);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)
@@ -308,32 +123,9 @@ void MainWindow::closeEvent(QCloseEvent* event)
         event->accept();
 }
 
-void MainWindow::keyPressEvent(QKeyEvent* event)
-{
-    // Reaches the window only when the focused control let Return through, which is how
-    // the orientation pop-up keeps Return for itself.
-    if (event->key() == Qt::Key_Return && event->modifiers() == Qt::NoModifier && defaultButton
-        && defaultButton->isEnabled()) {
-        defaultButton->click();
-        event->accept();
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
-
-std::optional<QString> MainWindow::droppableFile(const QMimeData* data) const
-{
-    if (!fileDropped || !dropTarget || !dropTarget->isEnabled() || !data)
-        return std::nullopt;
-    const auto urls = data->urls();
-    if (urls.size() != 1 || !urls.front().isLocalFile())
-        return std::nullopt;
-    return urls.front().toLocalFile();
-}
-
 void MainWindow::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (droppableFile(event->mimeData()))
+    if (controls_.chooseButton->isEnabled() && droppableFile(event->mimeData()))
         event->acceptProposedAction();
     else
         event->ignore();
@@ -341,14 +133,19 @@ void MainWindow::dragEnterEvent(QDragEnterEvent* event)
 
 void MainWindow::dropEvent(QDropEvent* event)
 {
-    // Checked again: the window may have turned busy while the file was dragged over it.
     const auto file = droppableFile(event->mimeData());
     if (!file) {
         event->ignore();
         return;
     }
+    // Checked again: the window may have turned busy while the file was dragged over it.
+    if (!controls_.chooseButton->isEnabled()) {
+        event->ignore();
+        emit dropRefused();
+        return;
+    }
     event->acceptProposedAction();
-    fileDropped(*file);
+    emit pictureDropped(*file);
 }
 
 void MainWindow::setControlEnabled(QWidget* control, bool enabled)
@@ -374,64 +171,6 @@ void MainWindow::setControlEnabled(QWidget* control, bool enabled)
         focusOwner_ = nullptr;
         focusTakenBy_ = nullptr;
     }
-}
-
-void applyLightAppearance()
-{
-    auto* style = QStyleFactory::create(QStringLiteral("Fusion"));
-    QApplication::setStyle(style);
-    auto palette = style->standardPalette();
-    palette.setColor(QPalette::Window, Vavediz::paper());
-    palette.setColor(QPalette::Button, Vavediz::paper());
-    for (const auto group : { QPalette::Active, QPalette::Inactive })
-        for (const auto role : { QPalette::WindowText, QPalette::ButtonText, QPalette::Text })
-            palette.setColor(group, role, Vavediz::ink());
-    palette.setColor(QPalette::Highlight, Vavediz::blue());
-    palette.setColor(QPalette::HighlightedText, Vavediz::white());
-    QApplication::setPalette(palette);
-}
-
-MainWindowControls buildMainWindow(QObject* target, const MainWindowActions& actions)
-{
-    MainWindowControls controls;
-    controls.window = new MainWindow;
-    if (const auto* screen = QGuiApplication::primaryScreen()) {
-        auto frame = controls.window->frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        controls.window->move(frame.topLeft());
-    }
-
-    // The column keeps the height of its rows; what is left below it stays empty paper.
-    // The window manager draws the title bar outside the content here, so the column
-    // starts as far from the top as from the sides. Its rows stand closer than the
-    // sections' own insets: a five-line material description (a long file name) has to
-    // fit whole in the fixed height.
-    auto* page = bareLayout<QVBoxLayout>(controls.window, 0);
-    page->setContentsMargins(pageInset, pageInset, pageInset, pageBottomInset);
-    auto* column = new QVBoxLayout;
-    column->setSpacing(rowSpacing);
-    page->addLayout(column);
-    page->addStretch(1);
-
-    column->addWidget(headerRow());
-    column->addWidget(separator());
-    column->addWidget(deviceSection(target, actions, controls));
-    auto* material = materialSection(target, actions, controls);
-    column->addWidget(sectionsRow(material, previewSection(controls)));
-
-    controls.burnButton = button(QStringLiteral("烧写到主板"), target, actions.burnGIF);
-    recolour(controls.chooseButton, Vavediz::yellow(), Vavediz::ink());
-    recolour(controls.burnButton, Vavediz::blue(), Vavediz::white());
-    controls.window->defaultButton = controls.burnButton;
-    column->addWidget(rowWithButtonAtEnd(
-        label(QStringLiteral("36 帧  /  RGB565  /  USB"), 12, QFont::Bold, Vavediz::ink()), controls.burnButton));
-
-    column->addWidget(progressRow(controls));
-    column->addWidget(naturalWidth(label(QStringLiteral("ZT–3   /   v") + QLatin1String(programVersion)
-                                             + QStringLiteral("                                      FORM FOLLOWS FUNCTION"),
-                          10, QFont::Medium, Vavediz::secondaryLabel())),
-        0, Qt::AlignLeft);
-    return controls;
 }
 
 void setTextColor(QLabel* label, const QColor& color)

@@ -6,7 +6,6 @@
 #include <functional>
 #include <optional>
 
-class QColor;
 class QFrame;
 class QLabel;
 class QMimeData;
@@ -15,78 +14,82 @@ class QPushButton;
 
 namespace zt3 {
 
+class MainWindow;
 class PreviewImageView;
-class VavedizPopUpButton;
-
-// The workbench's one top-level window: fixed 980 × 740, light, paper ground. It holds
-// no state of its own; closing and quitting are decided by whoever set the callbacks.
-class MainWindow : public QWidget {
-    Q_OBJECT
-public:
-    explicit MainWindow(QWidget* parent = nullptr);
-
-    // Asked by the window manager's close; the close is ignored when it answers false.
-    std::function<bool()> shouldClose;
-    // Ctrl+Q.
-    std::function<void()> quitRequested;
-    // Clicked by Return while it is enabled, unless the focused control took Return.
-    QPointer<QPushButton> defaultButton;
-    // Dropping one local file on the window stands for a click on `dropTarget` that picks
-    // that file: it is taken only while the button is enabled, and handed to fileDropped.
-    QPointer<QPushButton> dropTarget;
-    std::function<void(const QString& path)> fileDropped;
-
-    // Enables or disables one of the window's controls. Disabling the focused control
-    // pushes the focus on to the next one (or nowhere); enabling it again brings the focus
-    // back, unless the user has moved it meanwhile, so that a keyboard user's Space after
-    // a scan or a conversion still goes to the control they were on.
-    void setControlEnabled(QWidget* control, bool enabled);
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
-
-private:
-    std::optional<QString> droppableFile(const QMimeData* data) const;
-
-    // The control that lost the focus by being disabled, and where the focus went then.
-    QPointer<QWidget> focusOwner_;
-    QPointer<QWidget> focusTakenBy_;
-};
-
-// What the window's controls send, each with the control as sender.
-struct MainWindowActions {
-    std::function<void(QObject* sender)> scanDevice;
-    std::function<void(QObject* sender)> chooseGIF;
-    std::function<void(QObject* sender)> burnGIF;
-    std::function<void(QObject* sender)> orientationChanged;
-};
+class ThemedPopUpButton;
 
 // The controls whose content or state changes while the application runs.
 struct MainWindowControls {
     MainWindow* window = nullptr;
     QLabel* statusLabel = nullptr;
     QLabel* deviceDetailLabel = nullptr;
-    QLabel* gifDetailLabel = nullptr;
+    QLabel* materialDetailLabel = nullptr;
     PreviewImageView* previewView = nullptr;
     QPushButton* scanButton = nullptr;
     QPushButton* chooseButton = nullptr;
     QPushButton* burnButton = nullptr;
-    VavedizPopUpButton* orientationPopup = nullptr;
+    ThemedPopUpButton* orientationPopup = nullptr;
     QFrame* previewBox = nullptr;
     QProgressBar* progress = nullptr;
     QLabel* phaseLabel = nullptr;
 };
 
-// Fusion with a fixed light palette for the whole application, whatever the desktop's
-// theme, so that the window and its alerts always look the same.
-void applyLightAppearance();
+// How the device's status line looks.
+enum class DeviceLook { ready, mismatched, disconnected };
 
-// Builds the whole window tree, centred on the screen and not yet shown. `target` is
-// the context in which the actions run.
-MainWindowControls buildMainWindow(QObject* target, const MainWindowActions& actions);
+// The workbench's one top-level window: fixed 980 × 740, light (for the whole application),
+// paper ground, centred on the screen. It builds and owns its controls, shows what it is told through its slots
+// and reports what the user does through its signals; it decides nothing itself.
+class MainWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit MainWindow(QWidget* parent = nullptr);
+
+    const MainWindowControls& controls() const { return controls_; }
+    // The orientation pop-up's selected item, -1 when there is none.
+    int orientationIndex() const;
+
+    // Asked by the window manager's close; the close is ignored when it answers false.
+    std::function<bool()> shouldClose;
+
+public slots:
+    void showDevice(const QString& status, DeviceLook look, const QString& detail);
+    // The material line, made visible.
+    void showMaterial(const QString& description);
+    void showPreview(const QString& file);
+    void clearPreview();
+    void showPhase(const QString& phase);
+    void showProgress(double value);
+    // Disabling the focused control pushes the focus on to the next one (or nowhere);
+    // enabling it again brings the focus back, unless the user has moved it meanwhile, so
+    // that a keyboard user's Space after a scan or a conversion still goes to the control
+    // they were on. A picture dropped on the window is taken while `choose` is enabled.
+    void enableControls(bool scan, bool choose, bool burn, bool orientation);
+
+signals:
+    void scanClicked();
+    void chooseClicked();
+    void burnClicked();
+    void orientationChosen(int index);
+    // One local file dropped while pictures are taken; the path is the platform's.
+    void pictureDropped(const QString& path);
+    // A file dropped while the choose button was disabled; nothing was taken.
+    void dropRefused();
+    void quitRequested(); // Ctrl+Q
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void setControlEnabled(QWidget* control, bool enabled);
+
+    MainWindowControls controls_;
+    // The control that lost the focus by being disabled, and where the focus went then.
+    QPointer<QWidget> focusOwner_;
+    QPointer<QWidget> focusTakenBy_;
+};
 
 // Changes the colour of a label's text.
 void setTextColor(QLabel* label, const QColor& color);

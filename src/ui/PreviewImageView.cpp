@@ -1,7 +1,7 @@
 #include "PreviewImageView.h"
 
 #include "Drawing.h"
-#include "Vavediz.h"
+#include "Theme.h"
 
 #include <QAccessibleWidget>
 #include <QImageReader>
@@ -94,12 +94,12 @@ void PreviewImageView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     const QRect bounds = rect();
-    painter.fillRect(bounds, Vavediz::black());
+    painter.fillRect(bounds, Theme::screenGround());
     const QImage image = currentImage();
     if (image.isNull()) {
         painter.setRenderHint(QPainter::TextAntialiasing);
         drawCentredText(painter, bounds, QStringLiteral("160 × 80"), monospacedSystemFont(32, QFont::Medium),
-            Vavediz::paper());
+            Theme::background());
         return;
     }
     const QSizeF fitted = QSizeF(image.size()).scaled(QSizeF(bounds.size()), Qt::KeepAspectRatio);

@@ -250,9 +250,9 @@ namespace {
 
     TEST(CommandLine, PrepareSummaryCutsTheSizeToWholeNumbers)
     {
-        EXPECT_EQ(prepareSummary(GIFInfo { { 480.0, 240.0 }, 12, 1.2, true }), "frames=12 duration=1.2 size=480x240");
-        EXPECT_EQ(prepareSummary(GIFInfo { { 160.9, 80.5 }, 1, 3.6, false }), "frames=1 duration=3.6 size=160x80");
-        EXPECT_EQ(prepareSummary(GIFInfo { { 1.0, 1.0 }, 500, 2.0, true }), "frames=500 duration=2.0 size=1x1");
+        EXPECT_EQ(prepareSummary(PictureInfo { { 480.0, 240.0 }, 12, 1.2, true }), "frames=12 duration=1.2 size=480x240");
+        EXPECT_EQ(prepareSummary(PictureInfo { { 160.9, 80.5 }, 1, 3.6, false }), "frames=1 duration=3.6 size=160x80");
+        EXPECT_EQ(prepareSummary(PictureInfo { { 1.0, 1.0 }, 500, 2.0, true }), "frames=500 duration=2.0 size=1x1");
     }
 
     // --- The real program ------------------------------------------------------------

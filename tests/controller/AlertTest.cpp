@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QTest>
 #include <QTimer>
 
 namespace zt3::testing {
@@ -45,6 +46,28 @@ namespace {
         });
         const int answer = presentAlertModally(nullptr, alert);
         return { answer, shown };
+    }
+
+    // Return answers with the alert's named default, whichever button comes first: the
+    // burn confirmation lists "继续" first and must still answer "取消" to Return.
+    TEST(Alert, ReturnAndEnterPressTheNamedDefaultButton)
+    {
+        for (const auto key : { Qt::Key_Return, Qt::Key_Enter })
+            for (const int named : { 0, 1 }) {
+                Alert alert { AlertStyle::warning, QStringLiteral("确认烧写离线动画"), QStringLiteral("text"),
+                    { QStringLiteral("继续"), QStringLiteral("取消") } };
+                alert.defaultButton = named;
+                QTimer::singleShot(0, [key] {
+                    if (auto* box = QApplication::activeModalWidget())
+                        QTest::keyClick(box, key);
+                });
+                // Closes a box that the key left open, so that the test ends either way.
+                QTimer::singleShot(5000, [] {
+                    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                        box->done(-1);
+                });
+                EXPECT_EQ(presentAlertModally(nullptr, alert), named) << "key " << key;
+            }
     }
 
     TEST(Alert, ShowsStyleTextsAndButtonsAndAnswersWithTheButtonPressed)

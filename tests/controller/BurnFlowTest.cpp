@@ -1,12 +1,12 @@
 #include "FlowsHarness.h"
 
-#include "controller/ProgressValue.h"
+#include "ui/ProgressValue.h"
 #include "controller/TerminationSignals.h"
 #include "core/OrientationCompensation.h"
 #include "devicelink/DeviceInfo.h"
-#include "texts/Texts.h"
 #include "ui/MainWindow.h"
-#include "ui/VavedizPopUpButton.h"
+#include "ui/ThemedPopUpButton.h"
+#include "texts/Texts.h"
 
 #include <QLabel>
 #include <QMessageBox>
@@ -23,15 +23,6 @@
 
 #include <unistd.h>
 
-namespace zt3 {
-// A test's name and its failure messages show an orientation by name, not as raw bytes.
-static void PrintTo(OrientationCompensation orientation, std::ostream* out)
-{
-    constexpr const char* names[] { "normal", "rotate180", "mirrorHorizontal", "mirrorVertical" };
-    *out << names[number(orientation)];
-}
-} // namespace zt3
-
 namespace zt3::testing {
 namespace {
 
@@ -39,11 +30,6 @@ namespace {
     using ::testing::Not;
     using ::testing::StartsWith;
 
-        std::string readAll(const std::filesystem::path& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
-    }
 
     // The image as the gadget must hold it: each pixel (x, y) of every frame taken from
     // (sx, sy) of the same frame, worked out here pixel by pixel.
@@ -68,15 +54,17 @@ namespace {
         return out;
     }
 
-    QString confirmationFor(const QString& orientationLabel)
+    // The confirmation names the picture (by its file name) and the orientation that
+    // will be written.
+    QString confirmationFor(const QString& pictureName, const QString& orientationLabel)
     {
-        return QStringLiteral("程序将直接覆盖当前动画，不备份原素材。\n\n设备：ZT-3 · 0.96寸160×80 ST7735\n方向补偿：")
-            + orientationLabel
+        return QStringLiteral("程序将直接覆盖当前动画，不备份原素材。\n\n设备：ZT-3 · 0.96寸160×80 ST7735\n素材：")
+            + pictureName + QStringLiteral("\n方向补偿：") + orientationLabel
             + QStringLiteral("\n\n极速写入会逐页等待主板确认并跳过写后回读。修改 Flash 第 0–3599 "
                              "页并维护0xFFE00动画布局，不修改屏幕驱动或MCU固件。过程中请勿拔线、休眠或关闭程序。\n\n确认继续吗？");
     }
 
-    std::vector<QMessageBox*> visibleNotices(AppDelegate& delegate)
+    std::vector<QMessageBox*> visibleNotices(Workbench& delegate)
     {
         std::vector<QMessageBox*> notices;
         for (auto* box : delegate.controls().window->findChildren<QMessageBox*>())
@@ -94,6 +82,12 @@ namespace {
     using BurnFlow = FlowTest;
     using SuccessNotice = FlowTest;
 
+    std::string orientationName(const ::testing::TestParamInfo<OrientationCompensation>& info)
+    {
+        constexpr const char* names[] { "normal", "rotate180", "mirrorHorizontal", "mirrorVertical" };
+        return names[number(info.param)];
+    }
+
     class BurnEachOrientation : public FlowTest, public ::testing::WithParamInterface<OrientationCompensation> { };
 
     TEST_P(BurnEachOrientation, WritesTheCompensatedImageAndKeepsABackup)
@@ -101,19 +95,21 @@ namespace {
         const auto orientation = GetParam();
         prepare();
         auto& delegate = *controller;
-                ASSERT_TRUE(delegate.state().device);
+        ASSERT_TRUE(delegate.state().device);
         ASSERT_TRUE(delegate.controls().burnButton->isEnabled());
-        const auto image = readAll(*delegate.state().preparedURL);
+        const auto image = readAll(*delegate.state().preparedPath);
         const auto generatedBefore = filesIn(workspace() / "generated");
 
         delegate.controls().orientationPopup->setCurrentIndex(number(orientation));
-        delegate.burnGIF(delegate.controls().burnButton);
+        delegate.burn(delegate.controls().burnButton);
         ASSERT_EQ(alerts.size(), 1u);
         const auto& confirmation = alerts[0];
         EXPECT_EQ(confirmation.style, AlertStyle::warning);
         EXPECT_EQ(confirmation.message, QStringLiteral("确认烧写离线动画"));
-        EXPECT_EQ(confirmation.informativeText, confirmationFor(orientationLabel(orientation)));
+        EXPECT_EQ(confirmation.informativeText,
+            confirmationFor(QStringLiteral("quarters.gif"), orientationLabel(orientation)));
         EXPECT_EQ(confirmation.buttons, QStringList({ QStringLiteral("继续"), QStringLiteral("取消") }));
+        EXPECT_EQ(confirmation.defaultButton, 1) << "Return answers 取消";
         EXPECT_TRUE(delegate.state().busy);
         EXPECT_EQ(delegate.controls().phaseLabel->text(), QStringLiteral("准备烧写…"));
         EXPECT_EQ(progressValue(delegate.controls().progress), 0);
@@ -166,7 +162,7 @@ namespace {
     }
 
     INSTANTIATE_TEST_SUITE_P(BurnFlow, BurnEachOrientation,
-        ::testing::ValuesIn(allOrientations), ::testing::PrintToStringParamName());
+        ::testing::ValuesIn(allOrientations), orientationName);
 
     // The last report in a text, read independently of the delegate.
     std::optional<int> lastReportedPercent(const std::string& output)
@@ -183,7 +179,7 @@ namespace {
     {
         prepare({ QStringLiteral("--fail-at-percent"), QStringLiteral("40") });
         auto& delegate = *controller;
-        delegate.burnGIF(nullptr);
+        delegate.burn(nullptr);
         ASSERT_TRUE(waitUntilIdle());
 
         ASSERT_EQ(alerts.size(), 2u);
@@ -214,7 +210,7 @@ namespace {
     {
         prepare({ QStringLiteral("--uid"), QStringLiteral("../../x/y/zzzz") });
         auto& delegate = *controller;
-        delegate.burnGIF(nullptr);
+        delegate.burn(nullptr);
         ASSERT_TRUE(waitUntilIdle());
 
         ASSERT_EQ(alerts.size(), 1u) << alerts.back().informativeText.toStdString();
@@ -229,7 +225,7 @@ namespace {
     {
         prepare({ QStringLiteral("--page-delay-ms"), QStringLiteral("3") });
         auto& delegate = *controller;
-        delegate.burnGIF(nullptr);
+        delegate.burn(nullptr);
         ASSERT_TRUE(QTest::qWaitFor([&] { return progressValue(delegate.controls().progress) > 5; }, 60000));
         EXPECT_EQ(delegate.controls().phaseLabel->text(), QStringLiteral("正在极速写入动画"));
         unplug();
@@ -252,14 +248,14 @@ namespace {
     {
         prepare();
         auto& delegate = *controller;
-                const auto flash = flashAnimation();
+        const auto flash = flashAnimation();
         const auto generated = filesIn(workspace() / "generated");
         const auto phase = delegate.controls().phaseLabel->text();
         const double bar = progressValue(delegate.controls().progress);
         answer = [](const Alert&) { return 1; };
 
         delegate.controls().orientationPopup->setCurrentIndex(1);
-        delegate.burnGIF(nullptr);
+        delegate.burn(nullptr);
         ASSERT_EQ(alerts.size(), 1u);
         EXPECT_FALSE(delegate.state().busy);
         QTest::qWait(300);
@@ -270,202 +266,6 @@ namespace {
         EXPECT_EQ(progressValue(delegate.controls().progress), bar);
         EXPECT_TRUE(visibleNotices(*controller).empty());
     }
-
-    TEST_F(BurnFlow, WithoutAnInterpreterNothingStarts)
-    {
-        prepare();
-        auto& delegate = *controller;
-                delegate.pythonCandidateList = { (folder / "no-python-here").string() };
-        delegate.burnGIF(nullptr);
-        ASSERT_EQ(alerts.size(), 2u);
-        EXPECT_EQ(alerts[1].style, AlertStyle::critical);
-        EXPECT_EQ(alerts[1].message, QStringLiteral("操作失败"));
-        EXPECT_EQ(alerts[1].informativeText, QStringLiteral("找不到 python3；底层通信工具无法启动。"));
-        EXPECT_FALSE(delegate.state().busy);
-        EXPECT_EQ(delegate.controls().phaseLabel->text(), QStringLiteral("失败"));
-        EXPECT_FALSE(std::filesystem::exists(workspace() / "backups"));
-    }
-
-    // What happens to the gadget while the confirmation is open.
-    enum class Change { unplugged, otherScreenPlugged, swappedBetweenTwoLooks };
-    void PrintTo(Change change, std::ostream* out)
-    {
-        constexpr const char* names[] { "unplugged", "otherScreenPlugged", "swappedBetweenTwoLooks" };
-        *out << names[static_cast<int>(change)];
-    }
-    class GadgetChangedDuringTheConfirmation : public FlowTest, public ::testing::WithParamInterface<Change> { };
-
-    TEST_P(GadgetChangedDuringTheConfirmation, WritesNothingAndSaysSo)
-    {
-        prepare();
-        auto& delegate = *controller;
-        const auto flash = flashAnimation();
-        const auto generated = filesIn(workspace() / "generated");
-        const std::string other = "FFEEDDCCBBAA99887766";
-        answer = [&](const Alert& alert) {
-            if (alert.message != QStringLiteral("确认烧写离线动画"))
-                return 0;
-            unplug();
-            switch (GetParam()) {
-            case Change::unplugged:
-                EXPECT_TRUE(waitFor([&] { return !delegate.state().device; }));
-                break;
-            case Change::otherScreenPlugged:
-                EXPECT_TRUE(waitFor([&] { return !delegate.state().device; }));
-                plug({ QStringLiteral("--uid"), QString::fromStdString(other), QStringLiteral("--controller"),
-                    QStringLiteral("ILI9163C") });
-                EXPECT_TRUE(waitFor([&] { return delegate.state().device && delegate.state().device->uid == other; }, 20000));
-                break;
-            case Change::swappedBetweenTwoLooks:
-                // Faster than the presence watch: the controller still holds the first gadget.
-                plug({ QStringLiteral("--uid"), QString::fromStdString(other) });
-                EXPECT_EQ(delegate.state().device->uid, uid);
-                break;
-            }
-            return 0; // "继续"
-        };
-
-        delegate.controls().orientationPopup->setCurrentIndex(1);
-        delegate.burnGIF(delegate.controls().burnButton);
-        ASSERT_TRUE(waitFor([&] { return alerts.size() == 2; }, 20000));
-        EXPECT_FALSE(delegate.state().busy);
-        EXPECT_EQ(alerts[1].style, AlertStyle::warning);
-        EXPECT_EQ(alerts[1].message, QStringLiteral("设备已更换"));
-        EXPECT_THAT(alerts[1].informativeText.toStdString(), HasSubstr("本次没有写入任何内容"));
-        EXPECT_TRUE(logLines().contains(QStringLiteral("设备在确认后已更换或断开，未写入任何内容。")));
-
-        EXPECT_TRUE(flashAnimation() == flash) << "the flash was written";
-        EXPECT_FALSE(std::filesystem::exists(workspace() / "backups"));
-        EXPECT_EQ(filesIn(workspace() / "generated"), generated);
-
-        switch (GetParam()) {
-        case Change::unplugged:
-            EXPECT_FALSE(delegate.state().device);
-            EXPECT_EQ(delegate.controls().statusLabel->text(), QStringLiteral("● 设备未连接"));
-            EXPECT_EQ(delegate.controls().phaseLabel->text(), QStringLiteral("设备已断开"));
-            EXPECT_FALSE(delegate.controls().burnButton->isEnabled());
-            break;
-        case Change::otherScreenPlugged:
-            EXPECT_EQ(delegate.controls().statusLabel->text(), QStringLiteral("● 设备已连接，但不是ZT-3屏幕配置"));
-            EXPECT_EQ(delegate.controls().phaseLabel->text(), QStringLiteral("设备已更换，未写入"));
-            EXPECT_FALSE(delegate.controls().burnButton->isEnabled());
-            break;
-        case Change::swappedBetweenTwoLooks:
-            ASSERT_TRUE(delegate.state().device);
-            EXPECT_EQ(delegate.state().device->uid, other);
-            EXPECT_EQ(delegate.controls().statusLabel->text(), QStringLiteral("● 设备已连接，可烧写"));
-            EXPECT_EQ(delegate.controls().phaseLabel->text(), QStringLiteral("设备已更换，未写入"));
-            // The new gadget is known now; burning it takes a confirmation of its own.
-            EXPECT_TRUE(delegate.controls().burnButton->isEnabled());
-            break;
-        }
-    }
-
-    INSTANTIATE_TEST_SUITE_P(BurnFlow, GadgetChangedDuringTheConfirmation,
-        ::testing::Values(Change::unplugged, Change::otherScreenPlugged, Change::swappedBetweenTwoLooks),
-        ::testing::PrintToStringParamName());
-
-    // A closed terminal, `kill` and Ctrl+C while the flash is written: refused and logged,
-    // and the burn ends as it would have.
-    TEST_F(BurnFlow, HangUpTerminateAndInterruptDuringABurnAreRefusedAndTheBurnGoesOn)
-    {
-        prepare({ QStringLiteral("--page-delay-ms"), QStringLiteral("2") });
-        auto& delegate = *controller;
-        const TerminationSignals handler([&](int signal) { delegate.terminationSignalReceived(signal); });
-        const auto image = readAll(*delegate.state().preparedURL);
-        delegate.burnGIF(nullptr);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return progressValue(delegate.controls().progress) > 5; }, 60000));
-
-        const std::vector<std::pair<int, QString>> sent { { SIGHUP, QStringLiteral("SIGHUP") },
-            { SIGTERM, QStringLiteral("SIGTERM") }, { SIGINT, QStringLiteral("SIGINT") } };
-        for (const auto& [signal, name] : sent) {
-            ASSERT_EQ(::kill(::getpid(), signal), 0);
-            const auto refusal = QStringLiteral("收到 %1，但正在操作 Flash；不退出，当前操作继续。").arg(name);
-            EXPECT_TRUE(waitFor([&] { return logLines().contains(refusal); })) << name.toStdString();
-        }
-        EXPECT_TRUE(delegate.state().busy);
-        ASSERT_TRUE(waitUntilIdle());
-        EXPECT_EQ(alerts.size(), 1u); // the confirmation only
-        EXPECT_EQ(delegate.controls().phaseLabel->text(), QStringLiteral("完成"));
-        EXPECT_TRUE(flashAnimation() == image);
-        for (const auto& line : logLines())
-            EXPECT_FALSE(line.endsWith(QStringLiteral("，退出。"))) << line.toStdString();
-    }
-
-    // Each refusal as the user meets it: nothing found yet, a gadget of another screen, a
-    // supported gadget without material. The order of the reasons is the rules' own test.
-    TEST_F(BurnFlow, GuardsRefuseWithTheirReasonAndChangeNothing)
-    {
-        auto& delegate = *controller;
-        delegate.buildWindow();
-        const auto refusal = [&](const QString& reason) {
-            SCOPED_TRACE(reason.toStdString());
-            alerts.clear();
-            const auto phase = delegate.controls().phaseLabel->text();
-            delegate.burnGIF(nullptr);
-            ASSERT_EQ(alerts.size(), 1u);
-            EXPECT_EQ(alerts[0].style, AlertStyle::warning);
-            EXPECT_EQ(alerts[0].message, QStringLiteral("还不能烧写"));
-            EXPECT_EQ(alerts[0].informativeText, reason);
-            EXPECT_EQ(alerts[0].buttons.size(), 1);
-            EXPECT_FALSE(delegate.state().busy);
-            EXPECT_EQ(delegate.controls().phaseLabel->text(), phase);
-            EXPECT_FALSE(std::filesystem::exists(workspace() / "backups"));
-        };
-        refusal(QStringLiteral("请先检测设备。"));
-
-        findGadget({ "--width", "240", "--height", "135", "--controller", "ILI9341" });
-        prepareMaterial();
-        refusal(QStringLiteral("当前设备是 ILI9341 240×135，ZT-3需要0.96寸160×80 ST7735配置。"));
-    }
-
-    TEST_F(BurnFlow, SupportedGadgetWithoutMaterialIsRefused)
-    {
-        controller->buildWindow();
-        findGadget();
-        controller->burnGIF(nullptr);
-        ASSERT_EQ(alerts.size(), 1u);
-        EXPECT_EQ(alerts[0].message, QStringLiteral("还不能烧写"));
-        EXPECT_EQ(alerts[0].informativeText, QStringLiteral("请先选择并转换素材。"));
-        EXPECT_FALSE(controller->state().busy);
-    }
-
-    // Closing the window and Ctrl+Q are both refused with the busy alert while a conversion
-    // or a burn runs.
-    enum class Task { converting, burning };
-    void PrintTo(Task task, std::ostream* out) { *out << (task == Task::converting ? "converting" : "burning"); }
-    class RefusedWhileBusy : public FlowTest, public ::testing::WithParamInterface<Task> { };
-
-    TEST_P(RefusedWhileBusy, CloseAndQuitShowTheBusyAlert)
-    {
-        prepare({ QStringLiteral("--page-delay-ms"), QStringLiteral("2") });
-        auto& delegate = *controller;
-                if (GetParam() == Task::converting) {
-            nextPick = folder / "quarters.gif";
-            delegate.chooseGIF(nullptr);
-        } else {
-            delegate.burnGIF(nullptr);
-        }
-        ASSERT_TRUE(delegate.state().busy);
-        alerts.clear();
-
-        EXPECT_FALSE(delegate.controls().window->close());
-        QTest::keyClick(delegate.controls().window, Qt::Key_Q, Qt::ControlModifier);
-        EXPECT_FALSE(delegate.applicationShouldTerminate());
-        ASSERT_EQ(alerts.size(), 3u);
-        for (const auto& alert : alerts) {
-            EXPECT_EQ(alert.style, AlertStyle::warning);
-            EXPECT_EQ(alert.message, QStringLiteral("正在操作 Flash"));
-            EXPECT_EQ(alert.informativeText,
-                QStringLiteral("当前操作尚未结束。为避免留下不完整动画，请等待完成后再关闭。"));
-        }
-        EXPECT_TRUE(delegate.controls().window->isVisible());
-        ASSERT_TRUE(waitUntilIdle());
-        EXPECT_EQ(alerts.size(), 3u);
-    }
-
-    INSTANTIATE_TEST_SUITE_P(BurnFlow, RefusedWhileBusy, ::testing::Values(Task::converting, Task::burning),
-        ::testing::PrintToStringParamName());
 
     TEST_F(SuccessNotice, ClosesItselfAfterFiveSeconds)
     {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <utility>
@@ -24,8 +25,7 @@ namespace {
 
     struct EnablingCase {
         const char* name;
-        bool busy;
-        bool scanning;
+        Activity activity;
         std::optional<DeviceInfo> device;
         bool prepared;
         ControlEnabling expected;
@@ -38,10 +38,10 @@ namespace {
 
     class EnablingRules : public ::testing::TestWithParam<EnablingCase> { };
 
-    TEST_P(EnablingRules, FollowTheFlags)
+    TEST_P(EnablingRules, FollowTheActivity)
     {
         const auto& row = GetParam();
-        const auto enabled = controlEnabling(row.busy, row.scanning, row.device, row.prepared);
+        const auto enabled = controlEnabling(row.activity, row.device, row.prepared);
         EXPECT_EQ(enabled.scan, row.expected.scan);
         EXPECT_EQ(enabled.choose, row.expected.choose);
         EXPECT_EQ(enabled.burn, row.expected.burn);
@@ -55,17 +55,56 @@ namespace {
 
     INSTANTIATE_TEST_SUITE_P(Table, EnablingRules,
         ::testing::Values(
-            EnablingCase { "idle_nothing", false, false, std::nullopt, false, idleWithoutBurn },
-            EnablingCase { "no_device_prepared", false, false, std::nullopt, true, idleWithoutBurn },
-            EnablingCase { "supported_prepared", false, false, gadget(160, 80, "ST7735S"), true, idleAll },
-            EnablingCase { "empty_controller_prepared", false, false, gadget(160, 80, ""), true, idleAll },
-            EnablingCase { "supported_not_prepared", false, false, gadget(160, 80, "ST7735"), false, idleWithoutBurn },
-            EnablingCase { "other_controller_prepared", false, false, gadget(160, 80, "GC9A01"), true, idleWithoutBurn },
-            EnablingCase { "other_size_prepared", false, false, gadget(240, 80, "ST7735"), true, idleWithoutBurn },
-            EnablingCase { "interactive_scan", false, true, gadget(160, 80, "ST7735"), true, { false, true, true, true } },
-            EnablingCase { "busy", true, false, gadget(160, 80, "ST7735"), true, busyNone },
-            EnablingCase { "busy_and_scanning", true, true, std::nullopt, false, busyNone }),
+            EnablingCase { "idle_nothing", Activity::idle, std::nullopt, false, idleWithoutBurn },
+            EnablingCase { "no_device_prepared", Activity::idle, std::nullopt, true, idleWithoutBurn },
+            EnablingCase { "supported_prepared", Activity::idle, gadget(160, 80, "ST7735S"), true, idleAll },
+            EnablingCase { "empty_controller_prepared", Activity::idle, gadget(160, 80, ""), true, idleAll },
+            EnablingCase { "supported_not_prepared", Activity::idle, gadget(160, 80, "ST7735"), false, idleWithoutBurn },
+            EnablingCase { "other_controller_prepared", Activity::idle, gadget(160, 80, "GC9A01"), true, idleWithoutBurn },
+            EnablingCase { "other_size_prepared", Activity::idle, gadget(240, 80, "ST7735"), true, idleWithoutBurn },
+            EnablingCase { "user_scan", Activity::scanning, gadget(160, 80, "ST7735"), true, { false, true, true, true } },
+            EnablingCase { "converting", Activity::converting, gadget(160, 80, "ST7735"), true, busyNone },
+            EnablingCase { "confirming", Activity::confirming, gadget(160, 80, "ST7735"), true, busyNone },
+            EnablingCase { "burning", Activity::burning, gadget(160, 80, "ST7735"), true, busyNone },
+            EnablingCase { "converting_without_device", Activity::converting, std::nullopt, false, busyNone }),
         [](const auto& info) { return std::string(info.param.name); });
+
+    constexpr Activity everyActivity[] { Activity::idle, Activity::scanning, Activity::converting,
+        Activity::confirming, Activity::burning };
+
+    TEST(Activities, ABusyOneIsLeftOnlyForRestOrFromTheConfirmationForTheBurn)
+    {
+        struct Move {
+            Activity from;
+            Activity to;
+        };
+        // Every move that may happen; all others must be refused.
+        const std::vector<Move> allowed {
+            { Activity::idle, Activity::scanning }, { Activity::idle, Activity::converting },
+            { Activity::idle, Activity::confirming }, { Activity::scanning, Activity::idle },
+            { Activity::scanning, Activity::converting }, { Activity::scanning, Activity::confirming },
+            { Activity::converting, Activity::idle }, { Activity::converting, Activity::scanning },
+            { Activity::confirming, Activity::idle }, { Activity::confirming, Activity::scanning },
+            { Activity::confirming, Activity::burning }, { Activity::burning, Activity::idle },
+            { Activity::burning, Activity::scanning },
+        };
+        for (const auto from : everyActivity)
+            for (const auto to : everyActivity) {
+                const bool expected = std::any_of(allowed.begin(), allowed.end(),
+                    [&](const Move& move) { return move.from == from && move.to == to; });
+                EXPECT_EQ(canMove(from, to), expected) << int(from) << " -> " << int(to);
+            }
+    }
+
+    TEST(Activities, NewMaterialComesInOnlyAtRestAndNeverOverAnOpenAlert)
+    {
+        for (const auto activity : everyActivity) {
+            const bool atRest = activity == Activity::idle || activity == Activity::scanning;
+            EXPECT_EQ(takesNewMaterial(activity, false), atRest) << int(activity);
+            EXPECT_FALSE(takesNewMaterial(activity, true)) << int(activity);
+            EXPECT_EQ(isBusy(activity), !atRest) << int(activity);
+        }
+    }
 
     struct GuardCase {
         const char* name;

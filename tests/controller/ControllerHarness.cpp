@@ -36,7 +36,7 @@ void ControllerTest::SetUp()
     ::dup2(capture, STDERR_FILENO);
     ::close(capture);
 
-    controller = std::make_unique<AppDelegate>();
+    controller = std::make_unique<Workbench>();
     controller->presentAlert = [this](QWidget*, const Alert& alert) {
         alerts.push_back(alert);
         return 0;
@@ -93,10 +93,10 @@ void ControllerTest::prepareMaterial()
     ASSERT_TRUE(image.save(QString::fromStdString(picture.string())));
     const auto chooser = controller->chooseSourceFile;
     controller->chooseSourceFile = [picture](QWidget*) { return picture; };
-    controller->chooseGIF(nullptr);
+    controller->choosePicture(nullptr);
     controller->chooseSourceFile = chooser;
     ASSERT_TRUE(waitFor([this] { return !controller->state().busy; }, 120000));
-    ASSERT_TRUE(controller->state().preparedURL);
+    ASSERT_TRUE(controller->state().preparedPath);
 }
 
 void ControllerTest::holdBusy()
@@ -110,7 +110,7 @@ void ControllerTest::holdBusy()
     const auto ffmpegs = controller->ffmpegCandidateList;
     controller->chooseSourceFile = [this](QWidget*) { return folder / "waiting.png"; };
     controller->ffmpegCandidateList = { fakeFFmpeg.string() };
-    controller->chooseGIF(nullptr);
+    controller->choosePicture(nullptr);
     controller->chooseSourceFile = chooser;
     controller->ffmpegCandidateList = ffmpegs;
     ASSERT_TRUE(controller->state().busy);

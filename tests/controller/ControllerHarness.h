@@ -1,9 +1,9 @@
 #pragma once
 
-#include "controller/AppDelegate.h"
+#include "controller/Workbench.h"
 #include "support/TemporaryFolder.h"
 #include "ui/MainWindow.h"
-#include "ui/VavedizPopUpButton.h"
+#include "ui/ThemedPopUpButton.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@
 
 namespace zt3::testing {
 
-// A real AppDelegate whose alerts are answered and recorded instead of shown, in a
+// A real Workbench whose alerts are answered and recorded instead of shown, in a
 // folder of its own that also holds this test's simulated gadget (ZT3_SIM_DIR), with
 // standard error captured so that the log lines can be read back.
 class ControllerTest : public ::testing::Test {
@@ -50,7 +50,7 @@ protected:
 
     TemporaryFolder temporary;
     const std::filesystem::path folder = temporary.path();
-    std::unique_ptr<AppDelegate> controller;
+    std::unique_ptr<Workbench> controller;
     std::vector<Alert> alerts;
 
 private:

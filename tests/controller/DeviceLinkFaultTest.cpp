@@ -5,7 +5,7 @@
 
 #include "FlowsHarness.h"
 
-#include "controller/ProgressValue.h"
+#include "ui/ProgressValue.h"
 #include "devicelink/Discovery.h"
 
 #include <QElapsedTimer>
@@ -27,11 +27,6 @@ namespace {
     using ::testing::StartsWith;
     using namespace std::chrono_literals;
 
-    std::string readAll(const std::filesystem::path& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
-    }
 
     // Measures how late the event loop runs a 20 ms timer: the longest gap beyond the
     // interval is the longest time the window could not respond.
@@ -196,9 +191,9 @@ namespace {
         auto& delegate = *controller;
         delegate.deviceToolTimeouts.writeStall = 2s;
         const auto before = flashAnimation();
-        const auto image = readAll(*delegate.state().preparedURL);
+        const auto image = readAll(*delegate.state().preparedPath);
         RoundTripProbe probe;
-        delegate.burnGIF(nullptr);
+        delegate.burn(nullptr);
         ASSERT_TRUE(waitUntilIdle());
         probe.expectResponsive();
 
@@ -224,8 +219,8 @@ namespace {
         // Each helper holds the tool's output for 20 s; the burn must end long before.
         prepare({ QStringLiteral("--fault"), QStringLiteral("helper-holds-output") });
         auto& delegate = *controller;
-        const auto image = readAll(*delegate.state().preparedURL);
-        delegate.burnGIF(nullptr);
+        const auto image = readAll(*delegate.state().preparedPath);
+        delegate.burn(nullptr);
         ASSERT_TRUE(waitUntilIdle(15000));
         ASSERT_EQ(alerts.size(), 1u) << alerts.back().informativeText.toStdString();
         EXPECT_EQ(progressValue(delegate.controls().progress), 100);
@@ -237,14 +232,14 @@ namespace {
         prepare({ QStringLiteral("--noise-mb"), QStringLiteral("20"), QStringLiteral("--fault"),
             QStringLiteral("invalid-utf8"), QStringLiteral("--fault"), QStringLiteral("huge-percent") });
         auto& delegate = *controller;
-        const auto image = readAll(*delegate.state().preparedURL);
+        const auto image = readAll(*delegate.state().preparedPath);
         RoundTripProbe probe;
         std::vector<double> bar;
         probe.sample = [&] {
             if (delegate.state().busy)
                 bar.push_back(progressValue(delegate.controls().progress));
         };
-        delegate.burnGIF(nullptr);
+        delegate.burn(nullptr);
         ASSERT_TRUE(waitUntilIdle());
         probe.expectResponsive();
 

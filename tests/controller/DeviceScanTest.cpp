@@ -1,7 +1,8 @@
 #include "ControllerHarness.h"
+#include "controller/DeviceToolLookup.h"
 
+#include "ui/Theme.h"
 #include "texts/Texts.h"
-#include "ui/Vavediz.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -53,9 +54,9 @@ namespace {
         {
             QProcess tool;
             tool.setProcessChannelMode(QProcess::MergedChannels);
-            tool.start(QString::fromStdString(controller->pythonPath().value_or("python3")),
-                { QStringLiteral("-B"), QString::fromStdString((controller->resourceDirectory() / "vexa.py").string()),
-                    QStringLiteral("info-json") });
+            const auto command = locateDeviceTool(controller->pythonCandidateList, controller->locateResourceDirectory);
+            tool.start(QString::fromStdString(command.interpreter),
+                { QStringLiteral("-B"), QString::fromStdString(command.script), QStringLiteral("info-json") });
             EXPECT_TRUE(tool.waitForFinished(30000));
             EXPECT_NE(tool.exitCode(), 0);
             return QString::fromUtf8(tool.readAll()).trimmed();
@@ -96,7 +97,7 @@ namespace {
         ASSERT_TRUE(waitFor([this] { return statusText() == connected; }));
         ASSERT_TRUE(controller->state().device);
         EXPECT_TRUE(controller->state().device->isSupportedScreen());
-        EXPECT_EQ(statusColour(), Vavediz::systemGreen());
+        EXPECT_EQ(statusColour(), Theme::connected());
         EXPECT_EQ(controller->controls().deviceDetailLabel->text(), deviceDetailLine(*controller->state().device));
         EXPECT_TRUE(controller->controls().scanButton->isEnabled());
         EXPECT_EQ(phase(), QStringLiteral("就绪"));
@@ -118,7 +119,7 @@ namespace {
         controller->scanDevice(nullptr);
         ASSERT_TRUE(waitForScanToEnd());
         EXPECT_EQ(statusText(), disconnected);
-        EXPECT_EQ(statusColour(), Vavediz::systemRed());
+        EXPECT_EQ(statusColour(), Theme::disconnected());
         EXPECT_EQ(controller->controls().deviceDetailLabel->text(), connectHint);
         EXPECT_EQ(phase(), QStringLiteral("就绪"));
         EXPECT_FALSE(controller->state().device);
@@ -204,7 +205,7 @@ namespace {
         controller->scanDevice(nullptr);
         ASSERT_TRUE(waitForScanToEnd());
         EXPECT_EQ(statusText(), otherScreen);
-        EXPECT_EQ(statusColour(), Vavediz::systemOrange());
+        EXPECT_EQ(statusColour(), Theme::mismatched());
         ASSERT_TRUE(controller->state().device);
         EXPECT_EQ(controller->controls().deviceDetailLabel->text(), deviceDetailLine(*controller->state().device));
         EXPECT_TRUE(alerts.empty());
@@ -263,7 +264,7 @@ namespace {
         simulate({ QStringLiteral("unplug") });
         ASSERT_TRUE(waitFor([this] { return !controller->state().device; }, 5000));
         EXPECT_EQ(statusText(), disconnected);
-        EXPECT_EQ(statusColour(), Vavediz::systemRed());
+        EXPECT_EQ(statusColour(), Theme::disconnected());
         EXPECT_EQ(controller->controls().deviceDetailLabel->text(), connectHint);
         EXPECT_EQ(phase(), QStringLiteral("设备已断开"));
         EXPECT_EQ(logLines(), (QStringList { startUpLine, detection, QStringLiteral("设备已断开。") }));

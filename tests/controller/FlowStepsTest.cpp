@@ -1,4 +1,4 @@
-#include "controller/ProgressValue.h"
+#include "ui/ProgressValue.h"
 #include "controller/TimeStamp.h"
 
 #include <QProgressBar>

@@ -1,5 +1,10 @@
 #include "FlowsHarness.h"
 
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
+
 #include "core/ProcessRunner.h"
 
 #include <QImage>
@@ -97,7 +102,7 @@ bool FlowTest::waitUntilIdle(int milliseconds)
 void FlowTest::convert(const std::filesystem::path& source)
 {
     nextPick = source;
-    controller->chooseGIF(nullptr);
+    controller->choosePicture(nullptr);
     ASSERT_TRUE(waitUntilIdle());
 }
 
@@ -182,6 +187,56 @@ Colour colourOf(QRgb pixel)
     if (high(r) && high(g) && high(b))
         return Colour::white;
     return Colour::other;
+}
+
+namespace {
+    std::unique_ptr<QMimeData> dragged(const QList<QUrl>& urls)
+    {
+        auto data = std::make_unique<QMimeData>();
+        data->setUrls(urls);
+        return data;
+    }
+
+    bool drop(QWidget* window, const QMimeData* data)
+    {
+        QDropEvent drop(QPointF(window->rect().center()), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(window, &drop);
+        return drop.isAccepted();
+    }
+}
+
+std::string readAll(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
+}
+
+QUrl fileUrl(const std::filesystem::path& path)
+{
+    return QUrl::fromLocalFile(QString::fromStdString(path.string()));
+}
+
+bool dragOver(QWidget* window, const QList<QUrl>& urls)
+{
+    const auto data = dragged(urls);
+    QDragEnterEvent enter(window->rect().center(), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &enter);
+    return enter.isAccepted();
+}
+
+bool dropOnWindow(QWidget* window, const QList<QUrl>& urls)
+{
+    return dragOver(window, urls) && drop(window, dragged(urls).get());
+}
+
+bool dropAfterEarlierEnter(QWidget* window, const QList<QUrl>& urls)
+{
+    return drop(window, dragged(urls).get());
+}
+
+qsizetype conversionsStarted(const QStringList& lines)
+{
+    return lines.filter(QStringLiteral("开始解析 ")).size();
 }
 
 } // namespace zt3::testing

@@ -3,7 +3,9 @@
 #include "ControllerHarness.h"
 #include "controller/Alert.h"
 
+#include <QList>
 #include <QRgb>
+#include <QUrl>
 
 #include <filesystem>
 #include <functional>
@@ -70,5 +72,19 @@ private:
 QRgb pixelAt(QWidget* widget, double x, double y);
 enum class Colour { red, green, blue, white, other };
 Colour colourOf(QRgb pixel);
+
+// The whole content of a file.
+std::string readAll(const std::filesystem::path& path);
+// A file manager's address of `path`.
+QUrl fileUrl(const std::filesystem::path& path);
+// Drags `urls` over the window and drops them, as a file manager does; true when the
+// window took the drag.
+bool dropOnWindow(QWidget* window, const QList<QUrl>& urls);
+// Only the drag's entering: true when the window would take the drop.
+bool dragOver(QWidget* window, const QList<QUrl>& urls);
+// Only the drop, of a drag that the window took before it turned busy.
+bool dropAfterEarlierEnter(QWidget* window, const QList<QUrl>& urls);
+// How many conversions the log shows as started.
+qsizetype conversionsStarted(const QStringList& lines);
 
 } // namespace zt3::testing

@@ -23,7 +23,7 @@ namespace {
         EXPECT_NE(window->focusWidget(), controller->controls().chooseButton);
 
         ASSERT_TRUE(waitUntilIdle());
-        ASSERT_TRUE(controller->state().preparedURL.has_value());
+        ASSERT_TRUE(controller->state().preparedPath.has_value());
         EXPECT_EQ(window->focusWidget(), controller->controls().chooseButton);
         EXPECT_TRUE(controller->controls().chooseButton->hasFocus());
     }

@@ -50,7 +50,7 @@ namespace {
                 static_cast<QDialog*>(panel)->accept();
             });
             answer.start();
-            controller->chooseGIF(nullptr);
+            controller->choosePicture(nullptr);
             return openedIn;
         }
 

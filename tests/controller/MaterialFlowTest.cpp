@@ -1,9 +1,9 @@
 #include "FlowsHarness.h"
 
-#include "controller/ProgressValue.h"
+#include "ui/ProgressValue.h"
 #include "ui/MainWindow.h"
 #include "ui/PreviewImageView.h"
-#include "ui/VavedizPopUpButton.h"
+#include "ui/ThemedPopUpButton.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -34,7 +34,7 @@ namespace {
 
     using MaterialFlow = FlowTest;
 
-    Colour previewTopLeft(AppDelegate& delegate)
+    Colour previewTopLeft(Workbench& delegate)
     {
         return colourOf(pixelAt(delegate.controls().previewView, 0.25, 0.25));
     }
@@ -47,7 +47,7 @@ namespace {
         const auto gif = makeQuarterGIF();
 
         nextPick = gif;
-        delegate.chooseGIF(nullptr);
+        delegate.choosePicture(nullptr);
         EXPECT_TRUE(delegate.state().busy);
         EXPECT_EQ(delegate.controls().phaseLabel->text(), QStringLiteral("正在转换素材…"));
         EXPECT_EQ(progressValue(delegate.controls().progress), 3);
@@ -70,16 +70,16 @@ namespace {
                 "preview-st7735-096-" + s + ".gif"));
 
         const auto generated = std::filesystem::absolute(workspace() / "generated");
-        EXPECT_EQ(delegate.state().preparedURL, generated / files[0]);
-        EXPECT_EQ(std::filesystem::file_size(*delegate.state().preparedURL), 921'600u);
+        EXPECT_EQ(delegate.state().preparedPath, generated / files[0]);
+        EXPECT_EQ(std::filesystem::file_size(*delegate.state().preparedPath), 921'600u);
         EXPECT_EQ(delegate.state().preparedFrameIntervalMs, 100);
-        EXPECT_EQ(delegate.state().previewURL, generated / files[4]);
+        EXPECT_EQ(delegate.state().previewPath, generated / files[4]);
         const std::map<int, std::filesystem::path> previews { { 0, generated / files[4] },
             { 1, generated / files[1] }, { 2, generated / files[2] }, { 3, generated / files[3] } };
-        EXPECT_EQ(delegate.state().orientedPreviewURLs, previews);
+        EXPECT_EQ(delegate.state().orientedPreviewPaths, previews);
 
-        EXPECT_TRUE(delegate.controls().gifDetailLabel->isVisible());
-        EXPECT_EQ(delegate.controls().gifDetailLabel->text(), quarterDetail);
+        EXPECT_TRUE(delegate.controls().materialDetailLabel->isVisible());
+        EXPECT_EQ(delegate.controls().materialDetailLabel->text(), quarterDetail);
         EXPECT_EQ(progressValue(delegate.controls().progress), 0);
         EXPECT_EQ(delegate.controls().phaseLabel->text(), QStringLiteral("素材转换完成，尚未写入"));
         EXPECT_TRUE(delegate.controls().previewView->hasImage());
@@ -96,7 +96,7 @@ namespace {
     {
         launch();
         convert(makeQuarterPNG());
-        EXPECT_EQ(controller->controls().gifDetailLabel->text(),
+        EXPECT_EQ(controller->controls().materialDetailLabel->text(),
             QStringLiteral("quarters.png\n源尺寸 480×270  ·  静态图片 · 复制为 36 帧\n"
                            "输出 36 帧  ·  160×80  ·  每帧 100 ms  ·  921600 字节"));
         // No gadget is known, so the material alone does not enable the burn.
@@ -113,7 +113,7 @@ namespace {
         EXPECT_EQ(previewTopLeft(delegate), topLeftFor(3));
 
         const auto before = filesIn(workspace() / "generated");
-        const auto prepared = delegate.state().preparedURL;
+        const auto prepared = delegate.state().preparedPath;
         for (const int orientation : { 0, 1, 2, 3, 1 }) {
             SCOPED_TRACE(orientation);
             delegate.controls().orientationPopup->setCurrentIndex(orientation);
@@ -121,9 +121,9 @@ namespace {
             EXPECT_EQ(previewTopLeft(delegate), topLeftFor(orientation));
         }
         EXPECT_EQ(filesIn(workspace() / "generated"), before);
-        EXPECT_EQ(delegate.state().preparedURL, prepared);
+        EXPECT_EQ(delegate.state().preparedPath, prepared);
         EXPECT_FALSE(delegate.state().busy);
-        EXPECT_EQ(delegate.controls().gifDetailLabel->text(), quarterDetail);
+        EXPECT_EQ(delegate.controls().materialDetailLabel->text(), quarterDetail);
     }
 
     TEST_F(MaterialFlow, OrientationWithoutMaterialLeavesTheEmptyPreview)
@@ -140,18 +140,18 @@ namespace {
         launch();
         auto& delegate = *controller;
         convert(makeQuarterGIF());
-        const auto prepared = delegate.state().preparedURL;
+        const auto prepared = delegate.state().preparedPath;
         const auto phase = delegate.controls().phaseLabel->text();
 
         nextPick = std::nullopt;
-        delegate.chooseGIF(nullptr);
+        delegate.choosePicture(nullptr);
         EXPECT_EQ(picks, 2);
         EXPECT_FALSE(delegate.state().busy);
-        EXPECT_EQ(delegate.state().preparedURL, prepared);
-        EXPECT_EQ(delegate.state().orientedPreviewURLs.size(), 4u);
+        EXPECT_EQ(delegate.state().preparedPath, prepared);
+        EXPECT_EQ(delegate.state().orientedPreviewPaths.size(), 4u);
         EXPECT_TRUE(delegate.controls().previewView->hasImage());
         EXPECT_EQ(delegate.controls().phaseLabel->text(), phase);
-        EXPECT_EQ(delegate.controls().gifDetailLabel->text(), quarterDetail);
+        EXPECT_EQ(delegate.controls().materialDetailLabel->text(), quarterDetail);
     }
 
     TEST_F(MaterialFlow, MissingFFmpegIsReportedAfterThePickAndKeepsTheMaterial)
@@ -159,11 +159,11 @@ namespace {
         launch();
         auto& delegate = *controller;
         convert(makeQuarterGIF());
-        const auto prepared = delegate.state().preparedURL;
+        const auto prepared = delegate.state().preparedPath;
 
         delegate.ffmpegCandidateList = { (folder / "no-ffmpeg-here").string() };
         nextPick = folder / "quarters.gif";
-        delegate.chooseGIF(nullptr);
+        delegate.choosePicture(nullptr);
         EXPECT_EQ(picks, 2);
         ASSERT_EQ(alerts.size(), 1u);
         EXPECT_EQ(alerts[0].style, AlertStyle::critical);
@@ -171,7 +171,7 @@ namespace {
         EXPECT_EQ(alerts[0].informativeText,
             QStringLiteral("GIF 和图片转换需要 FFmpeg。你的系统当前未找到它；可先执行：\n\nsudo apt install ffmpeg"));
         EXPECT_FALSE(delegate.state().busy);
-        EXPECT_EQ(delegate.state().preparedURL, prepared);
+        EXPECT_EQ(delegate.state().preparedPath, prepared);
         EXPECT_TRUE(delegate.controls().previewView->hasImage());
     }
 
@@ -180,9 +180,9 @@ namespace {
         launch();
         auto& delegate = *controller;
         nextPick = makeQuarterGIF();
-        delegate.chooseGIF(nullptr);
+        delegate.choosePicture(nullptr);
         ASSERT_TRUE(delegate.state().busy);
-        delegate.chooseGIF(nullptr);
+        delegate.choosePicture(nullptr);
         EXPECT_EQ(picks, 1);
         ASSERT_TRUE(waitUntilIdle());
         EXPECT_EQ(filesIn(workspace() / "generated").size(), 5u);
@@ -203,14 +203,14 @@ namespace {
         EXPECT_FALSE(alerts[0].informativeText.isEmpty());
         EXPECT_EQ(delegate.controls().phaseLabel->text(), QStringLiteral("失败"));
         EXPECT_EQ(progressValue(delegate.controls().progress), 3);
-        EXPECT_FALSE(delegate.state().preparedURL);
+        EXPECT_FALSE(delegate.state().preparedPath);
         EXPECT_FALSE(delegate.state().preparedFrameIntervalMs);
-        EXPECT_TRUE(delegate.state().orientedPreviewURLs.empty());
-        EXPECT_TRUE(delegate.state().previewURL); // still names the last good preview
+        EXPECT_TRUE(delegate.state().orientedPreviewPaths.empty());
+        EXPECT_TRUE(delegate.state().previewPath); // still names the last good preview
         EXPECT_FALSE(delegate.controls().previewView->hasImage());
         EXPECT_FALSE(delegate.controls().burnButton->isEnabled());
         EXPECT_TRUE(delegate.controls().chooseButton->isEnabled());
-        EXPECT_EQ(delegate.controls().gifDetailLabel->text(), quarterDetail);
+        EXPECT_EQ(delegate.controls().materialDetailLabel->text(), quarterDetail);
     }
 
     // An orientation preview that cannot be written (a folder stands at its name, for

@@ -16,38 +16,6 @@
 namespace zt3::testing {
 namespace {
 
-    std::unique_ptr<QMimeData> dragged(const QList<QUrl>& urls)
-    {
-        auto data = std::make_unique<QMimeData>();
-        data->setUrls(urls);
-        return data;
-    }
-
-    QUrl fileUrl(const std::filesystem::path& path)
-    {
-        return QUrl::fromLocalFile(QString::fromStdString(path.string()));
-    }
-
-    // Drags `urls` over the window and drops them, as a file manager does; true when the
-    // window took the drag.
-    bool dropOnWindow(QWidget* window, const QList<QUrl>& urls)
-    {
-        const auto data = dragged(urls);
-        const QPoint middle = window->rect().center();
-        QDragEnterEvent enter(middle, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(window, &enter);
-        if (!enter.isAccepted())
-            return false;
-        QDropEvent drop(QPointF(middle), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(window, &drop);
-        return drop.isAccepted();
-    }
-
-    qsizetype conversionsStarted(const QStringList& lines)
-    {
-        return lines.filter(QStringLiteral("开始解析 ")).size();
-    }
-
     using FileDrop = FlowTest;
 
     TEST_F(FileDrop, OfOneFileWhileIdleConvertsItAsChoosingWould)
@@ -60,9 +28,9 @@ namespace {
         ASSERT_TRUE(waitUntilIdle());
 
         EXPECT_EQ(picks, 0) << "a drop never opens the file chooser";
-        ASSERT_TRUE(controller->state().preparedURL.has_value());
-        EXPECT_EQ(std::filesystem::file_size(*controller->state().preparedURL), 921'600u);
-        EXPECT_TRUE(controller->controls().gifDetailLabel->text().startsWith(QStringLiteral("dropped picture.png\n")));
+        ASSERT_TRUE(controller->state().preparedPath.has_value());
+        EXPECT_EQ(std::filesystem::file_size(*controller->state().preparedPath), 921'600u);
+        EXPECT_TRUE(controller->controls().materialDetailLabel->text().startsWith(QStringLiteral("dropped picture.png\n")));
         EXPECT_TRUE(alerts.empty());
     }
 
@@ -72,14 +40,14 @@ namespace {
         const auto first = makeQuarterGIF("first.gif");
         const auto second = makeQuarterPNG("second.png");
         nextPick = first;
-        controller->chooseGIF(nullptr);
+        controller->choosePicture(nullptr);
         ASSERT_TRUE(controller->state().busy);
 
         EXPECT_FALSE(dropOnWindow(controller->controls().window, { fileUrl(second) }));
         ASSERT_TRUE(waitUntilIdle());
 
         EXPECT_EQ(conversionsStarted(logLines()), 1);
-        EXPECT_TRUE(controller->controls().gifDetailLabel->text().startsWith(QStringLiteral("first.gif\n")));
+        EXPECT_TRUE(controller->controls().materialDetailLabel->text().startsWith(QStringLiteral("first.gif\n")));
     }
 
     struct RefusedDrag {

@@ -33,10 +33,10 @@ namespace {
         const auto name = longChineseName(60);
         const auto source = makeQuarterGIF((name + QStringLiteral(".gif")).toStdString());
         convert(source);
-        ASSERT_TRUE(controller->state().preparedURL.has_value());
+        ASSERT_TRUE(controller->state().preparedPath.has_value());
 
         settleLayout();
-        auto* detail = controller->controls().gifDetailLabel;
+        auto* detail = controller->controls().materialDetailLabel;
         ASSERT_TRUE(detail->isVisible());
         ASSERT_TRUE(detail->text().startsWith(name));
         EXPECT_GE(detail->height(), detail->heightForWidth(detail->width()));

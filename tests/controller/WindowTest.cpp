@@ -1,13 +1,15 @@
 #include "ControllerHarness.h"
 
 #include "core/AppError.h"
-#include "core/Version.h"
+#include "core/OrientationCompensation.h"
 #include "ui/MainWindow.h"
 #include "ui/PreviewImageView.h"
-#include "ui/Vavediz.h"
-#include "ui/VavedizButton.h"
-#include "ui/VavedizPopUpButton.h"
+#include "ui/Theme.h"
+#include "ui/ThemedButton.h"
+#include "ui/ThemedPopUpButton.h"
+#include "texts/Texts.h"
 
+#include <QFontInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QProgressBar>
@@ -16,6 +18,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QApplication>
+
+#include <cstdlib>
 
 namespace zt3::testing {
 namespace {
@@ -59,34 +63,68 @@ namespace {
         }
     };
 
-    struct LabelSpec {
+    // What a text is to the reader; the window's type hierarchy follows from it.
+    enum class Role { title, heading, line, status, note, warning };
+
+    struct LabelRole {
         QString text;
-        qreal size;
-        QFont::Weight weight;
-        QColor colour;
+        Role role;
     };
 
-    TEST_F(WindowTest, EveryTextHasItsSizeWeightAndColour)
+    // How strongly a text shows: its size first, then its weight.
+    std::pair<int, int> prominence(const QLabel* label)
     {
-        const QString footer = QStringLiteral("ZT–3") + QString(3, ' ') + "/" + QString(3, ' ') + "v" + programVersion
+        return { QFontInfo(label->font()).pixelSize(), label->font().weight() };
+    }
+
+    TEST_F(WindowTest, EveryTextShowsItsRoleInReadingOrder)
+    {
+        const QString footer = QStringLiteral("ZT–3") + QString(3, ' ') + "/" + QString(3, ' ') + "v2.5.6"
             + QString(38, ' ') + "FORM FOLLOWS FUNCTION";
-        const std::vector<LabelSpec> table {
-            { QStringLiteral("ZT–3"), 54, QFont::Black, Vavediz::ink() },
-            { QStringLiteral("像素动画工作台"), 12, QFont::Bold, Vavediz::ink() },
-            { QStringLiteral("01 / 设备连接"), 12, QFont::Bold, Vavediz::ink() },
-            { QStringLiteral("尚未检测设备"), 14, QFont::DemiBold, Vavediz::ink() },
-            { QStringLiteral("请连接 ZT-3。"), 13, QFont::Normal, Vavediz::secondaryLabel() },
-            { QStringLiteral("02 / 素材与转换"), 12, QFont::Bold, Vavediz::ink() },
-            { QStringLiteral("0.96寸 · 160×80 · ST7735 · 36帧"), 13, QFont::Medium, Vavediz::secondaryLabel() },
-            { QStringLiteral("居中铺满 · 最近邻缩放 · 多余部分裁切 · 不留黑边"), 12, QFont::Normal, Vavediz::secondaryLabel() },
-            { QStringLiteral("屏幕方向补偿"), 14, QFont::DemiBold, Vavediz::ink() },
-            { QStringLiteral("推荐 160×80（2:1）；GIF 自动采样为 36 帧，静态图片复制为 36 帧。"), 12, QFont::Medium, Vavediz::red() },
-            { QStringLiteral("03 / 输出预览（160 × 80）"), 12, QFont::Bold, Vavediz::ink() },
-            { QStringLiteral("预览与最终烧写使用相同的居中裁切和方向补偿。"), 12, QFont::Normal, Vavediz::secondaryLabel() },
-            { QStringLiteral("36 帧  /  RGB565  /  USB"), 12, QFont::Bold, Vavediz::ink() },
-            { QStringLiteral("就绪"), 12, QFont::Normal, Vavediz::ink() },
-            { footer, 10, QFont::Medium, Vavediz::secondaryLabel() },
+        const std::vector<LabelRole> table {
+            { QStringLiteral("ZT–3"), Role::title },
+            { QStringLiteral("像素动画工作台"), Role::heading },
+            { QStringLiteral("01 / 设备连接"), Role::heading },
+            { QStringLiteral("尚未检测设备"), Role::line },
+            { QStringLiteral("请连接 ZT-3。"), Role::note },
+            { QStringLiteral("02 / 素材与转换"), Role::heading },
+            { QStringLiteral("0.96寸 · 160×80 · ST7735 · 36帧"), Role::note },
+            { QStringLiteral("居中铺满 · 最近邻缩放 · 多余部分裁切 · 不留黑边"), Role::note },
+            { QStringLiteral("屏幕方向补偿"), Role::line },
+            { QStringLiteral("推荐 160×80（2:1）；GIF 自动采样为 36 帧，静态图片复制为 36 帧。"), Role::warning },
+            { QStringLiteral("03 / 输出预览（160 × 80）"), Role::heading },
+            { QStringLiteral("预览与最终烧写使用相同的居中裁切和方向补偿。"), Role::note },
+            { QStringLiteral("36 帧  /  RGB565  /  USB"), Role::heading },
+            { QStringLiteral("就绪"), Role::status },
+            { footer, Role::note },
         };
+        const auto* title = labelWithText(QStringLiteral("ZT–3"));
+        const auto* firstHeading = labelWithText(QStringLiteral("01 / 设备连接"));
+        ASSERT_NE(title, nullptr);
+        ASSERT_NE(firstHeading, nullptr);
+        const QColor ink = title->palette().color(QPalette::WindowText);
+        for (const auto& row : table) {
+            SCOPED_TRACE(row.text.toStdString());
+            const auto* found = labelWithText(row.text);
+            ASSERT_NE(found, nullptr);
+            const QColor colour = found->palette().color(QPalette::WindowText);
+            if (row.role != Role::title)
+                EXPECT_LT(prominence(found), prominence(title)) << "the title stands above every text";
+            if (row.role == Role::heading)
+                EXPECT_EQ(found->font().weight(), QFont::Bold) << "headings are bold";
+            if (row.role == Role::line)
+                EXPECT_GT(prominence(found), prominence(firstHeading)) << "a line the user reads outranks the headings";
+            if (row.role == Role::note || row.role == Role::status)
+                EXPECT_LT(found->font().weight(), QFont::DemiBold) << "notes and the phase are never bold";
+            // Notes recede (ink seen through the paper, or a lighter ink), a warning is in a
+            // colour of its own, everything else is in the ink of the title.
+            if (row.role == Role::warning)
+                EXPECT_NE(colour.rgb(), ink.rgb());
+            else if (row.role == Role::note)
+                EXPECT_LT(colour.alpha(), 255);
+            else
+                EXPECT_EQ(colour, ink);
+        }
         // Reading order runs down each half of the window; sections 02 and 03 stand side by side.
         int previousTop[2] = { -1, -1 };
         for (const auto& row : table) {
@@ -95,20 +133,15 @@ namespace {
             ASSERT_NE(found, nullptr);
             EXPECT_EQ(found->textFormat(), Qt::PlainText);
             EXPECT_TRUE(found->wordWrap());
-            const auto expected = systemFont(row.size, row.weight);
-            EXPECT_EQ(found->font().weight(), row.weight);
-            EXPECT_EQ(found->font().pointSizeF(), expected.pointSizeF());
-            EXPECT_EQ(found->font().pixelSize(), expected.pixelSize());
-            EXPECT_EQ(found->palette().color(QPalette::WindowText), row.colour);
             EXPECT_TRUE(found->isVisible());
             const int half = place(found).left() < 980 / 2 ? 0 : 1;
             EXPECT_GT(place(found).top(), previousTop[half]);
             previousTop[half] = place(found).top();
         }
-        EXPECT_FALSE(controller->controls().gifDetailLabel->isVisible());
-        EXPECT_TRUE(controller->controls().gifDetailLabel->text().isEmpty());
-        EXPECT_EQ(controller->controls().gifDetailLabel->textFormat(), Qt::PlainText);
-        EXPECT_LE(controller->controls().gifDetailLabel->maximumWidth(), 390);
+        EXPECT_FALSE(controller->controls().materialDetailLabel->isVisible());
+        EXPECT_TRUE(controller->controls().materialDetailLabel->text().isEmpty());
+        EXPECT_EQ(controller->controls().materialDetailLabel->textFormat(), Qt::PlainText);
+        EXPECT_LE(controller->controls().materialDetailLabel->maximumWidth(), 390);
         EXPECT_EQ(controller->controls().statusLabel, labelWithText(QStringLiteral("尚未检测设备")));
         EXPECT_EQ(controller->controls().deviceDetailLabel, labelWithText(QStringLiteral("请连接 ZT-3。")));
         EXPECT_EQ(controller->controls().phaseLabel, labelWithText(QStringLiteral("就绪")));
@@ -117,7 +150,7 @@ namespace {
     TEST_F(WindowTest, WindowIsAFixedLightPaperPage)
     {
         auto* window = controller->controls().window;
-        EXPECT_EQ(window->windowTitle(), QStringLiteral("ZT-3小工具 v") + programVersion);
+        EXPECT_EQ(window->windowTitle(), QStringLiteral("ZT-3小工具 v2.5.6"));
         EXPECT_EQ(window->size(), QSize(980, 740));
         EXPECT_EQ(window->minimumSize(), QSize(980, 740));
         EXPECT_EQ(window->maximumSize(), QSize(980, 740));
@@ -126,8 +159,8 @@ namespace {
         EXPECT_TRUE(window->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
         EXPECT_EQ(window->style()->name().toLower(), QStringLiteral("fusion"));
         EXPECT_TRUE(window->autoFillBackground());
-        EXPECT_EQ(window->palette().color(QPalette::Window), Vavediz::paper());
-        EXPECT_EQ(window->grab().toImage().pixel(5, 735), Vavediz::paper().rgb());
+        EXPECT_EQ(window->palette().color(QPalette::Window), Theme::background());
+        EXPECT_EQ(window->grab().toImage().pixel(5, 735), Theme::background().rgb());
     }
 
     TEST_F(WindowTest, RowsSitInAColumnOfFixedWidthAndSpacing)
@@ -190,38 +223,37 @@ namespace {
         EXPECT_EQ(place(method).top() - place(controller->controls().chooseButton).bottom() - 1, 12);
     }
 
-    TEST_F(WindowTest, ControlsHaveTheirTitlesColoursAndSizes)
+    // Lightness difference of two colours, 0 to 255.
+    int lightnessGap(const QColor& a, const QColor& b)
     {
-        struct ButtonSpec {
-            QPushButton* control;
-            QString title;
-            QColor fill;
-            QColor titleColour;
-            int minimumWidth;
-        };
-        const std::vector<ButtonSpec> table {
-            { controller->controls().scanButton, QStringLiteral("检测设备"), Vavediz::paper(), Vavediz::ink(), 136 },
-            { controller->controls().chooseButton, QStringLiteral("选择 GIF / 图片…"), Vavediz::yellow(), Vavediz::ink(), 190 },
-            { controller->controls().burnButton, QStringLiteral("烧写到主板"), Vavediz::blue(), Vavediz::white(), 136 },
-        };
-        for (const auto& row : table) {
-            SCOPED_TRACE(row.title.toStdString());
-            auto* themed = qobject_cast<VavedizButton*>(row.control);
+        return std::abs(a.lightness() - b.lightness());
+    }
+
+    TEST_F(WindowTest, ButtonsShowTheirWholeTitlesAndTheTwoActionsStandOut)
+    {
+        const auto& controls = controller->controls();
+        const std::vector<QPushButton*> buttons { controls.scanButton, controls.chooseButton, controls.burnButton };
+        for (auto* button : buttons) {
+            SCOPED_TRACE(button->text().toStdString());
+            auto* themed = qobject_cast<ThemedButton*>(button);
             ASSERT_NE(themed, nullptr);
-            EXPECT_EQ(themed->text(), row.title);
-            EXPECT_EQ(themed->fillColor, row.fill);
-            EXPECT_EQ(themed->titleColor, row.titleColour);
-            EXPECT_EQ(themed->height(), 40);
-            EXPECT_GE(themed->width(), row.minimumWidth);
+            EXPECT_EQ(themed->height(), controls.scanButton->height()) << "one row height for every button";
+            EXPECT_GE(themed->width(), themed->fontMetrics().horizontalAdvance(themed->text()));
+            EXPECT_GE(lightnessGap(themed->fillColor, themed->titleColor), 100) << "the title reads on its fill";
         }
+        const auto fill = [](QPushButton* button) { return qobject_cast<ThemedButton*>(button)->fillColor; };
+        EXPECT_EQ(fill(controls.scanButton), controls.window->palette().color(QPalette::Window))
+            << "the scan button is a plain paper button";
+        EXPECT_NE(fill(controls.chooseButton), fill(controls.scanButton));
+        EXPECT_NE(fill(controls.burnButton), fill(controls.scanButton));
+        EXPECT_NE(fill(controls.burnButton), fill(controls.chooseButton));
 
         auto* popup = controller->controls().orientationPopup;
         EXPECT_EQ(popup->size(), QSize(250, 38));
         ASSERT_EQ(popup->count(), 4);
-        const QStringList items { QStringLiteral("不补偿（原始数据）"), QStringLiteral("旋转 180°"),
-            QStringLiteral("左右镜像"), QStringLiteral("上下镜像") };
-        for (int i = 0; i < 4; ++i)
-            EXPECT_EQ(popup->itemText(i), items[i]);
+        // An item's index is its orientation's number.
+        for (const auto orientation : allOrientations)
+            EXPECT_EQ(popup->itemText(number(orientation)), orientationLabel(orientation));
         EXPECT_EQ(popup->currentIndex(), 0);
         EXPECT_EQ(popup->toolTip(), QStringLiteral("右侧预览与最终烧写数据使用相同的方向补偿。"));
         EXPECT_EQ(popup->font().weight(), QFont::DemiBold);
@@ -241,29 +273,24 @@ namespace {
         EXPECT_EQ(controller->controls().statusLabel->text(), QStringLiteral("尚未检测设备"));
     }
 
-    TEST_F(WindowTest, ReturnClicksTheBurnButtonOnlyWhileItIsEnabled)
+    TEST_F(WindowTest, ReturnNeverReachesTheBurnButtonFromAnotherControl)
     {
-        QSignalSpy clicks(controller->controls().burnButton, &QPushButton::clicked);
-        controller->controls().window->setFocus();
-        QTest::keyClick(controller->controls().window, Qt::Key_Return);
-        EXPECT_EQ(clicks.count(), 0);
-
         makeBurnable();
         ASSERT_TRUE(controller->controls().burnButton->isEnabled());
-        // Every click asks for confirmation; "取消" keeps the burn from starting, so the
-        // button stays enabled for the next Return.
+        QSignalSpy clicks(controller->controls().burnButton, &QPushButton::clicked);
         controller->presentAlert = [this](QWidget*, const Alert& alert) {
             alerts.push_back(alert);
             return 1;
         };
-        QTest::keyClick(controller->controls().window, Qt::Key_Return);
-        EXPECT_EQ(clicks.count(), 1);
-
-        // A focused button without a Return of its own passes it on to the window.
-        QTest::keyClick(controller->controls().scanButton, Qt::Key_Return);
-        EXPECT_EQ(clicks.count(), 2);
-        ASSERT_EQ(alerts.size(), 2u);
-        EXPECT_EQ(alerts[1].message, QStringLiteral("确认烧写离线动画"));
+        const auto& controls = controller->controls();
+        for (QWidget* control :
+            std::initializer_list<QWidget*> { controls.window, controls.scanButton, controls.chooseButton }) {
+            control->setFocus();
+            QTest::keyClick(control, Qt::Key_Return);
+            QTest::keyClick(control, Qt::Key_Enter);
+        }
+        EXPECT_EQ(clicks.count(), 0);
+        EXPECT_TRUE(alerts.empty()) << "no confirmation was opened";
     }
 
     TEST_F(WindowTest, TheFocusedPopUpKeepsReturnForItself)

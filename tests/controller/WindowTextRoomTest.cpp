@@ -4,7 +4,7 @@
 #include "FlowsHarness.h"
 #include "WindowLayoutSupport.h"
 
-#include "controller/ProgressValue.h"
+#include "ui/ProgressValue.h"
 #include "ui/PreviewImageView.h"
 
 #include <QAbstractButton>
@@ -71,13 +71,13 @@ namespace {
         ASSERT_TRUE(waitFor([this] { return controller->state().device.has_value(); }, 20000));
         const auto name = longChineseName(60);
         convert(makeQuarterGIF((name + QStringLiteral(".gif")).toStdString()));
-        ASSERT_TRUE(controller->controls().gifDetailLabel->text().startsWith(name));
+        ASSERT_TRUE(controller->controls().materialDetailLabel->text().startsWith(name));
         expectEveryTextWhole("after a conversion with a 60-character Chinese name");
         // The name, the source line and the output line: three lines of text at least.
-        EXPECT_GE(controller->controls().gifDetailLabel->height(),
-            3 * QFontMetrics(controller->controls().gifDetailLabel->font()).ascent());
+        EXPECT_GE(controller->controls().materialDetailLabel->height(),
+            3 * QFontMetrics(controller->controls().materialDetailLabel->font()).ascent());
 
-        controller->burnGIF(nullptr);
+        controller->burn(nullptr);
         ASSERT_TRUE(QTest::qWaitFor([this] { return progressValue(controller->controls().progress) > 5; }, 60000));
         expectEveryTextWhole("during a burn");
 

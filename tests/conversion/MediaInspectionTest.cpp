@@ -27,7 +27,7 @@ namespace {
         return "(no error)";
     }
 
-    void expectInfo(const GIFInfo& info, double width, double height, std::int64_t frames, double duration,
+    void expectInfo(const PictureInfo& info, double width, double height, std::int64_t frames, double duration,
         bool animated)
     {
         EXPECT_EQ(info.size.width, width);
@@ -54,7 +54,7 @@ namespace {
         for (const auto& c : cases) {
             const auto path = folder / "a.gif";
             writeFile(path, gifBytes(24, 12, fourColours, c.frames));
-            const GIFInfo info = inspectMedia(path);
+            const PictureInfo info = inspectMedia(path);
             expectInfo(info, 24, 12, static_cast<std::int64_t>(c.frames.size()), c.duration, true);
         }
     }

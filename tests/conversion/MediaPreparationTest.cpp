@@ -90,7 +90,7 @@ namespace {
     {
         TempFolder folder;
         convertPicture(320, 80, fourColumns, folder / "columns.png");
-        const GIFInfo info = prepareMediaFiles(
+        const PictureInfo info = prepareMediaFiles(
             folder / "columns.png", folder / "frames.bin", folder / "preview.gif", ffmpegPath(), profile);
         EXPECT_EQ(info.frameCount, 1);
         EXPECT_EQ(info.duration, 3.6);
@@ -98,7 +98,7 @@ namespace {
         EXPECT_EQ(info.size.width, 320);
         EXPECT_EQ(info.size.height, 80);
         expectFrames(readWholeFile(folder / "frames.bin"), middleColumns, 0);
-        const GIFInfo preview = inspectMedia(folder / "preview.gif");
+        const PictureInfo preview = inspectMedia(folder / "preview.gif");
         EXPECT_EQ(preview.frameCount, 36);
         EXPECT_EQ(preview.size.width, 160);
         EXPECT_EQ(preview.size.height, 80);
@@ -139,7 +139,7 @@ namespace {
         const TimelineCase& c = GetParam();
         TempFolder folder;
         writeFile(folder / "clip.gif", gifBytes(32, 16, palette, c.frames));
-        const GIFInfo info = prepareMediaFiles(
+        const PictureInfo info = prepareMediaFiles(
             folder / "clip.gif", folder / "frames.bin", folder / "preview.gif", ffmpegPath(), profile);
         EXPECT_TRUE(info.isAnimated);
         EXPECT_DOUBLE_EQ(info.duration, c.period);
@@ -187,7 +187,7 @@ namespace {
     {
         TempFolder folder;
         writeFile(folder / "one.gif", gifBytes(16, 8, palette, { { 3, 40 } }));
-        const GIFInfo info
+        const PictureInfo info
             = prepareMediaFiles(folder / "one.gif", folder / "frames.bin", folder / "preview.gif", ffmpegPath(), profile);
         EXPECT_FALSE(info.isAnimated);
         EXPECT_EQ(info.duration, 3.6);
@@ -226,7 +226,7 @@ namespace {
         writeHeic(folder / "plain.jpg", 320, 80, columns, false); // a HEIC under another name
         for (const char* name : { "turned.HEIC", "mirrored.heif", "plain.jpg" }) {
             SCOPED_TRACE(name);
-            const GIFInfo info
+            const PictureInfo info
                 = prepareMediaFiles(folder / name, folder / "frames.bin", folder / "preview.gif", ffmpegPath(), profile);
             EXPECT_EQ(info.frameCount, 1);
             EXPECT_EQ(info.duration, 3.6);
@@ -524,7 +524,7 @@ namespace {
     {
         TempFolder folder;
         convertPicture(1, 1, [](int, int) { return yellow; }, folder / "dot.png");
-        const GIFInfo info
+        const PictureInfo info
             = prepareMediaFiles(folder / "dot.png", folder / "frames.bin", folder / "p.gif", ffmpegPath(), profile);
         EXPECT_EQ(info.size.width, 1);
         expectFrames(readWholeFile(folder / "frames.bin"), [](int, int) { return yellow; }, 0);
@@ -539,7 +539,7 @@ namespace {
             SCOPED_TRACE(name);
             writeFile(name + ".gif", gifBytes(16, 8, palette, { { 1, 10 }, { 2, 10 } }));
             // Relative paths, as a user types them.
-            const GIFInfo info = prepareMediaFiles(name + ".gif", name + ".bin", name + ".preview.gif", ffmpegPath(), profile);
+            const PictureInfo info = prepareMediaFiles(name + ".gif", name + ".bin", name + ".preview.gif", ffmpegPath(), profile);
             EXPECT_EQ(info.frameCount, 2);
             EXPECT_EQ(std::filesystem::file_size(name + ".bin"), 921'600u);
             EXPECT_EQ(inspectMedia(name + ".preview.gif").frameCount, 36);

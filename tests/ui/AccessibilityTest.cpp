@@ -4,7 +4,7 @@
 #include "PopUpFixture.h"
 #include "support/AccessibleEventSpy.h"
 #include "ui/PreviewImageView.h"
-#include "ui/VavedizButton.h"
+#include "ui/ThemedButton.h"
 
 #include <QAccessibleActionInterface>
 #include <QProcess>
@@ -55,7 +55,7 @@ TEST_F(PopUpAccessibility, OpenPanelIsAListOfChoicesThatFollowsTheHighlight)
     popUp->setCurrentIndex(1);
     spy.clear();
     openWithKey(Qt::Key_Space);
-    OrientationMenuPanel* panel = openPanel();
+    ChoicePanel* panel = openPanel();
     EXPECT_TRUE(accessible->state().expanded);
     ASSERT_NE(list(), nullptr);
     EXPECT_EQ(list()->role(), QAccessible::List);
@@ -101,7 +101,7 @@ TEST_F(PopUpAccessibility, OpenPanelIsAListOfChoicesThatFollowsTheHighlight)
 TEST_F(PopUpAccessibility, PressingAChoiceChoosesItAndClosesTheList)
 {
     openWithKey(Qt::Key_Return);
-    OrientationMenuPanel* panel = openPanel();
+    ChoicePanel* panel = openPanel();
     spy.clear();
     list()->child(2)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
 

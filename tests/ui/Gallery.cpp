@@ -2,11 +2,11 @@
 // the whole look can be checked by eye:  zt3_gallery <output.png>
 // (run with QT_QPA_PLATFORM=offscreen where there is no display).
 #include "ui/Factories.h"
-#include "ui/OrientationMenuPanel.h"
+#include "ui/ChoicePanel.h"
 #include "ui/PreviewImageView.h"
-#include "ui/Vavediz.h"
-#include "ui/VavedizButton.h"
-#include "ui/VavedizPopUpButton.h"
+#include "ui/Theme.h"
+#include "ui/ThemedButton.h"
+#include "ui/ThemedPopUpButton.h"
 
 #include <QApplication>
 #include <QDir>
@@ -81,7 +81,7 @@ std::vector<Cell> states(QWidget* control, const std::function<void(QWidget*)>& 
 
 std::vector<Cell> buttonStates(const QString& title, const QColor& fill, const QColor& text)
 {
-    auto* button = static_cast<VavedizButton*>(zt3::button(title, qApp, [](QObject*) {}));
+    auto* button = static_cast<ThemedButton*>(zt3::button(title, qApp, [](QObject*) {}));
     button->fillColor = fill;
     button->titleColor = text;
     button->resize(button->sizeHint().expandedTo(button->minimumSize()).width(), 40);
@@ -97,7 +97,7 @@ QStringList orientationTitles()
 
 std::vector<Cell> popUpStates()
 {
-    auto* popUp = new VavedizPopUpButton;
+    auto* popUp = new ThemedPopUpButton;
     popUp->addItems(orientationTitles());
     popUp->resize(250, 38);
     auto cells = states(popUp, {});
@@ -113,7 +113,7 @@ std::vector<Cell> panelStates()
     std::vector<Cell> cells;
     QWidget host;
     host.resize(300, 260);
-    auto* popUp = new VavedizPopUpButton(&host);
+    auto* popUp = new ThemedPopUpButton(&host);
     popUp->addItems(orientationTitles());
     popUp->setGeometry(20, 20, 250, 38);
     popUp->setCurrentIndex(2);
@@ -167,14 +167,14 @@ std::vector<Cell> boxStates()
     auto* content = new QWidget;
     auto* stack = new QVBoxLayout(content);
     stack->setContentsMargins(0, 0, 0, 0);
-    stack->addWidget(zt3::label(QStringLiteral("尚未检测设备"), 14, QFont::DemiBold, Vavediz::ink()));
+    stack->addWidget(zt3::label(QStringLiteral("尚未检测设备"), 14, QFont::DemiBold, Theme::foreground()));
     stack->addWidget(zt3::label(
         QStringLiteral("这是一段很长的说明文字，用来检查中文标签在宽度不够时会在字与字之间换行，而且从不省略。<b>不是粗体</b>"), 13,
-        QFont::Normal, Vavediz::secondaryLabel()));
+        QFont::Normal, Theme::secondaryText()));
     stack->addWidget(zt3::label(QStringLiteral("a_very_long_animation_file_name_without_spaces_2024-12-16.gif\n源尺寸 320×80"), 13,
-        QFont::Normal, Vavediz::secondaryLabel()));
+        QFont::Normal, Theme::secondaryText()));
     stack->addWidget(zt3::label(QStringLiteral("推荐 160×80（2:1）；GIF 自动采样为 36 帧，静态图片复制为 36 帧。"), 12, QFont::Medium,
-        Vavediz::red()));
+        Theme::emphasis()));
     QFrame* box = makeBox(QStringLiteral("01 / 设备连接"), content);
     box->resize(320, box->heightForWidth(320));
     present(box);
@@ -241,12 +241,12 @@ int main(int argc, char** argv)
         return 1;
     }
     std::vector<Row> rows;
-    rows.push_back({ "VavedizButton (paper / ink)", buttonStates(QStringLiteral("检测设备"), Vavediz::paper(), Vavediz::ink()) });
-    rows.push_back({ "VavedizButton (yellow, 选择 rule)",
-        buttonStates(QStringLiteral("选择 GIF / 图片…"), Vavediz::yellow(), Vavediz::ink()) });
-    rows.push_back({ "VavedizButton (blue / white)", buttonStates(QStringLiteral("烧写到主板"), Vavediz::blue(), Vavediz::white()) });
-    rows.push_back({ "VavedizPopUpButton 250x38", popUpStates() });
-    rows.push_back({ "OrientationMenuPanel", panelStates() });
+    rows.push_back({ "ThemedButton (paper / ink)", buttonStates(QStringLiteral("检测设备"), Theme::background(), Theme::foreground()) });
+    rows.push_back({ "ThemedButton (yellow, 选择 rule)",
+        buttonStates(QStringLiteral("选择 GIF / 图片…"), Theme::accent(), Theme::foreground()) });
+    rows.push_back({ "ThemedButton (blue / white)", buttonStates(QStringLiteral("烧写到主板"), Theme::primaryAction(), Theme::onPrimaryAction()) });
+    rows.push_back({ "ThemedPopUpButton 250x38", popUpStates() });
+    rows.push_back({ "ChoicePanel", panelStates() });
     rows.push_back({ "PreviewImageView 410x205", previewStates(folder) });
     rows.push_back({ "makeBox + label", boxStates() });
     const QString output = QString::fromLocal8Bit(argv[1]);

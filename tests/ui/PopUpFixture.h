@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/OrientationMenuPanel.h"
-#include "ui/VavedizPopUpButton.h"
+#include "ui/ChoicePanel.h"
+#include "ui/ThemedPopUpButton.h"
 #include "ui/WidgetTestSupport.h"
 
 #include <QSignalSpy>
@@ -19,7 +19,7 @@ protected:
         window = std::make_unique<QWidget>();
         window->resize(400, 300);
         window->move(100, 100);
-        popUp = new VavedizPopUpButton(window.get());
+        popUp = new ThemedPopUpButton(window.get());
         popUp->addItems({ QStringLiteral("不补偿（原始数据）"), QStringLiteral("旋转 180°"), QStringLiteral("左右镜像"),
             QStringLiteral("上下镜像") });
         popUp->setGeometry(20, 20, 250, 38);
@@ -33,7 +33,7 @@ protected:
     }
 
     // The panel of the last opening while it shows, else null.
-    OrientationMenuPanel* openPanel() const
+    ChoicePanel* openPanel() const
     {
         return popUp->choices && popUp->choices->isVisible() ? popUp->choices.get() : nullptr;
     }
@@ -45,7 +45,7 @@ protected:
     }
 
     std::unique_ptr<QWidget> window;
-    VavedizPopUpButton* popUp = nullptr;
+    ThemedPopUpButton* popUp = nullptr;
     QWidget* other = nullptr;
     std::unique_ptr<QSignalSpy> activated;
     std::unique_ptr<QSignalSpy> textActivated;

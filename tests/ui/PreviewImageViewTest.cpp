@@ -1,5 +1,5 @@
 #include "ui/PreviewImageView.h"
-#include "ui/Vavediz.h"
+#include "ui/Theme.h"
 #include "ui/WidgetTestSupport.h"
 
 #include <QProcess>
@@ -51,16 +51,16 @@ QImage checkerboard(const QColor& a, const QColor& b)
 void expectCaption(const QImage& image)
 {
     const QRect all(0, 0, width, height);
-    const QRect caption = inkBounds(image, all, Vavediz::black());
+    const QRect caption = inkBounds(image, all, Theme::screenGround());
     ASSERT_FALSE(caption.isEmpty());
     EXPECT_NEAR(caption.center().x(), width / 2.0, 3.0);
     EXPECT_NEAR(caption.center().y(), height / 2.0, 6.0);
     // Large type: 32 points, eight characters.
     EXPECT_GT(caption.width(), 100);
     EXPECT_GT(caption.height(), 18);
-    EXPECT_GT(countColour(image, caption, Vavediz::paper()), 100);
-    EXPECT_EQ(pixel(image, 0, 0), Vavediz::black());
-    EXPECT_EQ(pixel(image, width - 1, height - 1), Vavediz::black());
+    EXPECT_GT(countColour(image, caption, Theme::background()), 100);
+    EXPECT_EQ(pixel(image, 0, 0), Theme::screenGround());
+    EXPECT_EQ(pixel(image, width - 1, height - 1), Theme::screenGround());
 }
 
 TEST_F(PreviewFixture, IsTwiceAsWideAsHighAndAtLeast410Wide)
@@ -81,8 +81,8 @@ TEST_F(PreviewFixture, WithoutAnImageShowsTheCentredCaption)
 
 TEST_F(PreviewFixture, ScreenSizedImageFillsTheViewWithCrispBlocks)
 {
-    const QColor a = Vavediz::yellow();
-    const QColor b = Vavediz::blue();
+    const QColor a = Theme::accent();
+    const QColor b = Theme::primaryAction();
     view.setImageFile(still(checkerboard(a, b), "board.png"));
     ASSERT_TRUE(view.hasImage());
     const QImage image = render(view);
@@ -110,25 +110,25 @@ TEST_F(PreviewFixture, ScreenSizedImageFillsTheViewWithCrispBlocks)
 TEST_F(PreviewFixture, WideImageIsFittedWithBlackBandsAboveAndBelow)
 {
     QImage wide(320, 80, QImage::Format_RGB32);
-    wide.fill(Vavediz::red());
+    wide.fill(Theme::emphasis());
     view.setImageFile(still(wide, "wide.png"));
     const QImage image = render(view);
     // 410 wide and 102.5 high, centred: rows 51.25 to 153.75.
     for (int y : { 0, 25, 50 })
-        EXPECT_EQ(countColour(image, QRect(0, y, width, 1), Vavediz::black()), width) << "row " << y;
+        EXPECT_EQ(countColour(image, QRect(0, y, width, 1), Theme::screenGround()), width) << "row " << y;
     for (int y : { 52, 100, 153 })
-        EXPECT_EQ(countColour(image, QRect(0, y, width, 1), Vavediz::red()), width) << "row " << y;
+        EXPECT_EQ(countColour(image, QRect(0, y, width, 1), Theme::emphasis()), width) << "row " << y;
     for (int y : { 155, 180, 204 })
-        EXPECT_EQ(countColour(image, QRect(0, y, width, 1), Vavediz::black()), width) << "row " << y;
+        EXPECT_EQ(countColour(image, QRect(0, y, width, 1), Theme::screenGround()), width) << "row " << y;
 }
 
 TEST_F(PreviewFixture, TallImageIsFittedWithBlackBandsLeftAndRight)
 {
     QImage tall(80, 80, QImage::Format_RGB32);
-    tall.fill(Vavediz::red());
+    tall.fill(Theme::emphasis());
     view.setImageFile(still(tall, "square.png"));
     const QImage image = render(view);
-    const QRect picture = inkBounds(image, QRect(0, 0, width, height), Vavediz::black());
+    const QRect picture = inkBounds(image, QRect(0, 0, width, height), Theme::screenGround());
     EXPECT_NEAR(picture.width(), 205, 1);
     EXPECT_EQ(picture.height(), 205);
     EXPECT_NEAR(picture.center().x(), width / 2.0, 1.0);

@@ -1,6 +1,6 @@
 #include "ui/Factories.h"
-#include "ui/Vavediz.h"
-#include "ui/VavedizButton.h"
+#include "ui/Theme.h"
+#include "ui/ThemedButton.h"
 #include "ui/WidgetTestSupport.h"
 
 #include <QFontMetricsF>
@@ -29,11 +29,11 @@ struct PaletteCase {
 };
 
 const PaletteCase paletteCases[] = {
-    { "paper", Vavediz::paper, 0.96, 0.94, 0.89, 0xF5F0E3 },
-    { "ink", Vavediz::ink, 0.09, 0.10, 0.10, 0x171A1A },
-    { "red", Vavediz::red, 0.78, 0.15, 0.10, 0xC7261A },
-    { "blue", Vavediz::blue, 0.08, 0.23, 0.67, 0x143BAB },
-    { "yellow", Vavediz::yellow, 0.96, 0.76, 0.12, 0xF5C21F },
+    { "background", Theme::background, 0.96, 0.94, 0.89, 0xF5F0E3 },
+    { "foreground", Theme::foreground, 0.09, 0.10, 0.10, 0x171A1A },
+    { "emphasis", Theme::emphasis, 0.78, 0.15, 0.10, 0xC7261A },
+    { "primaryAction", Theme::primaryAction, 0.08, 0.23, 0.67, 0x143BAB },
+    { "accent", Theme::accent, 0.96, 0.76, 0.12, 0xF5C21F },
 };
 
 TEST(Palette, FiveColoursHaveTheirExactValuesAndAreMadeOnce)
@@ -52,13 +52,13 @@ TEST(Palette, FiveColoursHaveTheirExactValuesAndAreMadeOnce)
 
 TEST(Palette, PlatformColoursTakeTheirLightForms)
 {
-    EXPECT_EQ(Vavediz::secondaryLabel(), QColor(0, 0, 0, 128));
-    EXPECT_EQ(Vavediz::darkGray(), QColor(0x55, 0x55, 0x55));
-    EXPECT_EQ(Vavediz::lightGray(), QColor(0xAA, 0xAA, 0xAA));
-    EXPECT_EQ(Vavediz::disabledFill(), QColor(0xD9, 0xD9, 0xD9));
-    EXPECT_EQ(Vavediz::systemRed(), QColor(0xFF, 0x3B, 0x30));
-    EXPECT_EQ(Vavediz::systemGreen(), QColor(0x34, 0xC7, 0x59));
-    EXPECT_EQ(Vavediz::systemOrange(), QColor(0xFF, 0x95, 0x00));
+    EXPECT_EQ(Theme::secondaryText(), QColor(0, 0, 0, 128));
+    EXPECT_EQ(Theme::disabledText(), QColor(0x55, 0x55, 0x55));
+    EXPECT_EQ(Theme::disabledAccent(), QColor(0xAA, 0xAA, 0xAA));
+    EXPECT_EQ(Theme::disabledFill(), QColor(0xD9, 0xD9, 0xD9));
+    EXPECT_EQ(Theme::disconnected(), QColor(0xFF, 0x3B, 0x30));
+    EXPECT_EQ(Theme::connected(), QColor(0x34, 0xC7, 0x59));
+    EXPECT_EQ(Theme::mismatched(), QColor(0xFF, 0x95, 0x00));
 }
 
 TEST(Fonts, APointIsOnePixelAndTheWeightIsKept)
@@ -84,12 +84,12 @@ TEST(Fonts, MonospacedFontGivesThePlaceholdersCharactersEqualAdvances)
 
 TEST(Label, IsPlainTextInItsFontAndColour)
 {
-    std::unique_ptr<QLabel> made(label(QStringLiteral("<b>文件</b>.gif"), 13, QFont::DemiBold, Vavediz::red()));
+    std::unique_ptr<QLabel> made(label(QStringLiteral("<b>文件</b>.gif"), 13, QFont::DemiBold, Theme::emphasis()));
     EXPECT_EQ(made->textFormat(), Qt::PlainText);
     EXPECT_EQ(made->text(), QStringLiteral("<b>文件</b>.gif"));
     EXPECT_EQ(made->font().pixelSize(), 13);
     EXPECT_EQ(made->font().weight(), QFont::DemiBold);
-    EXPECT_EQ(made->palette().color(QPalette::WindowText), Vavediz::red());
+    EXPECT_EQ(made->palette().color(QPalette::WindowText), Theme::emphasis());
     EXPECT_EQ(made->textInteractionFlags(), Qt::NoTextInteraction);
 }
 
@@ -105,7 +105,7 @@ TEST(Label, LongTextWrapsOntoMoreLinesInsteadOfBeingCut)
     };
     for (const auto& entry : cases) {
         SCOPED_TRACE(entry.name);
-        std::unique_ptr<QLabel> made(label(entry.text, 13, QFont::Normal, Vavediz::ink()));
+        std::unique_ptr<QLabel> made(label(entry.text, 13, QFont::Normal, Theme::foreground()));
         EXPECT_TRUE(made->wordWrap());
         // One line, and the step from one line to the next, as this label sets them.
         const int oneLine = made->heightForWidth(10000);
@@ -122,7 +122,7 @@ TEST(Label, LongTextWrapsOntoMoreLinesInsteadOfBeingCut)
         QWidget page;
         page.setAutoFillBackground(true);
         QPalette ground = page.palette();
-        ground.setColor(QPalette::Window, Vavediz::paper());
+        ground.setColor(QPalette::Window, Theme::background());
         page.setPalette(ground);
         page.resize(width + 40, height);
         QLabel* shown = made.release(); // the page owns it now
@@ -131,9 +131,9 @@ TEST(Label, LongTextWrapsOntoMoreLinesInsteadOfBeingCut)
         const QImage image = render(page);
         int inkedLines = 0;
         for (int line = 0; line + lineHeight <= height; line += lineHeight)
-            inkedLines += !zt3::test::inkBounds(image, QRect(0, line, width, lineHeight), Vavediz::paper()).isEmpty();
+            inkedLines += !zt3::test::inkBounds(image, QRect(0, line, width, lineHeight), Theme::background()).isEmpty();
         EXPECT_EQ(inkedLines, height / lineHeight);
-        EXPECT_TRUE(zt3::test::inkBounds(image, QRect(width, 0, 40, height), Vavediz::paper()).isEmpty());
+        EXPECT_TRUE(zt3::test::inkBounds(image, QRect(width, 0, 40, height), Theme::background()).isEmpty());
     }
 }
 
@@ -146,7 +146,7 @@ TEST(Label, LinesStandCloserThanTheFontAsksWithoutCuttingAnyGlyph)
     for (const QString& sample : { QStringLiteral("龍Égj像"), QStringLiteral("屏幕方向补偿"), QStringLiteral("ZT–3") })
         for (const qreal size : { 10.0, 12.0, 13.0, 14.0, 54.0 }) {
             SCOPED_TRACE(sample.toStdString() + " at " + std::to_string(size));
-            std::unique_ptr<QLabel> made(label(sample, size, QFont::Bold, Vavediz::ink()));
+            std::unique_ptr<QLabel> made(label(sample, size, QFont::Bold, Theme::foreground()));
             const int wide = 4 * static_cast<int>(size) * sample.size();
             const int oneLine = made->heightForWidth(wide);
             EXPECT_LE(oneLine, QFontMetrics(made->font()).height());
@@ -158,26 +158,26 @@ TEST(Label, LinesStandCloserThanTheFontAsksWithoutCuttingAnyGlyph)
 
             // The same text drawn by Qt with the font's own line height, as the reference.
             QImage reference(wide, 3 * static_cast<int>(size), QImage::Format_RGB32);
-            reference.fill(Vavediz::paper());
+            reference.fill(Theme::background());
             {
                 QPainter painter(&reference);
                 painter.setFont(made->font());
-                painter.setPen(Vavediz::ink());
+                painter.setPen(Theme::foreground());
                 painter.drawText(QPoint(0, static_cast<int>(size) + QFontMetrics(made->font()).ascent()), sample);
             }
-            const QRect expected = zt3::test::inkBounds(reference, reference.rect(), Vavediz::paper());
+            const QRect expected = zt3::test::inkBounds(reference, reference.rect(), Theme::background());
 
             QWidget page;
             page.setAutoFillBackground(true);
             QPalette ground = page.palette();
-            ground.setColor(QPalette::Window, Vavediz::paper());
+            ground.setColor(QPalette::Window, Theme::background());
             page.setPalette(ground);
             page.resize(wide, oneLine);
             QLabel* shown = made.release();
             shown->setParent(&page);
             shown->setGeometry(page.rect());
             const QImage image = render(page);
-            const QRect drawn = zt3::test::inkBounds(image, image.rect(), Vavediz::paper());
+            const QRect drawn = zt3::test::inkBounds(image, image.rect(), Theme::background());
             EXPECT_EQ(drawn.size(), expected.size()) << "drawn " << drawn.height() << " of " << expected.height();
         }
 }
@@ -185,7 +185,7 @@ TEST(Label, LinesStandCloserThanTheFontAsksWithoutCuttingAnyGlyph)
 TEST(Label, AtMostItsMaximumWidthWhenALayoutOffersMore)
 {
     std::unique_ptr<QLabel> made(label(QStringLiteral("推荐一百六十乘八十二比一自动采样为三十六帧静态图片复制为三十六帧"), 13,
-        QFont::Normal, Vavediz::ink()));
+        QFont::Normal, Theme::foreground()));
     const int atMaximum = made->heightForWidth(120);
     made->setMaximumWidth(120);
     EXPECT_EQ(made->heightForWidth(400), atMaximum);
@@ -208,7 +208,7 @@ TEST(ButtonFactory, SizesFollowTheChooseRule)
         QWidget row;
         auto* layout = new QHBoxLayout(&row);
         QPushButton* made = button(entry.title, &row, [](QObject*) {});
-        ASSERT_NE(qobject_cast<VavedizButton*>(made), nullptr);
+        ASSERT_NE(qobject_cast<ThemedButton*>(made), nullptr);
         layout->addWidget(made);
         layout->addStretch();
         row.resize(600, 120);
@@ -265,7 +265,7 @@ TEST(SectionBox, HeadingThenContentWithTheInsetsAndSpacing)
     EXPECT_EQ(heading->textFormat(), Qt::PlainText);
     EXPECT_EQ(heading->font().pixelSize(), 12);
     EXPECT_EQ(heading->font().weight(), QFont::Bold);
-    EXPECT_EQ(heading->palette().color(QPalette::WindowText), Vavediz::ink());
+    EXPECT_EQ(heading->palette().color(QPalette::WindowText), Theme::foreground());
     EXPECT_EQ(box->layout()->itemAt(1)->widget(), content);
 
     EXPECT_EQ(heading->geometry().topLeft(), QPoint(14, 14));
@@ -286,9 +286,9 @@ TEST(SectionBox, DrawsPaperInASharpTwoPointInkFrameAndNoTitleOfItsOwn)
     const int h = before.height();
     for (const QPoint edge : { QPoint(0, 0), QPoint(1, 1), QPoint(w - 1, h / 2), QPoint(w - 2, h / 2), QPoint(w / 2, h - 1),
              QPoint(w / 2, h - 2), QPoint(0, h - 1) })
-        EXPECT_EQ(pixel(before, edge.x(), edge.y()), Vavediz::ink()) << edge.x() << "," << edge.y();
+        EXPECT_EQ(pixel(before, edge.x(), edge.y()), Theme::foreground()) << edge.x() << "," << edge.y();
     for (const QPoint inside : { QPoint(2, 2), QPoint(w - 3, h / 2), QPoint(w / 2, h - 3), QPoint(w - 3, 2) })
-        EXPECT_EQ(pixel(before, inside.x(), inside.y()), Vavediz::paper()) << inside.x() << "," << inside.y();
+        EXPECT_EQ(pixel(before, inside.x(), inside.y()), Theme::background()) << inside.x() << "," << inside.y();
 
     box->setAccessibleName(QStringLiteral("另一个标题"));
     box->setWindowTitle(QStringLiteral("另一个标题"));

@@ -1,6 +1,6 @@
 #include "PopUpFixture.h"
-#include "ui/Vavediz.h"
-#include "ui/VavedizButton.h"
+#include "ui/Theme.h"
+#include "ui/ThemedButton.h"
 
 #include <QScreen>
 
@@ -12,11 +12,11 @@ using namespace zt3::test;
 namespace {
 
 // Which rows are filled yellow, as a string: "__Y_" for row 2 of four.
-std::string fills(const OrientationMenuPanel& panel)
+std::string fills(const ChoicePanel& panel)
 {
     std::string result;
-    for (const VavedizButton* row : panel.rows())
-        result += row->fillColor == Vavediz::yellow() ? 'Y' : row->fillColor == Vavediz::paper() ? '_' : '?';
+    for (const ThemedButton* row : panel.rows())
+        result += row->fillColor == Theme::accent() ? 'Y' : row->fillColor == Theme::background() ? '_' : '?';
     return result;
 }
 
@@ -26,7 +26,7 @@ TEST_F(PanelFixture, OpensBelowThePopUpAsWideAsItWithTheSelectionHighlighted)
 {
     popUp->setCurrentIndex(2);
     popUp->showChoices();
-    OrientationMenuPanel* panel = openPanel();
+    ChoicePanel* panel = openPanel();
     ASSERT_NE(panel, nullptr);
     const QPoint origin = popUp->mapToGlobal(QPoint(0, 0));
     EXPECT_EQ(panel->geometry(), QRect(origin.x(), origin.y() + 38 + 4, 250, 152));
@@ -40,14 +40,14 @@ TEST_F(PanelFixture, OpensBelowThePopUpAsWideAsItWithTheSelectionHighlighted)
 
     // Rows touch: a 2-point outer edge and 4 points of ink between neighbours.
     const QImage image = render(*panel);
-    EXPECT_EQ(pixel(image, 125, 0), Vavediz::ink());
-    EXPECT_EQ(pixel(image, 125, 1), Vavediz::ink());
-    EXPECT_EQ(pixel(image, 125, 2), Vavediz::paper());
+    EXPECT_EQ(pixel(image, 125, 0), Theme::foreground());
+    EXPECT_EQ(pixel(image, 125, 1), Theme::foreground());
+    EXPECT_EQ(pixel(image, 125, 2), Theme::background());
     for (int y = 36; y < 40; ++y)
-        EXPECT_EQ(pixel(image, 125, y), Vavediz::ink()) << y;
-    EXPECT_EQ(pixel(image, 5, 40), Vavediz::paper());
-    EXPECT_EQ(pixel(image, 5, 2 * 38 + 3), Vavediz::yellow());
-    EXPECT_EQ(pixel(image, 5, 3 * 38 + 3), Vavediz::paper());
+        EXPECT_EQ(pixel(image, 125, y), Theme::foreground()) << y;
+    EXPECT_EQ(pixel(image, 5, 40), Theme::background());
+    EXPECT_EQ(pixel(image, 5, 2 * 38 + 3), Theme::accent());
+    EXPECT_EQ(pixel(image, 5, 3 * 38 + 3), Theme::background());
 }
 
 TEST_F(PanelFixture, OpensAboveThePopUpNearTheBottomOfTheScreen)
@@ -58,7 +58,7 @@ TEST_F(PanelFixture, OpensAboveThePopUpNearTheBottomOfTheScreen)
     const QPoint origin = popUp->mapToGlobal(QPoint(0, 0));
     ASSERT_GT(origin.y() + 38 + 4 + 152 - 1, available.bottom()) << "the pop-up is not low enough for the test";
     popUp->showChoices();
-    OrientationMenuPanel* panel = openPanel();
+    ChoicePanel* panel = openPanel();
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->geometry(), QRect(origin.x(), origin.y() - 4 - 152, 250, 152));
 }
@@ -81,7 +81,7 @@ TEST_F(PanelFixture, ArrowsMoveTheHighlightWithinTheRowsOnly)
         SCOPED_TRACE(entry.expected);
         popUp->setCurrentIndex(entry.selected);
         popUp->showChoices();
-        OrientationMenuPanel* panel = openPanel();
+        ChoicePanel* panel = openPanel();
         ASSERT_NE(panel, nullptr);
         for (const Qt::Key key : entry.keys)
             QTest::keyClick(panel, key);
@@ -98,7 +98,7 @@ TEST_F(PanelFixture, EscapeClosesKeepsTheSelectionAndReturnsTheFocus)
     popUp->setCurrentIndex(1);
     other->setFocus(Qt::TabFocusReason);
     popUp->showPopup();
-    OrientationMenuPanel* panel = openPanel();
+    ChoicePanel* panel = openPanel();
     ASSERT_NE(panel, nullptr);
     QTest::keyClick(panel, Qt::Key_Down);
     QTest::keyClick(panel, Qt::Key_Escape);
@@ -129,7 +129,7 @@ TEST_P(PanelChoice, SelectsClosesReturnsTheFocusAndActivatesOnce)
     popUp->setCurrentIndex(entry.selected);
     other->setFocus(Qt::TabFocusReason);
     popUp->showChoices();
-    OrientationMenuPanel* panel = openPanel();
+    ChoicePanel* panel = openPanel();
     ASSERT_NE(panel, nullptr);
     switch (entry.how) {
     case Choice::Return:
@@ -165,7 +165,7 @@ TEST_F(PanelFixture, OtherKeysNeitherChooseNorClose)
 {
     popUp->setCurrentIndex(1);
     popUp->showChoices();
-    OrientationMenuPanel* panel = openPanel();
+    ChoicePanel* panel = openPanel();
     ASSERT_NE(panel, nullptr);
     QTest::keyClick(panel, Qt::Key_Enter, Qt::KeypadModifier);
     QTest::keyClick(panel, Qt::Key_Tab);
@@ -181,7 +181,7 @@ TEST_F(PanelFixture, ClickOutsideClosesWithoutAChoice)
 {
     popUp->setCurrentIndex(1);
     popUp->showChoices();
-    OrientationMenuPanel* panel = openPanel();
+    ChoicePanel* panel = openPanel();
     ASSERT_NE(panel, nullptr);
     QTest::keyClick(panel, Qt::Key_Down);
     // Through the window system, as a real click arrives while the panel holds the mouse.
@@ -195,13 +195,13 @@ TEST_F(PanelFixture, ClickOutsideClosesWithoutAChoice)
 TEST_F(PanelFixture, EveryOpeningBuildsAFreshPanelFromTheCurrentItems)
 {
     popUp->showChoices();
-    QPointer<OrientationMenuPanel> first = openPanel();
+    QPointer<ChoicePanel> first = openPanel();
     ASSERT_NE(first, nullptr);
     first->dismiss();
     popUp->setItemText(3, QStringLiteral("新的标题"));
     popUp->setCurrentIndex(3);
     popUp->showChoices();
-    OrientationMenuPanel* second = openPanel();
+    ChoicePanel* second = openPanel();
     ASSERT_NE(second, nullptr);
     EXPECT_NE(second, first.data());
     EXPECT_EQ(second->rows()[3]->text(), QStringLiteral("新的标题"));
@@ -222,13 +222,13 @@ TEST_F(PanelFixture, ReopeningFromTheActivationHandlerIsSafe)
 TEST_F(PanelFixture, RefersToThePopUpWeakly)
 {
     popUp->showChoices();
-    OrientationMenuPanel* panel = openPanel();
+    ChoicePanel* panel = openPanel();
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->selector(), popUp);
     // A panel whose pop-up is gone chooses nothing but can still be dismissed.
-    auto* lost = new VavedizPopUpButton(window.get());
+    auto* lost = new ThemedPopUpButton(window.get());
     lost->addItems({ QStringLiteral("甲"), QStringLiteral("乙") });
-    auto stray = std::make_unique<OrientationMenuPanel>(lost);
+    auto stray = std::make_unique<ChoicePanel>(lost);
     delete lost;
     EXPECT_EQ(stray->selector(), nullptr);
     stray->open();
@@ -242,7 +242,7 @@ TEST_F(PanelFixture, LosingTheKeyboardToAnotherWindowClosesWithoutAChoice)
 {
     popUp->setCurrentIndex(1);
     popUp->showChoices();
-    OrientationMenuPanel* panel = openPanel();
+    ChoicePanel* panel = openPanel();
     ASSERT_NE(panel, nullptr);
     QWidget elsewhere;
     elsewhere.resize(100, 100);
@@ -258,7 +258,7 @@ TEST_F(PanelFixture, LosingTheKeyboardToAnotherWindowClosesWithoutAChoice)
 TEST_F(PanelFixture, LosingTheKeyboardToAnotherApplicationClosesWithoutAChoice)
 {
     popUp->showChoices();
-    OrientationMenuPanel* panel = openPanel();
+    ChoicePanel* panel = openPanel();
     ASSERT_NE(panel, nullptr);
     // What the platform reports when another application takes the keyboard.
     emit qApp->applicationStateChanged(Qt::ApplicationInactive);

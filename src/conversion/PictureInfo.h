@@ -11,7 +11,7 @@ struct PixelSize {
 
 // What inspection learns about a source picture; preparation returns it with
 // `duration` set to the sampling period.
-struct GIFInfo {
+struct PictureInfo {
     PixelSize size;
     std::int64_t frameCount = 0;
     double duration = 0;

@@ -7,14 +7,14 @@
 
 namespace zt3 {
 
-class VavedizButton;
-class VavedizPopUpButton;
+class ThemedButton;
+class ThemedPopUpButton;
 
-// The choice list of a VavedizPopUpButton: a frameless pop-up window of 38-point
+// The choice list of a ThemedPopUpButton: a frameless pop-up window of 38-point
 // themed rows, one per item, the highlighted row yellow. It takes the keyboard while
 // shown and hides when it loses it or when the user clicks elsewhere. Assistive tools see
 // it as the pop-up's list of choices, each chosen by its press action.
-class OrientationMenuPanel : public QWidget {
+class ChoicePanel : public QWidget {
     Q_OBJECT
 public:
     static constexpr int rowHeight = 38;
@@ -22,7 +22,7 @@ public:
 
     // Builds the rows from `selector`'s items and highlights its current item; placed
     // and shown by open().
-    explicit OrientationMenuPanel(VavedizPopUpButton* selector);
+    explicit ChoicePanel(ThemedPopUpButton* selector);
 
     // Places the panel 4 points below the pop-up (above it when the panel would reach
     // below the screen's available area), as wide as it, and shows it with the keyboard.
@@ -36,8 +36,8 @@ public:
 
     int highlighted() const { return highlighted_; }
     void setHighlighted(int index);
-    const std::vector<VavedizButton*>& rows() const { return rows_; }
-    VavedizPopUpButton* selector() const { return selector_; }
+    const std::vector<ThemedButton*>& rows() const { return rows_; }
+    ThemedPopUpButton* selector() const { return selector_; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -46,8 +46,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QPointer<VavedizPopUpButton> selector_;
-    std::vector<VavedizButton*> rows_;
+    QPointer<ThemedPopUpButton> selector_;
+    std::vector<ThemedButton*> rows_;
     int highlighted_ = 0;
 };
 

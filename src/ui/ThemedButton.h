@@ -7,10 +7,10 @@ namespace zt3 {
 
 // A flat push button that draws every pixel itself: fill, 2-point ink frame (4 while
 // pressed), bold centred title, and an inner focus frame while it has the focus.
-class VavedizButton : public QPushButton {
+class ThemedButton : public QPushButton {
     Q_OBJECT
 public:
-    explicit VavedizButton(const QString& title = {}, QWidget* parent = nullptr);
+    explicit ThemedButton(const QString& title = {}, QWidget* parent = nullptr);
 
     // Plain stored values: whoever changes them on a visible button calls update().
     QColor fillColor;

@@ -1,5 +1,5 @@
 #include "PopUpFixture.h"
-#include "ui/Vavediz.h"
+#include "ui/Theme.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
@@ -22,9 +22,9 @@ constexpr int arrowX = width - 18; // 232
 constexpr int midY = height / 2; // 19
 const QRect titleArea(3, 3, dividerLeft - 3, height - 6);
 
-std::unique_ptr<VavedizPopUpButton> makePopUp(int selected)
+std::unique_ptr<ThemedPopUpButton> makePopUp(int selected)
 {
-    auto popUp = std::make_unique<VavedizPopUpButton>();
+    auto popUp = std::make_unique<ThemedPopUpButton>();
     popUp->addItems({ QStringLiteral("不补偿（原始数据）"), QStringLiteral("旋转 180°") });
     popUp->setCurrentIndex(selected);
     popUp->resize(width, height);
@@ -34,74 +34,74 @@ std::unique_ptr<VavedizPopUpButton> makePopUp(int selected)
 void expectFrame(const QImage& image, int thickness)
 {
     for (int i = 0; i < thickness + 1; ++i) {
-        const QColor expected = i < thickness ? Vavediz::ink() : Vavediz::paper();
+        const QColor expected = i < thickness ? Theme::foreground() : Theme::background();
         EXPECT_EQ(pixel(image, i, 10), expected) << "left, " << i << " in";
         EXPECT_EQ(pixel(image, 150, i), expected) << "top, " << i << " in";
         EXPECT_EQ(pixel(image, 150, height - 1 - i), expected) << "bottom, " << i << " in";
     }
     for (int i = 0; i < thickness; ++i)
-        EXPECT_EQ(pixel(image, width - 1 - i, 10), Vavediz::ink()) << "right, " << i << " in";
-    EXPECT_NE(pixel(image, width - 1 - thickness, 10), Vavediz::ink());
+        EXPECT_EQ(pixel(image, width - 1 - i, 10), Theme::foreground()) << "right, " << i << " in";
+    EXPECT_NE(pixel(image, width - 1 - thickness, 10), Theme::foreground());
 }
 
 void expectStripAndArrow(const QImage& image, const QColor& strip)
 {
-    EXPECT_EQ(pixel(image, dividerLeft - 1, 10), Vavediz::paper());
-    EXPECT_EQ(pixel(image, dividerLeft, 10), Vavediz::ink());
-    EXPECT_EQ(pixel(image, dividerLeft + 1, 10), Vavediz::ink());
+    EXPECT_EQ(pixel(image, dividerLeft - 1, 10), Theme::background());
+    EXPECT_EQ(pixel(image, dividerLeft, 10), Theme::foreground());
+    EXPECT_EQ(pixel(image, dividerLeft + 1, 10), Theme::foreground());
     EXPECT_EQ(pixel(image, dividerLeft + 2, 10), strip);
     EXPECT_EQ(pixel(image, width - 4, 10), strip);
     EXPECT_EQ(pixel(image, arrowX, 5), strip);
     // The triangle: flat side on top, full width there, narrowing to the apex below.
     EXPECT_EQ(pixel(image, arrowX, midY - 4), strip);
-    EXPECT_EQ(pixel(image, arrowX - 4, midY - 2), Vavediz::ink());
-    EXPECT_EQ(pixel(image, arrowX + 3, midY - 2), Vavediz::ink());
-    EXPECT_EQ(pixel(image, arrowX, midY - 1), Vavediz::ink());
+    EXPECT_EQ(pixel(image, arrowX - 4, midY - 2), Theme::foreground());
+    EXPECT_EQ(pixel(image, arrowX + 3, midY - 2), Theme::foreground());
+    EXPECT_EQ(pixel(image, arrowX, midY - 1), Theme::foreground());
     EXPECT_EQ(pixel(image, arrowX - 4, midY + 2), strip);
     EXPECT_EQ(pixel(image, arrowX + 4, midY + 2), strip);
     EXPECT_NE(pixel(image, arrowX, midY + 2), strip);
     EXPECT_EQ(pixel(image, arrowX, midY + 5), strip);
 }
 
-TEST(VavedizPopUpButtonDrawing, EnabledShowsPaperFieldTitleAndYellowStrip)
+TEST(ThemedPopUpButtonDrawing, EnabledShowsPaperFieldTitleAndYellowStrip)
 {
     const auto popUp = makePopUp(1);
     const QImage image = render(*popUp);
     expectFrame(image, 2);
-    expectStripAndArrow(image, Vavediz::yellow());
-    const QRect glyphs = inkBounds(image, titleArea, Vavediz::paper());
+    expectStripAndArrow(image, Theme::accent());
+    const QRect glyphs = inkBounds(image, titleArea, Theme::background());
     ASSERT_FALSE(glyphs.isEmpty());
     EXPECT_GE(glyphs.left(), 12);
     EXPECT_LE(glyphs.left(), 14);
     EXPECT_NEAR(glyphs.center().y(), height / 2.0, 3.0);
-    EXPECT_GT(countColour(image, titleArea, Vavediz::ink()), 10);
-    EXPECT_EQ(countColour(image, titleArea, Vavediz::darkGray()), 0);
+    EXPECT_GT(countColour(image, titleArea, Theme::foreground()), 10);
+    EXPECT_EQ(countColour(image, titleArea, Theme::disabledText()), 0);
 }
 
-TEST(VavedizPopUpButtonDrawing, DisabledGreysStripAndTitleButNotFrameOrArrow)
+TEST(ThemedPopUpButtonDrawing, DisabledGreysStripAndTitleButNotFrameOrArrow)
 {
     const auto popUp = makePopUp(1);
     popUp->setEnabled(false);
     const QImage image = render(*popUp);
     expectFrame(image, 2);
-    expectStripAndArrow(image, Vavediz::lightGray());
-    EXPECT_GT(countColour(image, titleArea, Vavediz::darkGray()), 10);
-    EXPECT_EQ(countColour(image, titleArea, Vavediz::ink()), 0);
+    expectStripAndArrow(image, Theme::disabledAccent());
+    EXPECT_GT(countColour(image, titleArea, Theme::disabledText()), 10);
+    EXPECT_EQ(countColour(image, titleArea, Theme::foreground()), 0);
 }
 
-TEST(VavedizPopUpButtonDrawing, NoSelectionDrawsNoTitle)
+TEST(ThemedPopUpButtonDrawing, NoSelectionDrawsNoTitle)
 {
     const auto popUp = makePopUp(-1);
     const QImage image = render(*popUp);
-    EXPECT_TRUE(inkBounds(image, titleArea, Vavediz::paper()).isEmpty());
-    expectStripAndArrow(image, Vavediz::yellow());
+    EXPECT_TRUE(inkBounds(image, titleArea, Theme::background()).isEmpty());
+    expectStripAndArrow(image, Theme::accent());
 }
 
 // The focus thickens the frame and draws the buttons' 2-point inner mark around the
 // title, 4 points in, ending 4 points before the strip's divider.
 void expectInnerFocusMark(const QImage& image, bool shown)
 {
-    const QColor mark = shown ? Vavediz::ink() : Vavediz::paper();
+    const QColor mark = shown ? Theme::foreground() : Theme::background();
     for (const int i : { 4, 5 }) {
         EXPECT_EQ(pixel(image, i, midY), mark) << "left, " << i << " in";
         EXPECT_EQ(pixel(image, 150, i), mark) << "top, " << i << " in";
@@ -109,11 +109,11 @@ void expectInnerFocusMark(const QImage& image, bool shown)
         EXPECT_EQ(pixel(image, dividerLeft - 1 - i, midY), mark) << "right, " << i << " before the divider";
     }
     for (const int i : { 3, 6 }) {
-        EXPECT_EQ(pixel(image, i, midY), Vavediz::paper()) << "left, " << i << " in";
-        EXPECT_EQ(pixel(image, 150, i), Vavediz::paper()) << "top, " << i << " in";
+        EXPECT_EQ(pixel(image, i, midY), Theme::background()) << "left, " << i << " in";
+        EXPECT_EQ(pixel(image, 150, i), Theme::background()) << "top, " << i << " in";
     }
-    EXPECT_EQ(pixel(image, dividerLeft - 1, midY), Vavediz::paper());
-    expectStripAndArrow(image, Vavediz::yellow());
+    EXPECT_EQ(pixel(image, dividerLeft - 1, midY), Theme::background());
+    expectStripAndArrow(image, Theme::accent());
 }
 
 TEST_F(PopUpFixture, FocusThickensTheFrameAndMarksTheTitle)
@@ -123,7 +123,7 @@ TEST_F(PopUpFixture, FocusThickensTheFrameAndMarksTheTitle)
     expectFrame(image, 3);
     expectInnerFocusMark(image, true);
     // The title stays clear of the mark.
-    const QRect glyphs = inkBounds(image, QRect(7, 7, dividerLeft - 14, height - 14), Vavediz::paper());
+    const QRect glyphs = inkBounds(image, QRect(7, 7, dividerLeft - 14, height - 14), Theme::background());
     EXPECT_GE(glyphs.left(), 12);
 
     other->setFocus(Qt::TabFocusReason);
@@ -157,7 +157,7 @@ TEST_F(PopUpFixture, ProgrammaticClickTogglesThePanel)
 {
     popUp->showPopup();
     ASSERT_NE(openPanel(), nullptr);
-    OrientationMenuPanel* first = openPanel();
+    ChoicePanel* first = openPanel();
     popUp->showPopup();
     EXPECT_EQ(openPanel(), nullptr);
     EXPECT_FALSE(first->isVisible());
@@ -257,7 +257,7 @@ TEST_F(PopUpFixture, ReturnGoesToTheFocusedPopUpBeforeAWindowShortcut)
 TEST_F(PopUpFixture, DestroyingThePopUpTakesItsPanelOffTheScreen)
 {
     popUp->showChoices();
-    QPointer<OrientationMenuPanel> panel = openPanel();
+    QPointer<ChoicePanel> panel = openPanel();
     ASSERT_NE(panel, nullptr);
     delete popUp;
     popUp = nullptr;

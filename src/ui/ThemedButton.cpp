@@ -1,7 +1,7 @@
-#include "VavedizButton.h"
+#include "ThemedButton.h"
 
 #include "Drawing.h"
-#include "Vavediz.h"
+#include "Theme.h"
 
 #include <QPainter>
 
@@ -16,32 +16,32 @@ namespace {
     constexpr int titleMargin = 16;
 }
 
-VavedizButton::VavedizButton(const QString& title, QWidget* parent)
+ThemedButton::ThemedButton(const QString& title, QWidget* parent)
     : QPushButton(title, parent)
-    , fillColor(Vavediz::paper())
-    , titleColor(Vavediz::ink())
+    , fillColor(Theme::background())
+    , titleColor(Theme::foreground())
 {
     setFont(titleFont());
 }
 
-QSize VavedizButton::sizeHint() const
+QSize ThemedButton::sizeHint() const
 {
     const QSizeF title = textBoxSize(text(), titleFont());
     return { static_cast<int>(std::ceil(title.width())) + 2 * titleMargin,
         static_cast<int>(std::ceil(title.height())) + titleMargin };
 }
 
-QSize VavedizButton::minimumSizeHint() const { return sizeHint(); }
+QSize ThemedButton::minimumSizeHint() const { return sizeHint(); }
 
-void VavedizButton::paintEvent(QPaintEvent*)
+void ThemedButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     const QRect bounds = rect();
-    const QColor ground = isEnabled() ? fillColor : Vavediz::disabledFill();
+    const QColor ground = isEnabled() ? fillColor : Theme::disabledFill();
     painter.fillRect(bounds, ground);
-    strokeInsetFrame(painter, bounds, 1, isDown() ? 4 : 2, Vavediz::ink());
+    strokeInsetFrame(painter, bounds, 1, isDown() ? 4 : 2, Theme::foreground());
     painter.setRenderHint(QPainter::TextAntialiasing);
-    drawCentredText(painter, bounds, text(), titleFont(), isEnabled() ? titleColor : Vavediz::darkGray());
+    drawCentredText(painter, bounds, text(), titleFont(), isEnabled() ? titleColor : Theme::disabledText());
     if (hasFocus())
         strokeInsetFrame(painter, bounds, 5, 2, focusMarkColour(ground));
 }

@@ -1,5 +1,5 @@
-#include "ui/Vavediz.h"
-#include "ui/VavedizButton.h"
+#include "ui/Theme.h"
+#include "ui/ThemedButton.h"
 #include "ui/WidgetTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -38,16 +38,16 @@ struct ButtonState {
 
 void PrintTo(const ButtonState& state, std::ostream* out) { *out << state.name; }
 
-class VavedizButtonStates : public ::testing::TestWithParam<ButtonState> { };
+class ThemedButtonStates : public ::testing::TestWithParam<ButtonState> { };
 
-TEST_P(VavedizButtonStates, FrameFillAndFocusMarkFromTheEdgeInwards)
+TEST_P(ThemedButtonStates, FrameFillAndFocusMarkFromTheEdgeInwards)
 {
     const ButtonState& state = GetParam();
     QWidget window;
-    auto* button = new VavedizButton(QStringLiteral("检测设备"), &window);
+    auto* button = new ThemedButton(QStringLiteral("检测设备"), &window);
     button->setGeometry(0, 0, width, height);
     window.resize(width, height);
-    button->fillColor = Vavediz::yellow();
+    button->fillColor = Theme::accent();
     zt3::test::showActive(window);
     if (state.focused) {
         button->setFocus(Qt::TabFocusReason);
@@ -60,14 +60,14 @@ TEST_P(VavedizButtonStates, FrameFillAndFocusMarkFromTheEdgeInwards)
     button->setEnabled(state.enabled);
 
     const QImage image = render(*button);
-    const QColor fill = state.enabled ? Vavediz::yellow() : Vavediz::disabledFill();
+    const QColor fill = state.enabled ? Theme::accent() : Theme::disabledFill();
     std::vector<QColor> expected;
     for (const char* c = state.edge; *c; ++c)
-        expected.push_back(*c == 'i' ? Vavediz::ink() : fill);
+        expected.push_back(*c == 'i' ? Theme::foreground() : fill);
     expectFrameAllRound(image, expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Drawing, VavedizButtonStates,
+INSTANTIATE_TEST_SUITE_P(Drawing, ThemedButtonStates,
     ::testing::Values(ButtonState { "enabled", true, false, false, "iiffffff" },
         ButtonState { "disabled", false, false, false, "iiffffff" },
         ButtonState { "pressed", true, true, false, "iiifffff" },
@@ -77,71 +77,71 @@ INSTANTIATE_TEST_SUITE_P(Drawing, VavedizButtonStates,
 
 // Ink on the blue burn button would stand out by 1.87:1 only: there the focus mark is
 // paper. On the lighter fills it stays ink.
-TEST(VavedizButton, FocusMarkStandsOutFromEveryFill)
+TEST(ThemedButton, FocusMarkStandsOutFromEveryFill)
 {
     const struct {
         const char* name;
         const QColor& fill;
         const QColor& mark;
     } cases[] = {
-        { "paper", Vavediz::paper(), Vavediz::ink() },
-        { "yellow", Vavediz::yellow(), Vavediz::ink() },
-        { "blue", Vavediz::blue(), Vavediz::paper() },
+        { "paper", Theme::background(), Theme::foreground() },
+        { "yellow", Theme::accent(), Theme::foreground() },
+        { "blue", Theme::primaryAction(), Theme::background() },
     };
     for (const auto& entry : cases) {
         SCOPED_TRACE(entry.name);
         QWidget window;
-        auto* button = new VavedizButton(QStringLiteral("烧写到主板"), &window);
+        auto* button = new ThemedButton(QStringLiteral("烧写到主板"), &window);
         button->setGeometry(0, 0, width, height);
         window.resize(width, height);
         button->fillColor = entry.fill;
-        button->titleColor = Vavediz::white();
+        button->titleColor = Theme::onPrimaryAction();
         zt3::test::showActive(window);
         button->setFocus(Qt::TabFocusReason);
         ASSERT_TRUE(button->hasFocus());
-        std::vector<QColor> expected { Vavediz::ink(), Vavediz::ink(), entry.fill, entry.fill, entry.mark, entry.mark,
+        std::vector<QColor> expected { Theme::foreground(), Theme::foreground(), entry.fill, entry.fill, entry.mark, entry.mark,
             entry.fill, entry.fill };
         expectFrameAllRound(render(*button), expected);
     }
 }
 
-TEST(VavedizButton, TitleIsCentredInItsColourAndDarkGreyWhenDisabled)
+TEST(ThemedButton, TitleIsCentredInItsColourAndDarkGreyWhenDisabled)
 {
-    VavedizButton button(QStringLiteral("烧写到主板"));
+    ThemedButton button(QStringLiteral("烧写到主板"));
     button.resize(width, height);
-    button.fillColor = Vavediz::blue();
-    button.titleColor = Vavediz::white();
+    button.fillColor = Theme::primaryAction();
+    button.titleColor = Theme::onPrimaryAction();
     const QRect inner(6, 6, width - 12, height - 12);
 
     QImage image = render(button);
-    const QRect glyphs = inkBounds(image, inner, Vavediz::blue());
+    const QRect glyphs = inkBounds(image, inner, Theme::primaryAction());
     ASSERT_FALSE(glyphs.isEmpty());
     EXPECT_NEAR(glyphs.center().x(), width / 2.0, 2.0);
     EXPECT_NEAR(glyphs.center().y(), height / 2.0, 3.0);
-    EXPECT_GT(countColour(image, inner, Vavediz::white()), 10);
-    EXPECT_EQ(countColour(image, inner, Vavediz::darkGray()), 0);
+    EXPECT_GT(countColour(image, inner, Theme::onPrimaryAction()), 10);
+    EXPECT_EQ(countColour(image, inner, Theme::disabledText()), 0);
 
     button.setEnabled(false);
     image = render(button);
-    EXPECT_GT(countColour(image, inner, Vavediz::darkGray()), 10);
-    EXPECT_EQ(countColour(image, inner, Vavediz::white()), 0);
-    EXPECT_EQ(inkBounds(image, inner, Vavediz::disabledFill()), glyphs);
+    EXPECT_GT(countColour(image, inner, Theme::disabledText()), 10);
+    EXPECT_EQ(countColour(image, inner, Theme::onPrimaryAction()), 0);
+    EXPECT_EQ(inkBounds(image, inner, Theme::disabledFill()), glyphs);
 }
 
-TEST(VavedizButton, EmptyTitleDrawsGroundAndFrameOnly)
+TEST(ThemedButton, EmptyTitleDrawsGroundAndFrameOnly)
 {
-    VavedizButton button;
+    ThemedButton button;
     button.resize(width, height);
     const QImage image = render(button);
-    EXPECT_EQ(countColour(image, QRect(2, 2, width - 4, height - 4), Vavediz::paper()), (width - 4) * (height - 4));
+    EXPECT_EQ(countColour(image, QRect(2, 2, width - 4, height - 4), Theme::background()), (width - 4) * (height - 4));
 }
 
-TEST(VavedizButton, TitleWiderThanTheButtonIsNeverElided)
+TEST(ThemedButton, TitleWiderThanTheButtonIsNeverElided)
 {
     const QString title = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ");
-    VavedizButton narrow(title);
+    ThemedButton narrow(title);
     narrow.resize(80, height);
-    VavedizButton wide(title);
+    ThemedButton wide(title);
     wide.resize(480, height);
     const QImage small = render(narrow);
     const QImage large = render(wide);
@@ -152,15 +152,15 @@ TEST(VavedizButton, TitleWiderThanTheButtonIsNeverElided)
     for (int y = 8; y < height - 8; ++y)
         for (int x = 8; x < 72; ++x) {
             differing += pixel(small, x, y) != pixel(large, x + shift, y);
-            glyphPixels += pixel(small, x, y) != Vavediz::paper();
+            glyphPixels += pixel(small, x, y) != Theme::background();
         }
     EXPECT_EQ(differing, 0);
     EXPECT_GT(glyphPixels, 20);
 }
 
-TEST(VavedizButton, AsksForRoomForItsWholeTitle)
+TEST(ThemedButton, AsksForRoomForItsWholeTitle)
 {
-    VavedizButton button(QStringLiteral("一个非常长的按钮标题"));
+    ThemedButton button(QStringLiteral("一个非常长的按钮标题"));
     EXPECT_GE(button.sizeHint().width(), QFontMetrics(systemFont(14, QFont::Bold)).horizontalAdvance(button.text()));
     EXPECT_EQ(button.font().pixelSize(), 14);
     EXPECT_EQ(button.font().weight(), QFont::Bold);

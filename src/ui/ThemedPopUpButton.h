@@ -6,16 +6,16 @@
 
 namespace zt3 {
 
-class OrientationMenuPanel;
+class ChoicePanel;
 
 // A QComboBox that draws itself (paper field, yellow arrow strip) and opens an
-// OrientationMenuPanel instead of the platform's list. Items, the current index and
+// ChoicePanel instead of the platform's list. Items, the current index and
 // the activated(int) signal stay those of QComboBox.
-class VavedizPopUpButton : public QComboBox {
+class ThemedPopUpButton : public QComboBox {
     Q_OBJECT
 public:
-    explicit VavedizPopUpButton(QWidget* parent = nullptr);
-    ~VavedizPopUpButton() override;
+    explicit ThemedPopUpButton(QWidget* parent = nullptr);
+    ~ThemedPopUpButton() override;
 
     // Opens the choice panel, or closes it when it is showing. Does nothing while the
     // pop-up is disabled, not shown, or empty.
@@ -31,10 +31,10 @@ public:
     // A panel may be replaced from inside one of its own event handlers (a choice whose
     // handler reopens the pop-up), so it is deleted once control is back in the loop.
     struct DeleteLater {
-        void operator()(OrientationMenuPanel* panel) const;
+        void operator()(ChoicePanel* panel) const;
     };
     // The panel built by the last opening.
-    std::unique_ptr<OrientationMenuPanel, DeleteLater> choices;
+    std::unique_ptr<ChoicePanel, DeleteLater> choices;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

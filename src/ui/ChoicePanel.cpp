@@ -1,8 +1,8 @@
-#include "OrientationMenuPanel.h"
+#include "ChoicePanel.h"
 
-#include "Vavediz.h"
-#include "VavedizButton.h"
-#include "VavedizPopUpButton.h"
+#include "Theme.h"
+#include "ThemedButton.h"
+#include "ThemedPopUpButton.h"
 
 #include <QAccessibleActionInterface>
 #include <QAccessibleWidget>
@@ -21,7 +21,7 @@ namespace {
     // (a pop-up window is no child of the application's window list).
     class PanelAccessible : public QAccessibleWidget {
     public:
-        explicit PanelAccessible(OrientationMenuPanel* panel)
+        explicit PanelAccessible(ChoicePanel* panel)
             : QAccessibleWidget(panel, QAccessible::List)
         {
         }
@@ -42,14 +42,14 @@ namespace {
         }
 
     private:
-        OrientationMenuPanel* panel() const { return static_cast<OrientationMenuPanel*>(widget()); }
+        ChoicePanel* panel() const { return static_cast<ChoicePanel*>(widget()); }
     };
 
     // One choice of the panel: a list item, selected and focused while highlighted. Its
     // press chooses it, as a click or Return does; set-focus only highlights it.
     class ChoiceAccessible : public QAccessibleWidget {
     public:
-        explicit ChoiceAccessible(VavedizButton* row)
+        explicit ChoiceAccessible(ThemedButton* row)
             : QAccessibleWidget(row, QAccessible::ListItem)
         {
         }
@@ -57,7 +57,7 @@ namespace {
         QString text(QAccessible::Text kind) const override
         {
             if (kind == QAccessible::Name)
-                return static_cast<VavedizButton*>(widget())->text();
+                return static_cast<ThemedButton*>(widget())->text();
             return QAccessibleWidget::text(kind);
         }
 
@@ -82,7 +82,7 @@ namespace {
         }
 
     private:
-        OrientationMenuPanel* panel() const { return static_cast<OrientationMenuPanel*>(widget()->parentWidget()); }
+        ChoicePanel* panel() const { return static_cast<ChoicePanel*>(widget()->parentWidget()); }
         int index() const
         {
             const auto& rows = panel()->rows();
@@ -92,12 +92,12 @@ namespace {
 
     QAccessibleInterface* panelAccessibleFactory(const QString& className, QObject* object)
     {
-        if (className == QLatin1String(OrientationMenuPanel::staticMetaObject.className()))
-            if (auto* panel = qobject_cast<OrientationMenuPanel*>(object))
+        if (className == QLatin1String(ChoicePanel::staticMetaObject.className()))
+            if (auto* panel = qobject_cast<ChoicePanel*>(object))
                 return new PanelAccessible(panel);
-        if (className == QLatin1String(VavedizButton::staticMetaObject.className()))
-            if (auto* row = qobject_cast<VavedizButton*>(object))
-                if (qobject_cast<OrientationMenuPanel*>(row->parentWidget()))
+        if (className == QLatin1String(ThemedButton::staticMetaObject.className()))
+            if (auto* row = qobject_cast<ThemedButton*>(object))
+                if (qobject_cast<ChoicePanel*>(row->parentWidget()))
                     return new ChoiceAccessible(row);
         return nullptr;
     }
@@ -121,7 +121,7 @@ namespace {
     }
 }
 
-OrientationMenuPanel::OrientationMenuPanel(VavedizPopUpButton* selector)
+ChoicePanel::ChoicePanel(ThemedPopUpButton* selector)
     : QWidget(nullptr, Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint)
     , selector_(selector)
 {
@@ -131,7 +131,7 @@ OrientationMenuPanel::OrientationMenuPanel(VavedizPopUpButton* selector)
     setScreen(selector->screen());
     const int width = selector->width();
     for (int i = 0; i < selector->count(); ++i) {
-        auto* row = new VavedizButton(selector->itemText(i), this);
+        auto* row = new ThemedButton(selector->itemText(i), this);
         row->setFocusPolicy(Qt::NoFocus);
         row->setGeometry(0, rowHeight * i, width, rowHeight);
         connect(row, &QPushButton::clicked, this, [this, i] { choose(i); });
@@ -147,7 +147,7 @@ OrientationMenuPanel::OrientationMenuPanel(VavedizPopUpButton* selector)
     });
 }
 
-void OrientationMenuPanel::open()
+void ChoicePanel::open()
 {
     if (!selector_)
         return;
@@ -166,12 +166,12 @@ void OrientationMenuPanel::open()
         notify(rows_[highlighted_], QAccessible::Focus);
 }
 
-void OrientationMenuPanel::setHighlighted(int index)
+void ChoicePanel::setHighlighted(int index)
 {
     const bool moved = index != highlighted_;
     highlighted_ = index;
     for (int i = 0; i < static_cast<int>(rows_.size()); ++i) {
-        rows_[i]->fillColor = i == index ? Vavediz::yellow() : Vavediz::paper();
+        rows_[i]->fillColor = i == index ? Theme::accent() : Theme::background();
         rows_[i]->update();
     }
     // The keyboard stays on the panel; a screen reader follows the highlighted row.
@@ -179,9 +179,9 @@ void OrientationMenuPanel::setHighlighted(int index)
         notify(rows_[index], QAccessible::Focus);
 }
 
-void OrientationMenuPanel::choose(int index)
+void ChoicePanel::choose(int index)
 {
-    QPointer<VavedizPopUpButton> popUp = selector_;
+    QPointer<ThemedPopUpButton> popUp = selector_;
     if (!popUp || index < 0 || index >= popUp->count())
         return;
     popUp->setCurrentIndex(index);
@@ -194,7 +194,7 @@ void OrientationMenuPanel::choose(int index)
         emit popUp->textActivated(popUp->itemText(index));
 }
 
-void OrientationMenuPanel::dismiss()
+void ChoicePanel::dismiss()
 {
     hide();
     if (selector_) {
@@ -203,7 +203,7 @@ void OrientationMenuPanel::dismiss()
     }
 }
 
-void OrientationMenuPanel::keyPressEvent(QKeyEvent* event)
+void ChoicePanel::keyPressEvent(QKeyEvent* event)
 {
     const int last = static_cast<int>(rows_.size()) - 1;
     switch (event->key()) {
@@ -226,7 +226,7 @@ void OrientationMenuPanel::keyPressEvent(QKeyEvent* event)
     }
 }
 
-void OrientationMenuPanel::mousePressEvent(QMouseEvent* event)
+void ChoicePanel::mousePressEvent(QMouseEvent* event)
 {
     // A press on the pop-up itself only closes the panel: it must not reach the pop-up
     // afterwards and open a new one.
@@ -236,17 +236,17 @@ void OrientationMenuPanel::mousePressEvent(QMouseEvent* event)
     QWidget::mousePressEvent(event);
 }
 
-void OrientationMenuPanel::hideEvent(QHideEvent* event)
+void ChoicePanel::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
     notify(this, QAccessible::PopupMenuEnd);
     notifyExpansion(selector_);
 }
 
-void OrientationMenuPanel::paintEvent(QPaintEvent*)
+void ChoicePanel::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), Vavediz::paper());
+    painter.fillRect(rect(), Theme::background());
 }
 
 } // namespace zt3

@@ -1,10 +1,13 @@
-#include "Vavediz.h"
+#include "Theme.h"
 
+#include <QApplication>
 #include <QFontDatabase>
+#include <QStyle>
+#include <QStyleFactory>
 
 namespace zt3 {
 
-namespace Vavediz {
+namespace Theme {
 
 namespace {
     QColor srgb(double red, double green, double blue)
@@ -14,52 +17,52 @@ namespace {
 }
 
 // Function-local statics: made once on first use (thread-safe), the same object after.
-const QColor& paper()
+const QColor& background()
 {
     static const QColor colour = srgb(0.96, 0.94, 0.89);
     return colour;
 }
-const QColor& ink()
+const QColor& foreground()
 {
     static const QColor colour = srgb(0.09, 0.10, 0.10);
     return colour;
 }
-const QColor& red()
+const QColor& emphasis()
 {
     static const QColor colour = srgb(0.78, 0.15, 0.10);
     return colour;
 }
-const QColor& blue()
+const QColor& primaryAction()
 {
     static const QColor colour = srgb(0.08, 0.23, 0.67);
     return colour;
 }
-const QColor& yellow()
+const QColor& accent()
 {
     static const QColor colour = srgb(0.96, 0.76, 0.12);
     return colour;
 }
-const QColor& secondaryLabel()
+const QColor& secondaryText()
 {
     static const QColor colour(0, 0, 0, 128);
     return colour;
 }
-const QColor& white()
+const QColor& onPrimaryAction()
 {
     static const QColor colour(255, 255, 255);
     return colour;
 }
-const QColor& black()
+const QColor& screenGround()
 {
     static const QColor colour(0, 0, 0);
     return colour;
 }
-const QColor& darkGray()
+const QColor& disabledText()
 {
     static const QColor colour(0x55, 0x55, 0x55);
     return colour;
 }
-const QColor& lightGray()
+const QColor& disabledAccent()
 {
     static const QColor colour(0xAA, 0xAA, 0xAA);
     return colour;
@@ -69,23 +72,23 @@ const QColor& disabledFill()
     static const QColor colour(0xD9, 0xD9, 0xD9);
     return colour;
 }
-const QColor& systemRed()
+const QColor& disconnected()
 {
     static const QColor colour(0xFF, 0x3B, 0x30);
     return colour;
 }
-const QColor& systemGreen()
+const QColor& connected()
 {
     static const QColor colour(0x34, 0xC7, 0x59);
     return colour;
 }
-const QColor& systemOrange()
+const QColor& mismatched()
 {
     static const QColor colour(0xFF, 0x95, 0x00);
     return colour;
 }
 
-} // namespace Vavediz
+} // namespace Theme
 
 namespace {
     // The window is laid out in device-independent pixels, one per point, so a font's
@@ -108,6 +111,21 @@ QFont systemFont(qreal pointSize, QFont::Weight weight)
 QFont monospacedSystemFont(qreal pointSize, QFont::Weight weight)
 {
     return sized(QFontDatabase::systemFont(QFontDatabase::FixedFont), pointSize, weight);
+}
+
+void applyLightAppearance()
+{
+    auto* style = QStyleFactory::create(QStringLiteral("Fusion"));
+    QApplication::setStyle(style);
+    auto palette = style->standardPalette();
+    palette.setColor(QPalette::Window, Theme::background());
+    palette.setColor(QPalette::Button, Theme::background());
+    for (const auto group : { QPalette::Active, QPalette::Inactive })
+        for (const auto role : { QPalette::WindowText, QPalette::ButtonText, QPalette::Text })
+            palette.setColor(group, role, Theme::foreground());
+    palette.setColor(QPalette::Highlight, Theme::primaryAction());
+    palette.setColor(QPalette::HighlightedText, Theme::onPrimaryAction());
+    QApplication::setPalette(palette);
 }
 
 } // namespace zt3

@@ -1,8 +1,8 @@
-#include "VavedizPopUpButton.h"
+#include "ThemedPopUpButton.h"
 
 #include "Drawing.h"
-#include "OrientationMenuPanel.h"
-#include "Vavediz.h"
+#include "ChoicePanel.h"
+#include "Theme.h"
 
 #include <QAccessibleWidget>
 #include <QKeyEvent>
@@ -34,7 +34,7 @@ namespace {
     // choices.
     class PopUpAccessible : public QAccessibleWidget {
     public:
-        explicit PopUpAccessible(VavedizPopUpButton* popUp)
+        explicit PopUpAccessible(ThemedPopUpButton* popUp)
             : QAccessibleWidget(popUp, QAccessible::ComboBox)
         {
         }
@@ -86,8 +86,8 @@ namespace {
         }
 
     private:
-        VavedizPopUpButton* popUp() const { return static_cast<VavedizPopUpButton*>(widget()); }
-        OrientationMenuPanel* openPanel() const
+        ThemedPopUpButton* popUp() const { return static_cast<ThemedPopUpButton*>(widget()); }
+        ChoicePanel* openPanel() const
         {
             const auto& panel = popUp()->choices;
             return panel && panel->isVisible() ? panel.get() : nullptr;
@@ -96,20 +96,20 @@ namespace {
 
     QAccessibleInterface* popUpAccessibleFactory(const QString& className, QObject* object)
     {
-        if (className == QLatin1String(VavedizPopUpButton::staticMetaObject.className()))
-            if (auto* popUp = qobject_cast<VavedizPopUpButton*>(object))
+        if (className == QLatin1String(ThemedPopUpButton::staticMetaObject.className()))
+            if (auto* popUp = qobject_cast<ThemedPopUpButton*>(object))
                 return new PopUpAccessible(popUp);
         return nullptr;
     }
 }
 
-void VavedizPopUpButton::DeleteLater::operator()(OrientationMenuPanel* panel) const
+void ThemedPopUpButton::DeleteLater::operator()(ChoicePanel* panel) const
 {
     panel->hide();
     panel->deleteLater();
 }
 
-VavedizPopUpButton::VavedizPopUpButton(QWidget* parent)
+ThemedPopUpButton::ThemedPopUpButton(QWidget* parent)
     : QComboBox(parent)
 {
     static const bool accessibleInstalled = (QAccessible::installFactory(popUpAccessibleFactory), true);
@@ -117,9 +117,9 @@ VavedizPopUpButton::VavedizPopUpButton(QWidget* parent)
     setFont(titleFont());
 }
 
-VavedizPopUpButton::~VavedizPopUpButton() = default;
+ThemedPopUpButton::~ThemedPopUpButton() = default;
 
-void VavedizPopUpButton::showChoices()
+void ThemedPopUpButton::showChoices()
 {
     if (!isEnabled() || !isVisible() || count() == 0)
         return;
@@ -127,19 +127,19 @@ void VavedizPopUpButton::showChoices()
         choices->dismiss();
         return;
     }
-    choices.reset(new OrientationMenuPanel(this));
+    choices.reset(new ChoicePanel(this));
     choices->open();
 }
 
-void VavedizPopUpButton::showPopup() { showChoices(); }
+void ThemedPopUpButton::showPopup() { showChoices(); }
 
-void VavedizPopUpButton::hidePopup()
+void ThemedPopUpButton::hidePopup()
 {
     if (choices && choices->isVisible())
         choices->dismiss();
 }
 
-bool VavedizPopUpButton::accessibilityPerformPress()
+bool ThemedPopUpButton::accessibilityPerformPress()
 {
     if (!isEnabled())
         return false;
@@ -147,7 +147,7 @@ bool VavedizPopUpButton::accessibilityPerformPress()
     return true;
 }
 
-QSize VavedizPopUpButton::sizeHint() const
+QSize ThemedPopUpButton::sizeHint() const
 {
     qreal widest = 0;
     for (int i = 0; i < count(); ++i)
@@ -155,9 +155,9 @@ QSize VavedizPopUpButton::sizeHint() const
     return { static_cast<int>(std::ceil(widest)) + 2 * titleLeft + stripWidth, preferredHeight };
 }
 
-QSize VavedizPopUpButton::minimumSizeHint() const { return { titleLeft + stripWidth, preferredHeight }; }
+QSize ThemedPopUpButton::minimumSizeHint() const { return { titleLeft + stripWidth, preferredHeight }; }
 
-bool VavedizPopUpButton::event(QEvent* event)
+bool ThemedPopUpButton::event(QEvent* event)
 {
     // The pop-up handles its opening keys itself, before any window-wide shortcut
     // (the default button's Return) can take them.
@@ -169,7 +169,7 @@ bool VavedizPopUpButton::event(QEvent* event)
     return QComboBox::event(event);
 }
 
-void VavedizPopUpButton::paintEvent(QPaintEvent*)
+void ThemedPopUpButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     const QRect bounds = rect();
@@ -177,33 +177,33 @@ void VavedizPopUpButton::paintEvent(QPaintEvent*)
     const qreal height = bounds.height();
     const qreal stripLeft = width - stripWidth;
 
-    painter.fillRect(bounds, Vavediz::paper());
-    painter.fillRect(QRectF(stripLeft, 0, stripWidth, height), isEnabled() ? Vavediz::yellow() : Vavediz::lightGray());
+    painter.fillRect(bounds, Theme::background());
+    painter.fillRect(QRectF(stripLeft, 0, stripWidth, height), isEnabled() ? Theme::accent() : Theme::disabledAccent());
     const qreal frame = hasFocus() ? 3 : 2;
-    strokeInsetFrame(painter, bounds, frame / 2, frame, Vavediz::ink());
+    strokeInsetFrame(painter, bounds, frame / 2, frame, Theme::foreground());
     // One point more of frame is hard to see: the focus also draws the buttons' inner
     // mark around the title, clear of the strip.
     if (hasFocus())
         strokeInsetFrame(painter, QRect(0, 0, static_cast<int>(stripLeft) - 1, bounds.height()), focusInset, 2,
-            Vavediz::ink());
+            Theme::foreground());
     // The divider is a 2-point line centred on the strip's left edge.
-    painter.fillRect(QRectF(stripLeft - 1, 0, 2, height), Vavediz::ink());
+    painter.fillRect(QRectF(stripLeft - 1, 0, 2, height), Theme::foreground());
 
     painter.setRenderHint(QPainter::TextAntialiasing);
     const QString title = currentIndex() >= 0 ? itemText(currentIndex()) : QString();
     const QFont font = titleFont();
     const QSizeF titleSize = textBoxSize(title, font);
     drawTextBox(painter, QPointF(titleLeft, (height - titleSize.height()) * 0.5), title, font,
-        isEnabled() ? Vavediz::ink() : Vavediz::darkGray());
+        isEnabled() ? Theme::foreground() : Theme::disabledText());
 
     const qreal midY = height / 2;
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(Vavediz::ink());
+    painter.setBrush(Theme::foreground());
     painter.drawPolygon(QPolygonF({ QPointF(width - 24, midY - 3), QPointF(width - 12, midY - 3), QPointF(width - 18, midY + 4) }));
 }
 
-void VavedizPopUpButton::mousePressEvent(QMouseEvent* event)
+void ThemedPopUpButton::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton) {
         event->ignore();
@@ -214,9 +214,9 @@ void VavedizPopUpButton::mousePressEvent(QMouseEvent* event)
 }
 
 // QComboBox opens its list on release where touch sets the focus; the press already did.
-void VavedizPopUpButton::mouseReleaseEvent(QMouseEvent* event) { event->accept(); }
+void ThemedPopUpButton::mouseReleaseEvent(QMouseEvent* event) { event->accept(); }
 
-void VavedizPopUpButton::keyPressEvent(QKeyEvent* event)
+void ThemedPopUpButton::keyPressEvent(QKeyEvent* event)
 {
     if (opensChoices(event->key())) {
         event->accept();
@@ -228,8 +228,8 @@ void VavedizPopUpButton::keyPressEvent(QKeyEvent* event)
     QWidget::keyPressEvent(event);
 }
 
-void VavedizPopUpButton::wheelEvent(QWheelEvent* event) { event->ignore(); }
+void ThemedPopUpButton::wheelEvent(QWheelEvent* event) { event->ignore(); }
 
-void VavedizPopUpButton::inputMethodEvent(QInputMethodEvent* event) { event->ignore(); }
+void ThemedPopUpButton::inputMethodEvent(QInputMethodEvent* event) { event->ignore(); }
 
 } // namespace zt3

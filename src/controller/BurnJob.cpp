@@ -1,0 +1,166 @@
+#include "BurnJob.h"
+
+#include "GeneratedFiles.h"
+#include "MainQueue.h"
+#include "SleepInhibitor.h"
+#include "TimeStamp.h"
+#include "WorkspaceFolders.h"
+#include "texts/Texts.h"
+#include "core/AppError.h"
+#include "conversion/Transform.h"
+#include "devicelink/DeviceTool.h"
+
+#include <QPointer>
+#include <QThreadPool>
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+#include <variant>
+
+namespace zt3 {
+
+namespace {
+    // The uid comes from the gadget; a "/" (or a NUL) in it must never move the backup out
+    // of its folder, so those become "_" in the file name.
+    std::string backupFileName(const std::string& uid)
+    {
+        auto part = firstCharacters(uid, 12);
+        std::replace_if(part.begin(), part.end(), [](char c) { return c == '/' || c == '\0'; }, '_');
+        return "animation-layout-" + part + "-" + timeStamp() + ".bin";
+    }
+
+    bool isConfirmedGadget(const DeviceInfo& confirmed, const std::optional<DeviceInfo>& current)
+    {
+        return current && current->port == confirmed.port && current->uid == confirmed.uid
+            && current->isSupportedScreen();
+    }
+
+    // Thrown when the gadget on the port is not the confirmed one; it carries what the
+    // port holds now (nothing when no gadget answers).
+    struct GadgetChanged {
+        std::optional<DeviceInfo> current;
+    };
+
+    // The presence watch only looks for the port once a second, so a gadget swapped for
+    // another between two looks goes unseen there; the gadget is asked again right before
+    // anything is written.
+    void requireConfirmedGadget(const BurnOrder& order)
+    {
+        const auto report = runDeviceReport(order.tool.interpreter, order.tool.script);
+        std::optional<DeviceInfo> current;
+        if (report.status == 0) {
+            try {
+                current = DeviceInfo::decode(report.output);
+            } catch (const std::exception&) {
+                // An unreadable report names no gadget.
+            }
+        }
+        if (!isConfirmedGadget(order.device, current))
+            throw GadgetChanged { std::move(current) };
+    }
+
+    // The one call that runs the device tool's write.
+    ProcessResult writeAnimation(const BurnOrder& order, const std::filesystem::path& image,
+        const std::filesystem::path& backup, const ProgressCallback& onProgress)
+    {
+        return runAnimationWrite(order.tool.interpreter, order.tool.script, order.device.port, image.string(),
+            backup.string(), order.frameIntervalMs, onProgress, order.stallTimeout);
+    }
+
+    // The image the tool writes: the material itself, or a copy with the orientation applied.
+    std::filesystem::path imageToWrite(const BurnOrder& order)
+    {
+        if (order.orientation == OrientationCompensation::normal)
+            return order.image;
+        const auto generated = generatedFolder(order.workspace);
+        std::filesystem::create_directories(generated);
+        const auto burn = claimBurnCopy(generated, order.orientation);
+        transformRGB565(order.image, burn, order.orientation, order.profile);
+        return burn;
+    }
+
+    // Off the main thread. Returns normally only when the tool reported success.
+    void programDevice(const BurnOrder& order, const ProgressCallback& onProgress)
+    {
+        requireConfirmedGadget(order);
+        // Sleep mid-write would leave the gadget with half an animation; the lock goes
+        // when this returns or throws.
+        const auto sleepLock = SleepInhibitor::acquire();
+        const auto image = imageToWrite(order);
+        const auto backups = backupsFolder(order.workspace);
+        std::filesystem::create_directories(backups);
+        const auto result = writeAnimation(order, image, backups / backupFileName(order.device.uid), onProgress);
+        if (result.end == ProcessEnd::stalled)
+            throw AppError("烧写失败：底层通信工具 "
+                + std::to_string(std::chrono::duration_cast<std::chrono::seconds>(order.stallTimeout).count())
+                + " 秒没有新的进度，已被停止。\n" + result.output);
+        if (result.status != 0)
+            throw AppError("烧写失败：\n" + result.output);
+    }
+
+    // The tool prints a line per page: while one reading waits for the main thread, a
+    // newer one replaces it instead of queuing another.
+    struct LatestProgress {
+        std::mutex lock;
+        std::optional<double> waiting;
+    };
+
+    ProgressCallback progressSender(QPointer<BurnJob> job)
+    {
+        return [job, latest = std::make_shared<LatestProgress>()](double percent) {
+            {
+                const std::lock_guard hold(latest->lock);
+                const bool queued = latest->waiting.has_value();
+                latest->waiting = percent;
+                if (queued)
+                    return;
+            }
+            queueOnMainThread([job, latest] {
+                double newest = 0;
+                {
+                    const std::lock_guard hold(latest->lock);
+                    newest = *latest->waiting;
+                    latest->waiting.reset();
+                }
+                if (job)
+                    emit job->progressed(newest);
+            });
+        };
+    }
+
+    using Outcome = std::variant<std::monostate, GadgetChanged, QString>;
+}
+
+BurnJob::BurnJob(BurnOrder order, QObject* parent)
+    : QObject(parent)
+    , order_(std::move(order))
+{
+}
+
+void BurnJob::start()
+{
+    // The pointer is made here and only read in the steps queued back to this thread.
+    QThreadPool::globalInstance()->start([job = QPointer(this), order = order_] {
+        Outcome outcome;
+        try {
+            programDevice(order, progressSender(job));
+        } catch (const GadgetChanged& changed) {
+            outcome = changed;
+        } catch (const std::exception& error) {
+            outcome = describe(error);
+        }
+        queueOnMainThread([job, outcome = std::move(outcome)] {
+            if (!job)
+                return;
+            if (const auto* changed = std::get_if<GadgetChanged>(&outcome))
+                emit job->gadgetChanged(changed->current);
+            else if (const auto* failure = std::get_if<QString>(&outcome))
+                emit job->failed(*failure);
+            else
+                emit job->finished();
+        });
+    });
+}
+
+} // namespace zt3

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "DeviceToolLookup.h"
+#include "core/OrientationCompensation.h"
+#include "core/ScreenProfile.h"
+#include "devicelink/DeviceInfo.h"
+
+#include <QObject>
+#include <QString>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+
+namespace zt3 {
+
+// What one burn works on, taken on the main thread at the confirmation; later changes of
+// the workbench never reach a running burn.
+struct BurnOrder {
+    DeviceInfo device; // the gadget the user confirmed
+    std::filesystem::path image;
+    OrientationCompensation orientation = OrientationCompensation::normal;
+    ScreenProfile profile;
+    std::optional<std::int64_t> frameIntervalMs;
+    DeviceToolCommand tool;
+    std::filesystem::path workspace;
+    std::chrono::milliseconds stallTimeout;
+};
+
+// One write of the gadget's flash off the main thread: checks that the confirmed gadget
+// is still the one on the port, applies the orientation into a burn copy, and runs the
+// device tool's write. Everything comes back on the main thread: `progressed` with the
+// tool's newest percentage, then once `finished`, `failed` or `gadgetChanged`.
+class BurnJob : public QObject {
+    Q_OBJECT
+public:
+    explicit BurnJob(BurnOrder order, QObject* parent = nullptr);
+
+    void start();
+
+signals:
+    void progressed(double percent);
+    void finished();
+    void failed(const QString& description);
+    // Nothing was written: the port holds another gadget now, or none (`current` empty).
+    void gadgetChanged(const std::optional<DeviceInfo>& current);
+
+private:
+    BurnOrder order_;
+};
+
+} // namespace zt3

@@ -1,0 +1,81 @@
+#include "ConversionJob.h"
+
+#include "GeneratedFiles.h"
+#include "MainQueue.h"
+#include "WorkspaceFolders.h"
+#include "texts/Texts.h"
+#include "conversion/Preparation.h"
+
+#include <QPointer>
+#include <QThreadPool>
+
+#include <optional>
+#include <utility>
+
+namespace zt3 {
+
+namespace {
+    // The one call into the conversion: the image and all four previews from one decode.
+    PictureInfo convertPicture(const ConversionOrder& order, const ConversionFiles& files,
+        const std::map<OrientationCompensation, std::filesystem::path>& turnedPreviews, std::stop_token)
+    {
+        return prepareMediaFiles(
+            order.source, files.animation, files.preview, order.ffmpeg, order.profile, turnedPreviews);
+    }
+
+    // Off the main thread, on copies only. All files of one conversion share one stem
+    // that no other conversion can take.
+    ConvertedMaterial convertMaterial(const ConversionOrder& order, std::stop_token stop)
+    {
+        const auto folder = generatedFolder(order.workspace);
+        std::filesystem::create_directories(folder);
+        const auto files = claimConversionFiles(folder, order.profile);
+
+        std::map<OrientationCompensation, std::filesystem::path> turnedPreviews;
+        for (const auto orientation : allOrientations)
+            if (orientation != OrientationCompensation::normal)
+                turnedPreviews[orientation] = files.orientedPreview(orientation);
+        ConvertedMaterial material { files.animation, files.preview, {}, {} };
+        material.info = convertPicture(order, files, turnedPreviews, std::move(stop));
+
+        material.orientedPreviews[number(OrientationCompensation::normal)] = material.preview;
+        for (const auto& [orientation, path] : turnedPreviews)
+            material.orientedPreviews[number(orientation)] = path;
+        return material;
+    }
+}
+
+ConversionJob::ConversionJob(ConversionOrder order, QObject* parent)
+    : QObject(parent)
+    , order_(std::move(order))
+{
+}
+
+void ConversionJob::start()
+{
+    // The pointer is made here and only read in the steps queued back to this thread.
+    QThreadPool::globalInstance()->start([job = QPointer(this), order = order_, stop = stop_.get_token()] {
+        std::optional<ConvertedMaterial> material;
+        QString failure;
+        try {
+            material = convertMaterial(order, stop);
+        } catch (const std::exception& error) {
+            failure = describe(error);
+        }
+        queueOnMainThread([job, stop, material = std::move(material), failure] {
+            if (!job || stop.stop_requested())
+                return;
+            if (material)
+                emit job->finished(*material);
+            else
+                emit job->failed(failure);
+        });
+    });
+}
+
+void ConversionJob::cancel()
+{
+    stop_.request_stop();
+}
+
+} // namespace zt3

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "conversion/PictureInfo.h"
+#include "core/ScreenProfile.h"
+
+#include <QObject>
+#include <QString>
+
+#include <filesystem>
+#include <map>
+#include <stop_token>
+#include <string>
+
+namespace zt3 {
+
+// What one conversion works on, copied before it starts.
+struct ConversionOrder {
+    std::filesystem::path source;
+    std::filesystem::path workspace;
+    std::string ffmpeg;
+    ScreenProfile profile;
+};
+
+// Everything one conversion hands back: the raw image, its preview and one preview per
+// orientation number.
+struct ConvertedMaterial {
+    std::filesystem::path raw;
+    std::filesystem::path preview;
+    PictureInfo info;
+    std::map<int, std::filesystem::path> orientedPreviews;
+};
+
+// One picture converted off the main thread into the workspace's "generated" folder.
+// Its outcome comes back on the main thread as `finished` or `failed`, once.
+class ConversionJob : public QObject {
+    Q_OBJECT
+public:
+    explicit ConversionJob(ConversionOrder order, QObject* parent = nullptr);
+
+    void start();
+    // Drops the outcome of a started conversion: neither signal follows.
+    void cancel();
+
+signals:
+    void finished(const ConvertedMaterial& material);
+    void failed(const QString& description);
+
+private:
+    ConversionOrder order_;
+    std::stop_source stop_;
+};
+
+} // namespace zt3

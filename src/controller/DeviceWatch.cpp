@@ -1,0 +1,100 @@
+#include "DeviceWatch.h"
+
+#include "MainQueue.h"
+#include "texts/Texts.h"
+#include "core/AppError.h"
+#include "devicelink/DeviceTool.h"
+
+#include <QPointer>
+#include <QThreadPool>
+#include <QTimer>
+
+#include <utility>
+
+namespace zt3 {
+
+namespace {
+    QString fromUtf8(const std::string& text)
+    {
+        return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    }
+
+    // Off the main thread, on copies only.
+    DeviceInfo readDeviceReport(const DeviceToolCommand& tool, std::chrono::milliseconds timeout)
+    {
+        const auto result = runDeviceReport(tool.interpreter, tool.script, timeout);
+        if (result.end != ProcessEnd::exited)
+            throw AppError("设备无响应");
+        // The output may be as long as a report can be; a reason is only its end.
+        if (result.status != 0)
+            throw AppError(fromUtf8(std::string(lastBytes(result.output, ProcessOptions {}.keptOutputBytes)))
+                               .trimmed()
+                               .toStdString());
+        return DeviceInfo::decode(result.output);
+    }
+}
+
+DeviceWatch::DeviceWatch(QObject* parent)
+    : QObject(parent)
+    , timer_(new QTimer(this))
+{
+    timer_->setInterval(1000);
+    connect(timer_, &QTimer::timeout, this, &DeviceWatch::tick);
+}
+
+void DeviceWatch::startTicking()
+{
+    timer_->start();
+}
+
+void DeviceWatch::stopTicking()
+{
+    timer_->stop();
+}
+
+std::optional<int> DeviceWatch::tickInterval() const
+{
+    if (!timer_->isActive())
+        return std::nullopt;
+    return timer_->interval();
+}
+
+void DeviceWatch::scan(const DeviceToolCommand& tool, bool forUser)
+{
+    if (scanning_)
+        return;
+    scanning_ = true;
+    forUser_ = forUser;
+    // The pointer is made here and only read in the step queued back to this thread.
+    QThreadPool::globalInstance()->start([watch = QPointer(this), tool, timeout = reportTimeout] {
+        std::optional<DeviceInfo> info;
+        QString failure;
+        try {
+            info = readDeviceReport(tool, timeout);
+        } catch (const std::exception& error) {
+            failure = describe(error);
+        }
+        queueOnMainThread([watch, info = std::move(info), failure] {
+            if (watch)
+                watch->deliver(info, failure);
+        });
+    });
+}
+
+void DeviceWatch::giveScanToUser()
+{
+    if (scanning_)
+        forUser_ = true;
+}
+
+void DeviceWatch::deliver(const std::optional<DeviceInfo>& info, const QString& failure)
+{
+    scanning_ = false;
+    const bool forUser = std::exchange(forUser_, false);
+    if (info)
+        emit found(*info, forUser);
+    else
+        emit failed(failure, forUser);
+}
+
+} // namespace zt3

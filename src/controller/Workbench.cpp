@@ -1,0 +1,252 @@
+#include "Workbench.h"
+
+#include "ApplicationIcon.h"
+#include "BurnJob.h"
+#include "ControlRules.h"
+#include "ConversionJob.h"
+#include "DeviceWatch.h"
+#include "conversion/FFmpegLookup.h"
+#include "devicelink/Discovery.h"
+#include "texts/Texts.h"
+#include "ui/PictureFileDialog.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QMetaEnum>
+
+#include <csignal>
+#include <syslog.h>
+
+#include <cstdio>
+#include <mutex>
+
+namespace zt3 {
+
+namespace {
+    const QString layoutLog = QStringLiteral("ZT-3固定使用0.96寸160×80 ST7735、36帧布局；极速写入默认启用。");
+    const QString signalRefusedLog = QStringLiteral("收到 %1，但正在操作 Flash；不退出，当前操作继续。");
+    const QString signalQuitLog = QStringLiteral("收到 %1，退出。");
+    const QString failedPhase = QStringLiteral("失败");
+    const QString errorLog = QStringLiteral("错误：");
+    const QString failedTitle = QStringLiteral("操作失败");
+    const QString impossibleMoveLog = QStringLiteral("内部错误：不能从 %1 转到 %2。");
+    const Alert busyAlert {
+        AlertStyle::warning,
+        QStringLiteral("正在操作 Flash"),
+        QStringLiteral("当前操作尚未结束。为避免留下不完整动画，请等待完成后再关闭。"),
+    };
+
+    QString impossibleMove(Activity from, Activity to)
+    {
+        const auto names = QMetaEnum::fromType<Activity>();
+        const auto name = [&](Activity activity) { return QString::fromLatin1(names.valueToKey(int(activity))); };
+        return impossibleMoveLog.arg(name(from), name(to));
+    }
+
+    QString signalName(int signal)
+    {
+        return signal == SIGHUP ? QStringLiteral("SIGHUP")
+            : signal == SIGINT  ? QStringLiteral("SIGINT")
+            : signal == SIGTERM ? QStringLiteral("SIGTERM")
+                                : QString::number(signal);
+    }
+}
+
+Workbench::Workbench()
+    : pythonCandidateList(pythonCandidates())
+    , ffmpegCandidateList(ffmpegSearchList())
+    , presentAlert(presentAlertModally)
+    , chooseSourceFile(askForPictureFile)
+    , locateResourceDirectory(zt3::resourceDirectory)
+    , watch_(new DeviceWatch(this))
+{
+    connect(watch_, &DeviceWatch::tick, this, &Workbench::refreshDevicePresence);
+    connect(watch_, &DeviceWatch::found, this, &Workbench::scanSucceeded);
+    connect(watch_, &DeviceWatch::failed, this, &Workbench::scanFailed);
+}
+
+Workbench::~Workbench()
+{
+    if (conversion_)
+        conversion_->cancel();
+    delete window;
+}
+
+void Workbench::applicationDidFinishLaunching()
+{
+    buildWindow();
+    window->show();
+    window->raise();
+    window->activateWindow();
+    scanDevice(nullptr);
+    watch_->startTicking();
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &Workbench::applicationWillTerminate);
+}
+
+void Workbench::buildWindow()
+{
+    window = new MainWindow;
+    window->setWindowIcon(applicationIcon());
+    window->shouldClose = [this] { return windowShouldClose(); };
+    connectWindow();
+    refreshDevicePresentation();
+    updateControlStates();
+    logLine(layoutLog);
+}
+
+void Workbench::connectWindow()
+{
+    // The window stands as the sender of whatever the user does in it.
+    QObject* user = window;
+    connect(window, &MainWindow::scanClicked, this, [this, user] { scanDevice(user); });
+    connect(window, &MainWindow::chooseClicked, this, [this, user] { choosePicture(user); });
+    connect(window, &MainWindow::burnClicked, this, [this, user] { burn(user); });
+    connect(window, &MainWindow::orientationChosen, this, [this, user] { orientationChanged(user); });
+    connect(window, &MainWindow::pictureDropped, this,
+        [this](const QString& path) { openPicture(QFile::encodeName(path).toStdString()); });
+    connect(window, &MainWindow::dropRefused, this, [this] { noteRefusedMaterial(); });
+    connect(window, &MainWindow::quitRequested, this, [this] {
+        if (applicationShouldTerminate())
+            QCoreApplication::quit();
+    });
+}
+
+void Workbench::moveTo(Activity next)
+{
+    if (!canMove(activity_, next)) {
+        // A step that no input can reach; logged rather than taken, so that nothing
+        // leaves a busy activity behind the task's back.
+        if (activity_ != next)
+            logLine(impossibleMove(activity_, next));
+        return;
+    }
+    activity_ = next;
+    updateControlStates();
+    emit activityChanged(next);
+}
+
+void Workbench::rest()
+{
+    moveTo(watch_->isUserScan() ? Activity::scanning : Activity::idle);
+}
+
+bool Workbench::windowShouldClose()
+{
+    if (!isBusy(activity_))
+        return true;
+    showAlert(busyAlert);
+    return false;
+}
+
+bool Workbench::applicationShouldTerminate()
+{
+    return windowShouldClose();
+}
+
+void Workbench::terminationSignalReceived(int signal)
+{
+    // No alert: the request came from outside the window (a closed terminal, `kill`), and
+    // each repeat would stack one more over the running burn.
+    if (isBusy(activity_)) {
+        logLine(signalRefusedLog.arg(signalName(signal)));
+        return;
+    }
+    logLine(signalQuitLog.arg(signalName(signal)));
+    QCoreApplication::quit();
+}
+
+void Workbench::bringToFront()
+{
+    if (!window)
+        return;
+    window->show();
+    window->setWindowState((window->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    window->raise();
+    window->activateWindow();
+}
+
+void Workbench::applicationWillTerminate()
+{
+    watch_->stopTicking();
+}
+
+void Workbench::updateControlStates()
+{
+    if (!window)
+        return;
+    // The silent scan of the presence watch runs every second while nothing is plugged:
+    // it is no activity, so the scan button neither blinks nor loses the focus.
+    const auto enabled = controlEnabling(activity_, device, preparedPath.has_value());
+    window->enableControls(enabled.scan, enabled.choose, enabled.burn, enabled.orientation);
+}
+
+void Workbench::fail(const std::exception& error)
+{
+    fail(describe(error));
+}
+
+void Workbench::fail(const QString& description)
+{
+    if (isBusy(activity_))
+        rest();
+    if (window)
+        window->showPhase(failedPhase);
+    // A tool's whole output can run to thousands of lines: the log gets the excerpt that
+    // the alert shows, and the alert keeps the whole text behind its details button.
+    logLine(errorLog + alertExcerpt(description));
+    showAlert({ AlertStyle::critical, failedTitle, description });
+}
+
+std::optional<std::string> Workbench::ffmpegPath() const
+{
+    return firstExecutable(ffmpegCandidateList);
+}
+
+std::filesystem::path Workbench::resourceDirectory() const
+{
+    return locateResourceDirectory();
+}
+
+std::filesystem::path Workbench::workspaceDirectory() const
+{
+    return zt3::workspaceDirectory();
+}
+
+DeviceToolCommand Workbench::deviceTool() const
+{
+    return locateDeviceTool(pythonCandidateList, locateResourceDirectory);
+}
+
+WorkbenchSnapshot Workbench::state() const
+{
+    return { activity_, device, preparedPath, preparedFrameIntervalMs, previewPath, orientedPreviewPaths,
+        isBusy(activity_), watch_->isScanning(), watch_->tickInterval() };
+}
+
+MainWindowControls Workbench::controls() const
+{
+    return window ? window->controls() : MainWindowControls {};
+}
+
+int Workbench::showAlert(const Alert& alert)
+{
+    // Counted so that a file handed over meanwhile is refused instead of stacking a
+    // second alert over this one.
+    ++openAlerts_;
+    const int answer = presentAlert(window, alert);
+    --openAlerts_;
+    return answer;
+}
+
+void logLine(const QString& text)
+{
+    static std::once_flag opened;
+    std::call_once(opened, [] { ::openlog("ZT3Tool", LOG_PID, LOG_USER); });
+    const auto line = (QStringLiteral("[ZT-3] ") + text).toStdString();
+    ::syslog(LOG_NOTICE, "%s", line.c_str());
+    // One write, so that lines from different threads never interleave.
+    const auto withNewline = line + '\n';
+    std::fwrite(withNewline.data(), 1, withNewline.size(), stderr);
+}
+
+} // namespace zt3

@@ -1,0 +1,161 @@
+#pragma once
+
+#include "Activity.h"
+#include "Alert.h"
+#include "DeviceToolLookup.h"
+#include "core/OrientationCompensation.h"
+#include "devicelink/DeviceInfo.h"
+#include "devicelink/DeviceTool.h"
+#include "ui/MainWindow.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <cstdint>
+#include <exception>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zt3 {
+
+class ConversionJob;
+class DeviceWatch;
+struct ConvertedMaterial;
+
+// The workbench's state as others may see it: read-only, valid until the next event.
+struct WorkbenchSnapshot {
+    Activity activity;
+    const std::optional<DeviceInfo>& device;
+    const std::optional<std::filesystem::path>& preparedPath;
+    const std::optional<std::int64_t>& preparedFrameIntervalMs;
+    const std::optional<std::filesystem::path>& previewPath;
+    const std::map<int, std::filesystem::path>& orientedPreviewPaths;
+    bool busy;                  // converting, confirming or burning
+    bool deviceScanInProgress;  // the user's scan or the silent one
+    std::optional<int> presenceWatchIntervalMs; // while the presence watch runs
+};
+
+// The controller of the window application. It holds what the workbench is doing (one
+// Activity, changed only by moveTo) and decides every input against it: the window's
+// clicks and drops, a file handed over by a later launch, termination signals, the
+// device watch's ticks and answers, and the jobs' outcomes. Long tasks run in their own
+// jobs; the window shows what it is told. Everything here runs on the main thread.
+class Workbench : public QObject {
+    Q_OBJECT
+public:
+    Workbench();
+    ~Workbench() override;
+
+    // Lifecycle.
+    void applicationDidFinishLaunching();
+    void buildWindow();
+    bool windowShouldClose();          // false, after the busy alert, while busy
+    bool applicationShouldTerminate(); // the same rule for Ctrl+Q
+    void applicationWillTerminate();
+    // Hang-up, terminate and interrupt: refused and logged while busy, like Ctrl+Q; a
+    // clean quit otherwise.
+    void terminationSignalReceived(int signal);
+    // Another launch on this workspace asked for the window.
+    void bringToFront();
+
+    void fail(const std::exception& error);
+    void fail(const QString& description);
+
+    std::optional<std::string> ffmpegPath() const;
+    std::filesystem::path resourceDirectory() const;
+    std::filesystem::path workspaceDirectory() const;
+
+    // Device scan and presence watch. A sender makes the scan the user's.
+    void scanDevice(QObject* sender);
+    void refreshDevicePresence();
+
+    // Material flow.
+    void choosePicture(QObject* sender);
+    // A picture dropped on the window, handed over by a later launch or named on the
+    // command line, converted as if it had been chosen. Refused (false) while busy or
+    // while an alert waits for an answer.
+    bool openPicture(const std::filesystem::path& source);
+    bool acceptsNewMaterial() const;
+    void orientationChanged(QObject* sender);
+
+    // Burn flow.
+    void burn(QObject* sender);
+    void showAutoClosingSuccess(const QString& title, const QString& message);
+
+    Activity activity() const { return activity_; }
+    WorkbenchSnapshot state() const;
+    // The window's changing controls (all null before buildWindow()).
+    MainWindowControls controls() const;
+
+    // Seams for tests: where the outside programs and the device tool are looked for,
+    // how alerts and the open panel are answered. The defaults are the real ones.
+    std::vector<std::string> pythonCandidateList;
+    std::vector<std::string> ffmpegCandidateList;
+    AlertPresenter presentAlert;
+    std::function<std::optional<std::filesystem::path>(QWidget* parent)> chooseSourceFile;
+    std::function<std::filesystem::path()> locateResourceDirectory;
+    DeviceToolTimeouts deviceToolTimeouts;
+
+signals:
+    void activityChanged(Activity activity);
+
+private:
+    // The one place where the activity changes; every change re-applies the control rules.
+    void moveTo(Activity next);
+    // Idle, or scanning while the user's scan still runs.
+    void rest();
+    void updateControlStates();
+    int showAlert(const Alert& alert);
+    DeviceToolCommand deviceTool() const;
+    void connectWindow();
+
+    // Device.
+    void startScan(bool forUser);
+    void announceUserScan();
+    void scanSucceeded(const DeviceInfo& info, bool forUser);
+    void scanFailed(const QString& description, bool forUser);
+    // The gadget's port has gone: shown, logged once.
+    void showGadgetGone();
+    void showDisconnected(const QString& detail, const std::optional<QString>& phase, bool logIfChanged);
+    void refreshDevicePresentation();
+
+    // Material.
+    void startConversion(const std::filesystem::path& source, const std::string& ffmpeg);
+    void finishConversion(const std::filesystem::path& source, const ConvertedMaterial& material);
+    void applyPreviewOrientation();
+    // New material refused: a short note on the phase line where an alert would stack.
+    void noteRefusedMaterial();
+
+    // Burn.
+    std::optional<int> confirmBurn(OrientationCompensation orientation);
+    void startProgramming(const DeviceInfo& info, const std::filesystem::path& payloadPath,
+        OrientationCompensation orientation, std::optional<std::int64_t> frameIntervalMs);
+    void showBurnProgress(double percent);
+    void finishProgramming();
+    void failProgramming(const QString& description);
+    // A burn refused because the gadget is no longer the one confirmed.
+    void burnTargetChanged(const std::optional<DeviceInfo>& current);
+    OrientationCompensation selectedOrientation() const;
+
+    QPointer<MainWindow> window;
+    DeviceWatch* watch_ = nullptr;
+    QPointer<ConversionJob> conversion_;
+
+    Activity activity_ = Activity::idle;
+    int openAlerts_ = 0;
+    std::optional<DeviceInfo> device;
+    std::optional<std::filesystem::path> preparedPath;
+    QString preparedName_; // the picture's file name, as the material line shows it
+    std::optional<std::int64_t> preparedFrameIntervalMs;
+    std::optional<std::filesystem::path> previewPath;
+    std::map<int, std::filesystem::path> orientedPreviewPaths;
+};
+
+// "[ZT-3] " + text to the system log and to standard error.
+void logLine(const QString& text);
+
+} // namespace zt3

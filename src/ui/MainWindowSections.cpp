@@ -1,0 +1,260 @@
+#include "MainWindowSections.h"
+
+#include "Factories.h"
+#include "MainWindow.h"
+#include "PlainTextLabel.h"
+#include "PreviewImageView.h"
+#include "ProgressAccessibility.h"
+#include "Theme.h"
+#include "ThemedButton.h"
+#include "ThemedPopUpButton.h"
+#include "core/OrientationCompensation.h"
+#include "core/Version.h"
+#include "texts/Texts.h"
+
+#include <QBoxLayout>
+#include <QFrame>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+
+namespace zt3 {
+
+namespace {
+    // Rows take the toolkit's own spacing where the layout names none; this is the
+    // value the window was designed with.
+    constexpr int defaultSpacing = 8;
+    constexpr int pageInset = 24;
+    constexpr int pageBottomInset = 18;
+    constexpr int rowSpacing = 10;
+
+    QString text(std::string_view utf8)
+    {
+        return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+    }
+
+    // Marks one of the lines whose changes a screen reader should hear.
+    QLabel* statusLine(QLabel* line)
+    {
+        if (auto* plain = qobject_cast<PlainTextLabel*>(line))
+            plain->setStatusLine(true);
+        return line;
+    }
+
+    template <typename Layout>
+    Layout* bareLayout(QWidget* owner, int spacing)
+    {
+        auto* layout = new Layout(owner);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(spacing);
+        return layout;
+    }
+
+    // A row of [label, free space, button]: the button sits at the right end. The label
+    // itself takes the free space (its text stays flush left), so that a longer text set
+    // later, such as a status line, never wraps inside the width of the first one.
+    QWidget* rowWithButtonAtEnd(QLabel* leading, QPushButton* button)
+    {
+        auto* row = new QWidget;
+        auto* layout = bareLayout<QHBoxLayout>(row, defaultSpacing);
+        layout->addWidget(leading, 1, Qt::AlignVCenter);
+        layout->addWidget(button, 0, Qt::AlignVCenter);
+        return row;
+    }
+
+    // The content of a box that may be stretched to its neighbour's height: the rows stay
+    // packed under the heading and the extra height is left empty below them.
+    QWidget* sectionContent(int spacing, QVBoxLayout*& layout)
+    {
+        auto* content = new QWidget;
+        content->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+        layout = bareLayout<QVBoxLayout>(content, spacing);
+        layout->setAlignment(Qt::AlignTop);
+        return content;
+    }
+
+    // A label that keeps the width of its text on one line, flush left.
+    QLabel* naturalWidth(QLabel* text)
+    {
+        text->setMinimumWidth(text->fontMetrics().horizontalAdvance(text->text()) + 1);
+        return text;
+    }
+
+    void recolour(QPushButton* control, const QColor& fill, const QColor& title)
+    {
+        if (auto* themed = qobject_cast<ThemedButton*>(control)) {
+            themed->fillColor = fill;
+            themed->titleColor = title;
+        }
+    }
+
+    QWidget* headerRow()
+    {
+        auto* titleBlock = new QWidget;
+        auto* titleLayout = bareLayout<QVBoxLayout>(titleBlock, 0);
+        titleLayout->addWidget(label(QStringLiteral("ZT–3"), 54, QFont::Black, Theme::foreground()));
+        titleLayout->addWidget(label(QStringLiteral("像素动画工作台"), 12, QFont::Bold, Theme::foreground()));
+
+        auto* header = new QWidget;
+        header->setFixedHeight(82);
+        auto* layout = bareLayout<QHBoxLayout>(header, defaultSpacing);
+        layout->addWidget(titleBlock, 0, Qt::AlignVCenter);
+        layout->addStretch(1);
+        return header;
+    }
+
+    QFrame* separator()
+    {
+        auto* rule = new QFrame;
+        rule->setFrameShape(QFrame::HLine);
+        rule->setFrameShadow(QFrame::Sunken);
+        return rule;
+    }
+
+    QFrame* deviceSection(MainWindow* window, MainWindowControls& controls)
+    {
+        controls.statusLabel
+            = statusLine(label(QStringLiteral("尚未检测设备"), 14, QFont::DemiBold, Theme::foreground()));
+        controls.scanButton
+            = button(QStringLiteral("检测设备"), window, [window](QObject*) { emit window->scanClicked(); });
+        auto* statusRow = rowWithButtonAtEnd(controls.statusLabel, controls.scanButton);
+        statusRow->setMinimumWidth(850);
+        controls.deviceDetailLabel
+            = statusLine(label(QStringLiteral("请连接 ZT-3。"), 13, QFont::Normal, Theme::secondaryText()));
+
+        auto* content = new QWidget;
+        auto* layout = bareLayout<QVBoxLayout>(content, 6);
+        layout->addWidget(statusRow);
+        layout->addWidget(controls.deviceDetailLabel);
+        return makeBox(QStringLiteral("01 / 设备连接"), content);
+    }
+
+    ThemedPopUpButton* orientationPopup(MainWindow* window)
+    {
+        auto* popup = new ThemedPopUpButton;
+        popup->setFocusPolicy(Qt::StrongFocus);
+        popup->setFixedSize(250, 38);
+        popup->setFont(systemFont(13, QFont::DemiBold));
+        for (const auto orientation : allOrientations)
+            popup->addItem(orientationLabel(orientation));
+        popup->setCurrentIndex(0);
+        QObject::connect(popup, &QComboBox::activated, window, &MainWindow::orientationChosen);
+        popup->setToolTip(QStringLiteral("右侧预览与最终烧写数据使用相同的方向补偿。"));
+        popup->setAccessibleName(QStringLiteral("屏幕方向补偿"));
+        return popup;
+    }
+
+    QFrame* materialSection(MainWindow* window, MainWindowControls& controls)
+    {
+        QVBoxLayout* layout = nullptr;
+        auto* content = sectionContent(12, layout);
+        layout->addWidget(label(QStringLiteral("0.96寸 · 160×80 · ST7735 · 36帧"), 13, QFont::Medium,
+            Theme::secondaryText()));
+        controls.chooseButton = button(
+            QStringLiteral("选择 GIF / 图片…"), window, [window](QObject*) { emit window->chooseClicked(); });
+        layout->addWidget(controls.chooseButton, 0, Qt::AlignLeft);
+        controls.materialDetailLabel = label(QString(), 13, QFont::Normal, Theme::secondaryText());
+        controls.materialDetailLabel->setMaximumWidth(390);
+        controls.materialDetailLabel->hide();
+        layout->addWidget(controls.materialDetailLabel);
+        layout->addWidget(label(QStringLiteral("居中铺满 · 最近邻缩放 · 多余部分裁切 · 不留黑边"), 12, QFont::Normal,
+            Theme::secondaryText()));
+        auto* heading = label(QStringLiteral("屏幕方向补偿"), 14, QFont::DemiBold, Theme::foreground());
+        layout->addWidget(heading);
+        controls.orientationPopup = orientationPopup(window);
+        heading->setBuddy(controls.orientationPopup);
+        layout->addWidget(controls.orientationPopup, 0, Qt::AlignLeft);
+        layout->addWidget(label(QStringLiteral("推荐 160×80（2:1）；GIF 自动采样为 36 帧，静态图片复制为 36 帧。"), 12,
+            QFont::Medium, Theme::emphasis()));
+        return makeBox(QStringLiteral("02 / 素材与转换"), content);
+    }
+
+    QFrame* previewSection(MainWindowControls& controls)
+    {
+        // The window never changes size, so the smallest 2:1 area is also the only one:
+        // 410 × 205 rather than the section's 431, whose half is not a whole pixel.
+        // Box layouts measure height-for-width over the full column, not the aligned
+        // width, so the height is fixed here rather than left to the view's hint.
+        controls.previewView = new PreviewImageView;
+        controls.previewView->setFixedSize(410, 205);
+        controls.previewView->setAccessibleName(QStringLiteral("输出预览"));
+
+        QVBoxLayout* layout = nullptr;
+        auto* content = sectionContent(8, layout);
+        layout->addWidget(controls.previewView, 0, Qt::AlignLeft);
+        layout->addWidget(label(QStringLiteral("预览与最终烧写使用相同的居中裁切和方向补偿。"), 12, QFont::Normal,
+            Theme::secondaryText()));
+        controls.previewBox = makeBox(QStringLiteral("03 / 输出预览（160 × 80）"), content);
+        return controls.previewBox;
+    }
+
+    QWidget* sectionsRow(QFrame* material, QFrame* preview)
+    {
+        // Both boxes share the row's width equally whatever their content, and stretch to
+        // the taller one's height, so that they always stand as a pair.
+        auto* row = new QWidget;
+        auto* layout = bareLayout<QHBoxLayout>(row, 14);
+        for (auto* section : { material, preview }) {
+            auto policy = section->sizePolicy();
+            policy.setHorizontalPolicy(QSizePolicy::Ignored);
+            section->setSizePolicy(policy);
+            layout->addWidget(section, 1);
+        }
+        return row;
+    }
+
+    QWidget* progressRow(MainWindowControls& controls)
+    {
+        installProgressAccessibility();
+        controls.phaseLabel = statusLine(label(QStringLiteral("就绪"), 12, QFont::Normal, Theme::foreground()));
+        controls.phaseLabel->setFixedWidth(210);
+        controls.progress = new QProgressBar;
+        controls.progress->setRange(0, 100);
+        controls.progress->setValue(0);
+        controls.progress->setTextVisible(false);
+
+        auto* row = new QWidget;
+        auto* layout = bareLayout<QHBoxLayout>(row, 12);
+        layout->addWidget(controls.phaseLabel, 0, Qt::AlignVCenter);
+        layout->addWidget(controls.progress, 1, Qt::AlignVCenter);
+        controls.phaseLabel->setBuddy(controls.progress);
+        return row;
+    }
+}
+
+void buildWindowTree(MainWindow* window, MainWindowControls& controls)
+{
+    // The column keeps the height of its rows; what is left below it stays empty paper.
+    // The window manager draws the title bar outside the content here, so the column
+    // starts as far from the top as from the sides. Its rows stand closer than the
+    // sections' own insets: a five-line material description (a long file name) has to
+    // fit whole in the fixed height.
+    auto* page = bareLayout<QVBoxLayout>(window, 0);
+    page->setContentsMargins(pageInset, pageInset, pageInset, pageBottomInset);
+    auto* column = new QVBoxLayout;
+    column->setSpacing(rowSpacing);
+    page->addLayout(column);
+    page->addStretch(1);
+
+    column->addWidget(headerRow());
+    column->addWidget(separator());
+    column->addWidget(deviceSection(window, controls));
+    auto* material = materialSection(window, controls);
+    column->addWidget(sectionsRow(material, previewSection(controls)));
+
+    // No key equivalent: Return never reaches the burn from another control's focus.
+    controls.burnButton
+        = button(QStringLiteral("烧写到主板"), window, [window](QObject*) { emit window->burnClicked(); });
+    recolour(controls.chooseButton, Theme::accent(), Theme::foreground());
+    recolour(controls.burnButton, Theme::primaryAction(), Theme::onPrimaryAction());
+    column->addWidget(rowWithButtonAtEnd(
+        label(QStringLiteral("36 帧  /  RGB565  /  USB"), 12, QFont::Bold, Theme::foreground()), controls.burnButton));
+
+    column->addWidget(progressRow(controls));
+    column->addWidget(naturalWidth(label(QStringLiteral("ZT–3   /   v") + QLatin1String(programVersion)
+                              + QStringLiteral("                                      FORM FOLLOWS FUNCTION"),
+                          10, QFont::Medium, Theme::secondaryText())),
+        0, Qt::AlignLeft);
+}
+
+} // namespace zt3

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+
+class QWidget;
+
+namespace zt3 {
+
+// The open panel "选择 GIF 或图片" for one GIF or still picture, opened where the last pick
+// came from (also in a later run); nothing when the user cancels.
+std::optional<std::filesystem::path> askForPictureFile(QWidget* parent);
+
+} // namespace zt3

@@ -1,0 +1,105 @@
+#include "FlowsHarness.h"
+
+#include "ui/ChoicePanel.h"
+#include "ui/ThemedPopUpButton.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace zt3::testing {
+namespace {
+
+    // The real alerts, answered only by the keys the test presses.
+    class AccidentalBurn : public FlowTest {
+    protected:
+        void SetUp() override
+        {
+            FlowTest::SetUp();
+            controller->presentAlert = [this](QWidget* parent, const Alert& alert) {
+                alerts.push_back(alert);
+                return presentAlertModally(parent, alert);
+            };
+            QObject::connect(controller.get(), &Workbench::activityChanged, [this](Activity activity) {
+                burnStarted = burnStarted || activity == Activity::burning;
+            });
+        }
+
+        // Return on whatever has the keyboard: the open alert, else the focused control.
+        static void pressReturn()
+        {
+            QWidget* target = QApplication::activeModalWidget();
+            if (!target)
+                target = QApplication::focusWidget();
+            if (target)
+                QTest::keyClick(target, Qt::Key_Return);
+        }
+
+        // Return twice, as a person would: the second one answers whatever the first one
+        // opened, since an alert waits for its answer inside the first.
+        void returnTwice(QWidget* from)
+        {
+            from->setFocus();
+            QTimer::singleShot(100, [] { pressReturn(); });
+            QTest::keyClick(from, Qt::Key_Return);
+            QTest::qWait(200);
+            closeStrayAlert();
+        }
+
+        // An alert that no key closed would keep the test waiting for ever.
+        void closeStrayAlert()
+        {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                ADD_FAILURE() << "an alert stayed open: " << box->text().toStdString();
+                box->done(-1);
+            }
+        }
+
+        bool burnStarted = false;
+    };
+
+    TEST_F(AccidentalBurn, ReturnTwiceFromAnyControlNeverWrites)
+    {
+        prepare();
+        const auto flashBefore = flashAnimation();
+        const auto& controls = controller->controls();
+        ASSERT_TRUE(controls.burnButton->isEnabled());
+
+        for (QWidget* control : std::initializer_list<QWidget*> { controls.window, controls.scanButton,
+                 controls.chooseButton, controls.orientationPopup, controls.burnButton }) {
+            SCOPED_TRACE(control->metaObject()->className());
+            returnTwice(control);
+            ASSERT_TRUE(waitUntilIdle());
+            if (controls.orientationPopup->choices && controls.orientationPopup->choices->isVisible())
+                controls.orientationPopup->hidePopup();
+        }
+        EXPECT_FALSE(burnStarted);
+        EXPECT_EQ(picks, 1) << "only the material's own pick; Return opened no file chooser";
+        EXPECT_TRUE(flashAnimation() == flashBefore);
+    }
+
+    TEST_F(AccidentalBurn, ReturnInTheConfirmationCancels)
+    {
+        prepare();
+        const auto flashBefore = flashAnimation();
+        // The click opens the confirmation; two stray Returns follow while it is open.
+        QTimer::singleShot(100, [] { pressReturn(); });
+        QTimer::singleShot(300, [] { pressReturn(); });
+        QTest::mouseClick(controller->controls().burnButton, Qt::LeftButton);
+        QTest::qWait(400);
+        closeStrayAlert();
+        ASSERT_TRUE(waitUntilIdle());
+
+        ASSERT_FALSE(alerts.empty());
+        EXPECT_EQ(alerts.front().message, QStringLiteral("确认烧写离线动画"));
+        EXPECT_FALSE(burnStarted);
+        EXPECT_EQ(controller->state().activity, Activity::idle);
+        EXPECT_TRUE(flashAnimation() == flashBefore);
+    }
+
+} // namespace
+} // namespace zt3::testing

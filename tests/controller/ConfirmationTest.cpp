@@ -1,0 +1,167 @@
+#include "FlowsHarness.h"
+
+#include "controller/LaterLaunches.h"
+#include "controller/SingleWorkbench.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <future>
+
+namespace zt3::testing {
+namespace {
+
+    const QString confirmationTitle = QStringLiteral("确认烧写离线动画");
+    const QString refusedNote = QStringLiteral("正在确认烧写，未打开新的素材");
+
+    // The workbench as the holder of a workspace of its own, so that a later launch can
+    // hand it a file while the test answers its alerts.
+    class NewMaterialRefused : public FlowTest {
+    protected:
+        void SetUp() override
+        {
+            FlowTest::SetUp();
+            answerLaterLaunches(holder, *controller);
+            ASSERT_TRUE(holder.claim());
+        }
+
+        // A later launch with `file`, on its own thread as in its own process, while this
+        // thread runs the holder's events: the launch's exit status.
+        int launchLaterWith(const std::filesystem::path& file)
+        {
+            const SingleWorkbench later(holderWorkspace);
+            auto status = std::async(std::launch::async, [&] { return handOverToHolder(later, file); });
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] { return status.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 20000));
+            return status.get();
+        }
+
+        const std::filesystem::path holderWorkspace = folder / "holder";
+        SingleWorkbench holder { holderWorkspace };
+    };
+
+    class DuringTheConfirmation;
+
+    // One way of bringing in a picture while the confirmation is open: whether it was
+    // taken, and whether the window notes the refusal on its phase line.
+    struct Attempt {
+        const char* name;
+        bool (*bringIn)(DuringTheConfirmation& test, const std::filesystem::path& picture);
+        bool noted;
+        // What happened before the burn button was pressed: a drag that entered the idle window.
+        bool dragEnteredBefore = false;
+    };
+
+    void PrintTo(const Attempt& attempt, std::ostream* out)
+    {
+        *out << attempt.name;
+    }
+
+    class DuringTheConfirmation : public NewMaterialRefused, public ::testing::WithParamInterface<Attempt> {
+    public:
+        bool handOver(const std::filesystem::path& picture) { return launchLaterWith(picture) == 0; }
+        bool dragAndDrop(const std::filesystem::path& picture)
+        {
+            return dropOnWindow(controller->controls().window, { fileUrl(picture) });
+        }
+        bool dropOfAnEarlierDrag(const std::filesystem::path& picture)
+        {
+            return dropAfterEarlierEnter(controller->controls().window, { fileUrl(picture) });
+        }
+        bool chooseButton(const std::filesystem::path& picture)
+        {
+            const int asked = picks;
+            nextPick = picture;
+            controller->controls().chooseButton->click();
+            controller->choosePicture(controller->controls().chooseButton);
+            return picks > asked;
+        }
+    };
+
+    TEST_P(DuringTheConfirmation, NewMaterialIsRefusedAndTheFlashGetsTheImageOnScreen)
+    {
+        prepare();
+        const auto onScreen = readAll(*controller->state().preparedPath);
+        const auto preparedBefore = *controller->state().preparedPath;
+        const auto other = makeQuarterPNG("other.png");
+
+        if (GetParam().dragEnteredBefore)
+            ASSERT_TRUE(dragOver(controller->controls().window, { fileUrl(other) }));
+        bool taken = true;
+        bool busyMeanwhile = false;
+        QString phaseMeanwhile;
+        answer = [&](const Alert& alert) {
+            if (alert.message != confirmationTitle)
+                return 0;
+            busyMeanwhile = controller->state().busy;
+            taken = GetParam().bringIn(*this, other);
+            phaseMeanwhile = controller->controls().phaseLabel->text();
+            return 0; // 继续
+        };
+        controller->burn(controller->controls().burnButton);
+        ASSERT_TRUE(waitUntilIdle());
+
+        EXPECT_TRUE(busyMeanwhile) << "the open confirmation counts as busy";
+        EXPECT_FALSE(taken);
+        EXPECT_EQ(phaseMeanwhile == refusedNote, GetParam().noted) << phaseMeanwhile.toStdString();
+        ASSERT_EQ(alerts.size(), 1u) << "a refusal is a note, never a second alert";
+        EXPECT_EQ(conversionsStarted(logLines()), 1);
+        EXPECT_EQ(controller->state().preparedPath, preparedBefore);
+        EXPECT_TRUE(controller->controls().materialDetailLabel->text().startsWith(QStringLiteral("quarters.gif\n")));
+        EXPECT_EQ(controller->controls().phaseLabel->text(), QStringLiteral("完成"));
+        EXPECT_TRUE(flashAnimation() == onScreen) << "the flash holds another image than the one on screen";
+    }
+
+    INSTANTIATE_TEST_SUITE_P(Cases, DuringTheConfirmation,
+        ::testing::Values(
+            Attempt { "HandOverByALaterLaunch",
+                [](auto& test, const auto& file) { return test.handOver(file); }, true },
+            Attempt { "DragAndDrop", [](auto& test, const auto& file) { return test.dragAndDrop(file); }, false },
+            Attempt { "DropOfAnEarlierDrag",
+                [](auto& test, const auto& file) { return test.dropOfAnEarlierDrag(file); }, true, true },
+            Attempt { "ChooseButton", [](auto& test, const auto& file) { return test.chooseButton(file); }, false }),
+        [](const auto& info) { return std::string(info.param.name); });
+
+    TEST_F(NewMaterialRefused, AHandOverWhileAnErrorAlertIsOpenStacksNoSecondAlert)
+    {
+        launch();
+        const auto picture = makeQuarterPNG();
+        int laterStatus = -1;
+        answer = [&](const Alert& alert) {
+            if (alert.message == QStringLiteral("操作失败"))
+                laterStatus = launchLaterWith(picture);
+            return 0;
+        };
+        convert(makeTextFile("not-a-picture.gif", "plain text"));
+        ASSERT_TRUE(waitUntilIdle());
+
+        EXPECT_EQ(laterStatus, 1) << "the later launch is told that its file was not taken";
+        ASSERT_EQ(alerts.size(), 1u);
+        EXPECT_EQ(conversionsStarted(logLines()), 1);
+        EXPECT_FALSE(controller->state().preparedPath.has_value());
+    }
+
+    TEST_F(NewMaterialRefused, AHandOverDuringTheWriteNeitherChangesTheMaterialNorEndsBusy)
+    {
+        // A millisecond a page: the write takes seconds, the hand-over is answered at once.
+        prepare({ QStringLiteral("--page-delay-ms"), QStringLiteral("1") });
+        const auto onScreen = readAll(*controller->state().preparedPath);
+        const auto other = makeQuarterPNG("other.png");
+        controller->burn(controller->controls().burnButton);
+        ASSERT_EQ(controller->state().activity, Activity::burning);
+
+        EXPECT_EQ(launchLaterWith(other), 1);
+        EXPECT_EQ(controller->state().activity, Activity::burning);
+        EXPECT_FALSE(controller->controls().chooseButton->isEnabled());
+        ASSERT_TRUE(waitUntilIdle());
+
+        EXPECT_EQ(controller->controls().phaseLabel->text(), QStringLiteral("完成"));
+        EXPECT_EQ(conversionsStarted(logLines()), 1);
+        EXPECT_TRUE(flashAnimation() == onScreen);
+    }
+
+} // namespace
+} // namespace zt3::testing
