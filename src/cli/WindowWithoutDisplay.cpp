@@ -2,6 +2,7 @@
 
 #include "QtSystemLog.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QString>
 
@@ -16,6 +17,9 @@ namespace {
         = "无法打开窗口：找不到可用的图形显示（DISPLAY 或 WAYLAND_DISPLAY）。不用窗口的用法见 zt3tool --help。";
 
     QtMessageHandler handlerAfterStart = nullptr;
+
+    // Qt calls its pre-routines from the application's constructor once the platform is up.
+    void restoreTheHandler() { qInstallMessageHandler(handlerAfterStart); }
 
     // Until Qt's platform is up (it has a name then), a fatal message can only be its failure.
     void messageWhileTheDisplayStarts(QtMsgType type, const QMessageLogContext& context, const QString& text)
@@ -58,6 +62,7 @@ std::optional<int> refuseWindowWithoutDisplay(
 void endCleanlyWhenTheDisplayFails()
 {
     handlerAfterStart = qInstallMessageHandler(messageWhileTheDisplayStarts);
+    qAddPreRoutine(restoreTheHandler);
 }
 
 } // namespace zt3
