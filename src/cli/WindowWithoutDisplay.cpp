@@ -3,6 +3,7 @@
 #include "QtSystemLog.h"
 #include "texts/Texts.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QString>
 
@@ -14,6 +15,9 @@ namespace zt3 {
 
 namespace {
     QtMessageHandler handlerAfterStart = nullptr;
+
+    // Qt calls its pre-routines from the application's constructor once the platform is up.
+    void restoreTheHandler() { qInstallMessageHandler(handlerAfterStart); }
 
     // Until Qt's platform is up (it has a name then), a fatal message can only be its failure.
     void messageWhileTheDisplayStarts(QtMsgType type, const QMessageLogContext& context, const QString& text)
@@ -56,6 +60,7 @@ std::optional<int> refuseWindowWithoutDisplay(
 void endCleanlyWhenTheDisplayFails()
 {
     handlerAfterStart = qInstallMessageHandler(messageWhileTheDisplayStarts);
+    qAddPreRoutine(restoreTheHandler);
 }
 
 } // namespace zt3

@@ -21,9 +21,10 @@ std::optional<int> refuseWindowWithoutDisplay(
     const EnvironmentLookup& variable, const std::vector<std::string>& arguments, std::ostream& err);
 
 // A display that is named but cannot be reached makes Qt abort (a core dump) while the
-// application object is made. From this call on, that failure writes the same line to
-// standard error and ends the process with status 1; Qt's messages from before its
-// platform is up go to the system log, so that the line stands alone.
+// application object is made. Until the next application object has its platform up, that
+// failure writes the same line to standard error and ends the process with status 1, and
+// Qt's other messages go to the system log, so that the line stands alone. From then on
+// Qt's messages go where they went before.
 void endCleanlyWhenTheDisplayFails();
 
 } // namespace zt3

@@ -5,6 +5,9 @@
 #include "core/Version.h"
 #include "support/TemporaryFolder.h"
 
+#include <QGuiApplication>
+#include <QString>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -18,7 +21,9 @@
 namespace zt3 {
 namespace {
 
+    using ::testing::Contains;
     using ::testing::HasSubstr;
+    using ::testing::Not;
     using ::testing::StartsWith;
     using namespace std::chrono_literals;
 
@@ -121,6 +126,35 @@ namespace {
         std::ostringstream out;
         out.setstate(std::ios::badbit);
         EXPECT_EQ(runHelpOrVersion({ "zt3tool", "--help" }, out), 1);
+    }
+
+    // --- Qt's messages around the start of the platform ---------------------------------
+
+    std::vector<std::string> recorded;
+    void recordMessage(QtMsgType, const QMessageLogContext&, const QString& text)
+    {
+        recorded.push_back(text.toStdString());
+    }
+
+    TEST(WindowStart, QtMessagesGoWhereTheyWentOnceThePlatformIsUp)
+    {
+        recorded.clear();
+        qInstallMessageHandler(recordMessage);
+        endCleanlyWhenTheDisplayFails();
+        qWarning("zt3 test: before the platform is up, to the system log");
+        EXPECT_TRUE(recorded.empty());
+        {
+            int argc = 1;
+            char name[] = "HelpAndDisplayTest";
+            char* argv[] = { name, nullptr };
+            const QGuiApplication application(argc, argv); // offscreen, as every test runs
+            qWarning("zt3 test: after");
+        }
+        qWarning("zt3 test: after the application ended");
+        qInstallMessageHandler(nullptr);
+        EXPECT_THAT(recorded, Contains("zt3 test: after"));
+        EXPECT_THAT(recorded, Contains("zt3 test: after the application ended"));
+        EXPECT_THAT(recorded, Not(Contains(HasSubstr("before the platform"))));
     }
 
     // --- bin/zt3tool without any display -----------------------------------------------
