@@ -23,6 +23,15 @@
 
 #include <unistd.h>
 
+namespace zt3 {
+// A test's name and its failure messages show an orientation by name, not as raw bytes.
+static void PrintTo(OrientationCompensation orientation, std::ostream* out)
+{
+    constexpr const char* names[] { "normal", "rotate180", "mirrorHorizontal", "mirrorVertical" };
+    *out << names[number(orientation)];
+}
+} // namespace zt3
+
 namespace zt3::testing {
 namespace {
 
@@ -81,12 +90,6 @@ namespace {
 
     using BurnFlow = FlowTest;
     using SuccessNotice = FlowTest;
-
-    std::string orientationName(const ::testing::TestParamInfo<OrientationCompensation>& info)
-    {
-        constexpr const char* names[] { "normal", "rotate180", "mirrorHorizontal", "mirrorVertical" };
-        return names[number(info.param)];
-    }
 
     class BurnEachOrientation : public FlowTest, public ::testing::WithParamInterface<OrientationCompensation> { };
 
@@ -162,7 +165,7 @@ namespace {
     }
 
     INSTANTIATE_TEST_SUITE_P(BurnFlow, BurnEachOrientation,
-        ::testing::ValuesIn(allOrientations), orientationName);
+        ::testing::ValuesIn(allOrientations), ::testing::PrintToStringParamName());
 
     // The last report in a text, read independently of the delegate.
     std::optional<int> lastReportedPercent(const std::string& output)

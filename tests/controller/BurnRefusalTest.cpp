@@ -40,6 +40,11 @@ namespace {
 
     // What happens to the gadget while the confirmation is open.
     enum class Change { unplugged, otherScreenPlugged, swappedBetweenTwoLooks };
+    void PrintTo(Change change, std::ostream* out)
+    {
+        constexpr const char* names[] { "unplugged", "otherScreenPlugged", "swappedBetweenTwoLooks" };
+        *out << names[static_cast<int>(change)];
+    }
     class GadgetChangedDuringTheConfirmation : public FlowTest, public ::testing::WithParamInterface<Change> { };
 
     TEST_P(GadgetChangedDuringTheConfirmation, WritesNothingAndSaysSo)
@@ -108,14 +113,9 @@ namespace {
         }
     }
 
-    std::string changeName(const ::testing::TestParamInfo<Change>& info)
-    {
-        constexpr const char* names[] { "unplugged", "otherScreenPlugged", "swappedBetweenTwoLooks" };
-        return names[static_cast<int>(info.param)];
-    }
-
     INSTANTIATE_TEST_SUITE_P(BurnFlow, GadgetChangedDuringTheConfirmation,
-        ::testing::Values(Change::unplugged, Change::otherScreenPlugged, Change::swappedBetweenTwoLooks), changeName);
+        ::testing::Values(Change::unplugged, Change::otherScreenPlugged, Change::swappedBetweenTwoLooks),
+        ::testing::PrintToStringParamName());
 
     // A closed terminal, `kill` and Ctrl+C while the flash is written: refused and logged,
     // and the burn ends as it would have.
@@ -185,6 +185,7 @@ namespace {
     // Closing the window and Ctrl+Q are both refused with the busy alert while a conversion
     // or a burn runs.
     enum class Task { converting, burning };
+    void PrintTo(Task task, std::ostream* out) { *out << (task == Task::converting ? "converting" : "burning"); }
     class RefusedWhileBusy : public FlowTest, public ::testing::WithParamInterface<Task> { };
 
     TEST_P(RefusedWhileBusy, CloseAndQuitShowTheBusyAlert)
@@ -216,7 +217,7 @@ namespace {
     }
 
     INSTANTIATE_TEST_SUITE_P(BurnFlow, RefusedWhileBusy, ::testing::Values(Task::converting, Task::burning),
-        [](const auto& info) { return std::string(info.param == Task::converting ? "converting" : "burning"); });
+        ::testing::PrintToStringParamName());
 
 } // namespace
 } // namespace zt3::testing
