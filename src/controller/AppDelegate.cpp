@@ -3,6 +3,7 @@
 #include "ApplicationIcon.h"
 #include "ControlRules.h"
 #include "devicelink/Discovery.h"
+#include "devicelink/SerialPortWatch.h"
 #include "ui/MainWindow.h"
 #include "ui/PreviewImageView.h"
 #include "ui/VavedizPopUpButton.h"
@@ -77,11 +78,23 @@ void AppDelegate::applicationDidFinishLaunching()
     window->activateWindow();
     scanDevice(nullptr);
 
+    // A known gadget's port is looked at every second. While none is known the device tool
+    // (a python start-up each time) runs only when a serial node appears or the slower
+    // fallback comes round, so that an idle workbench costs next to nothing.
     auto* timer = new QTimer(this);
     timer->setInterval(1000);
-    connect(timer, &QTimer::timeout, this, &AppDelegate::refreshDevicePresence);
+    connect(timer, &QTimer::timeout, this, [this] {
+        if (device)
+            refreshDevicePresence();
+    });
     timer->start();
     deviceRefreshTimer = timer;
+    auto* watch = new SerialPortWatch(serialNodeFolder, unknownGadgetLookPeriod, timer);
+    connect(watch, &SerialPortWatch::lookNow, this, [this] {
+        if (!device)
+            refreshDevicePresence();
+    });
+    watch->start();
     connect(qApp, &QCoreApplication::aboutToQuit, this, &AppDelegate::applicationWillTerminate);
 }
 
