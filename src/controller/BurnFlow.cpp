@@ -254,6 +254,7 @@ void AppDelegate::showAutoClosingSuccess(const QString& title, const QString& me
 {
     auto* notice = new QMessageBox(window);
     notice->setAttribute(Qt::WA_DeleteOnClose);
+    notice->setWindowTitle(alertWindowTitle());
     notice->setIcon(QMessageBox::Information);
     notice->setTextFormat(Qt::PlainText);
     notice->setText(title);
