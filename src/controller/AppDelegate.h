@@ -115,7 +115,7 @@ public:
     // While no gadget is known: the folder watched for new serial nodes, and how often the
     // device tool is asked anyway, for ports that appear elsewhere.
     std::filesystem::path serialNodeFolder = "/dev";
-    std::chrono::milliseconds unknownGadgetLookPeriod = std::chrono::seconds(10);
+    std::chrono::milliseconds unknownGadgetLookPeriod = std::chrono::seconds(15);
 
 private:
     // The newest burn progress read on the tool's output thread while its update waits
