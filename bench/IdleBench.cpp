@@ -1,13 +1,12 @@
 // Run: build/bin/IdleBench (offscreen; needs python3; about three minutes). What an idle
 // workbench costs with nothing plugged in, and how soon it finds a gadget that appears.
-//   BM_IdleUnplugged/watch       the workbench as it is: /dev watched, the fallback scan.
-//                                "cpu_share" is processor time (with the device tool's
-//                                runs) over 60 s of wall time: goal <= 0.01.
-//   BM_IdleUnplugged/everySecond the named peer: the same workbench scanning every second,
-//                                as it did before; "ratio" is the peer's share over ours.
-//   BM_NodeToScan                the gadget stand-in's folder takes /dev's place; from its
-//                                port's node appearing to the scan starting ("scan_ms",
-//                                goal <= 1000) and to the gadget being known ("known_ms").
+//   BM_IdleUnplugged  processor time (with the device tool's runs) over 60 s of wall time:
+//                     "cpu_share" for the workbench as it is (/dev watched, the fallback
+//                     scan; goal <= 0.01), "peer_cpu_share" for the named peer, the same
+//                     workbench scanning every second as it did before, and their "ratio".
+//   BM_NodeToScan     the gadget stand-in's folder takes /dev's place; from its port's node
+//                     appearing to the scan starting ("scan_ms", goal <= 1000) and to the
+//                     gadget being known ("known_ms").
 #include "controller/AppDelegate.h"
 #include "devicelink/ProcessRunner.h"
 
@@ -103,10 +102,9 @@ struct Workbench {
     const std::string tool = (controller.resourceDirectory() / "vexa.py").string();
 };
 
-void BM_IdleUnplugged(benchmark::State& state)
+// Processor time of 60 s with nothing plugged in, after the launch's own scan.
+double idleProcessorShare(bool everySecond)
 {
-    const bool everySecond = state.range(0) == 1;
-    state.SetLabel(everySecond ? "everySecond" : "watch");
     Workbench bench;
     if (everySecond) {
         bench.controller.serialNodeFolder = bench.folder / "nothing to watch";
@@ -114,20 +112,26 @@ void BM_IdleUnplugged(benchmark::State& state)
     }
     bench.controller.applicationDidFinishLaunching();
     waitFor([&] { return !bench.controller.state().deviceScanInProgress; }, 30s);
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        const double before = processorSeconds();
-        idleFor(60s);
-        const double processor = processorSeconds() - before;
-        const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
-        state.SetIterationTime(wall.count());
-        state.counters["cpu_s"] = processor;
-        state.counters["cpu_share"] = processor / wall.count();
-    }
+    const auto start = std::chrono::steady_clock::now();
+    const double before = processorSeconds();
+    idleFor(60s);
+    const double processor = processorSeconds() - before;
     if (bench.controller.state().device)
-        state.SkipWithError("a gadget was found: the idle was not idle");
+        throw std::runtime_error("a gadget was found: the idle was not idle");
+    return processor / std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
-BENCHMARK(BM_IdleUnplugged)->DenseRange(0, 1)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+
+void BM_IdleUnplugged(benchmark::State& state)
+{
+    for (auto _ : state) {
+        const double watch = idleProcessorShare(false);
+        const double everySecond = idleProcessorShare(true);
+        state.counters["cpu_share"] = watch;
+        state.counters["peer_cpu_share"] = everySecond;
+        state.counters["ratio"] = watch / everySecond;
+    }
+}
+BENCHMARK(BM_IdleUnplugged)->Iterations(1)->Unit(benchmark::kSecond);
 
 // The port's node's change time, as the wall clock read it.
 WallClock::time_point nodeTime(const std::filesystem::path& node)
