@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# CheckDebianPackage.sh BUILD_DIR SCRATCH: builds the .deb of BUILD_DIR into SCRATCH and checks it.
+# CheckDebianPackage.sh BUILD_DIR SCRATCH [hardened|unhardened]: builds the .deb of BUILD_DIR
+# into SCRATCH and checks it; "hardened" (the default) also wants Debian's hardening flags.
 set -euo pipefail
-build=$1 scratch=$2
+build=$1 scratch=$2 hardening=${3:-hardened}
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 rm -rf "$scratch"
@@ -37,7 +38,9 @@ done
 
 # lintian: no error, and the hardening it looks for (bind now, fortified calls) is there.
 lintian --display-info --fail-on error "$deb" > lintian.txt 2>&1 || { cat lintian.txt; fail "lintian reports errors"; }
-! grep -E ' hardening-no-(bindnow|fortify-functions|relro)' lintian.txt || fail "the program lacks hardening"
+if [ "$hardening" = hardened ]; then
+  ! grep -E ' hardening-no-(bindnow|fortify-functions|relro)' lintian.txt || fail "the program lacks hardening"
+fi
 [ "$(dpkg-deb -f "$deb" Maintainer)" = "$maintainer" ] || \
   grep -q '^ZT3_PACKAGE_MAINTAINER:STRING=.\+' "$build/CMakeCache.txt" || fail "Maintainer is not the packager"
 description=$(dpkg-deb -f "$deb" Description)
