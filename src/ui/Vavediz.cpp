@@ -99,9 +99,7 @@ namespace {
         font.setWeight(weight);
         return font;
     }
-}
 
-namespace {
     // The face drawn for `weight` when the family has no face of that weight and the weight
     // is above medium: the next heavier upright face, as CSS matches weights. Noto Sans CJK
     // has no semibold face, and Qt's nearest match would draw semibold headings in the
