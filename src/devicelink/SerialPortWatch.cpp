@@ -10,6 +10,7 @@ namespace {
     // /dev may hold thousands of entries; more than this in a folder said to be one is
     // not read, and the fallback is left to find the port.
     constexpr std::size_t maximumEntries = 65536;
+    constexpr std::chrono::milliseconds settleTime { 1000 };
 
     long long nanoseconds(const timespec& time)
     {
@@ -23,6 +24,9 @@ SerialPortWatch::SerialPortWatch(std::filesystem::path folder, std::chrono::mill
 {
     fallback_.setInterval(fallback);
     connect(&fallback_, &QTimer::timeout, this, &SerialPortWatch::lookNow);
+    settled_.setSingleShot(true);
+    settled_.setInterval(settleTime);
+    connect(&settled_, &QTimer::timeout, this, &SerialPortWatch::lookNow);
     connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, &SerialPortWatch::folderChanged);
 }
 
@@ -48,6 +52,7 @@ void SerialPortWatch::start()
 void SerialPortWatch::stop()
 {
     fallback_.stop();
+    settled_.stop();
     if (!watcher_.directories().isEmpty())
         watcher_.removePaths(watcher_.directories());
     watching_ = false;
@@ -92,8 +97,9 @@ void SerialPortWatch::folderChanged()
 
 void SerialPortWatch::announce()
 {
-    // The fallback counts from the last look, so a plug-in is not followed by a second look at once.
+    // The fallback counts from the last look, so a plug-in is not followed by another soon.
     fallback_.start();
+    settled_.start();
     emit lookNow();
 }
 

@@ -35,7 +35,8 @@ public:
 
 signals:
     // A serial node appeared or was replaced (or its owner or mode changed, as udev does just
-    // after creating it), or the fallback period passed without one.
+    // after creating it); once more a second later, when such a node has settled; or the
+    // fallback period passed without one.
     void lookNow();
 
 private:
@@ -50,6 +51,9 @@ private:
     std::filesystem::path folder_;
     QFileSystemWatcher watcher_;
     QTimer fallback_;
+    // A node may not be usable the moment it appears (udev sets its group and mode just
+    // after), and a look already running when it appears may have missed it.
+    QTimer settled_;
     Nodes nodes_;
     bool watching_ = false;
 };

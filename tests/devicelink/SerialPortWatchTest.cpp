@@ -78,6 +78,19 @@ namespace {
             return name;
         });
 
+    TEST(SerialPortWatch, ANewNodeIsLookedAtAgainOnceItHasSettled)
+    {
+        TemporaryFolder devices;
+        SerialPortWatch watch(devices.path(), 10min);
+        watch.start();
+        QSignalSpy looks(&watch, &SerialPortWatch::lookNow);
+        touch(devices / "ttyACM0");
+        ASSERT_TRUE(looks.wait(announceMs));
+        ASSERT_TRUE(looks.wait(announceMs)) << "no second look after the node settled";
+        EXPECT_FALSE(looks.wait(quietMs)) << "looked again without a change";
+        EXPECT_EQ(looks.size(), 2);
+    }
+
     TEST(SerialPortWatch, FallbackLooksRegularlyEvenWithoutAFolderToWatchUntilStopped)
     {
         TemporaryFolder scratch;
