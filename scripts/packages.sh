@@ -2,8 +2,8 @@
 # To build and run the workbench (librsvg2-bin renders the icon's PNGs at build time):
 RUN_PACKAGES=(cmake g++ make pkg-config qt6-base-dev qt6-image-formats-plugins qt6-translations-l10n
   libheif-dev
-  nlohmann-json3-dev librsvg2-bin ffmpeg python3 fonts-noto-cjk)
+  nlohmann-json3-dev librsvg2-bin ffmpeg python3 fonts-noto-cjk fonts-noto-cjk-extra)
 # Added to run the test suite and build the benchmarks; dbus runs a private message bus for
-# the sleep-lock tests, dpkg-dev, desktop-file-utils, appstream and man-db check the package.
+# the sleep-lock tests, dpkg-dev, desktop-file-utils, appstream, man-db and lintian check the package.
 TEST_PACKAGES=("${RUN_PACKAGES[@]}" libgtest-dev libgmock-dev libbenchmark-dev libheif-examples
-  dbus dpkg-dev desktop-file-utils appstream man-db)
+  dbus dpkg-dev desktop-file-utils appstream man-db lintian)

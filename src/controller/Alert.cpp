@@ -108,9 +108,15 @@ QString alertExcerpt(const QString& text)
     return (shown + tail).join(QLatin1Char('\n'));
 }
 
+QString alertWindowTitle()
+{
+    return QStringLiteral("ZT3Tool");
+}
+
 int presentAlertModally(QWidget* parent, const Alert& alert)
 {
     QMessageBox box(parent);
+    box.setWindowTitle(alertWindowTitle());
     box.setIcon(iconFor(alert.style));
     // A device's or a file's text must never be read as markup. QMessageBox gives its
     // text format to the main label only; the informative label is made by
@@ -141,6 +147,7 @@ void showSelfClosingNotice(QWidget* parent, const QString& title, const QString&
 {
     auto* notice = new QMessageBox(parent);
     notice->setAttribute(Qt::WA_DeleteOnClose);
+    notice->setWindowTitle(alertWindowTitle());
     notice->setIcon(QMessageBox::Information);
     notice->setTextFormat(Qt::PlainText);
     notice->setText(title);

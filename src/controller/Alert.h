@@ -30,6 +30,10 @@ QString alertExcerpt(const QString& text);
 // (-1 when it was closed otherwise). A long informative text is shown as its excerpt, with
 // the whole text behind the "显示详细信息" button. The one place where the controller meets
 // QMessageBox, so that tests can answer alerts without a person.
+// The title bar of every alert and notice: the application's display name. An untitled
+// dialog would show the binary's name ("zt3tool") instead.
+QString alertWindowTitle();
+
 using AlertPresenter = std::function<int(QWidget* parent, const Alert& alert)>;
 int presentAlertModally(QWidget* parent, const Alert& alert);
 

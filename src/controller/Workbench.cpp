@@ -7,6 +7,7 @@
 #include "DeviceWatch.h"
 #include "conversion/FFmpegLookup.h"
 #include "devicelink/Discovery.h"
+#include "devicelink/SerialPortWatch.h"
 #include "texts/Texts.h"
 #include "ui/PictureFileDialog.h"
 
@@ -60,7 +61,13 @@ Workbench::Workbench()
     , locateResourceDirectory(zt3::resourceDirectory)
     , watch_(new DeviceWatch(this))
 {
-    connect(watch_, &DeviceWatch::tick, this, &Workbench::refreshDevicePresence);
+    // A known gadget's port is looked at every second. While none is known the device tool
+    // (a python start-up each time) runs only when a serial node appears or the slower
+    // fallback comes round, so that an idle workbench costs next to nothing.
+    connect(watch_, &DeviceWatch::tick, this, [this] {
+        if (device)
+            refreshDevicePresence();
+    });
     connect(watch_, &DeviceWatch::found, this, &Workbench::scanSucceeded);
     connect(watch_, &DeviceWatch::failed, this, &Workbench::scanFailed);
 }
@@ -80,6 +87,12 @@ void Workbench::applicationDidFinishLaunching()
     window->activateWindow();
     scanDevice(nullptr);
     watch_->startTicking();
+    auto* nodes = new SerialPortWatch(serialNodeFolder, unknownGadgetLookPeriod, watch_);
+    connect(nodes, &SerialPortWatch::lookNow, this, [this] {
+        if (!device)
+            refreshDevicePresence();
+    });
+    nodes->start();
     connect(qApp, &QCoreApplication::aboutToQuit, this, &Workbench::applicationWillTerminate);
 }
 
@@ -174,8 +187,7 @@ void Workbench::updateControlStates()
 {
     if (!window)
         return;
-    // The silent scan of the presence watch runs every second while nothing is plugged:
-    // it is no activity, so the scan button neither blinks nor loses the focus.
+    // The silent scan of the presence watch is no activity, so the scan button neither blinks nor loses the focus.
     const auto enabled = controlEnabling(activity_, device, preparedPath.has_value());
     window->enableControls(enabled.scan, enabled.choose, enabled.burn, enabled.orientation);
 }

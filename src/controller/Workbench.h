@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <filesystem>
@@ -99,6 +100,10 @@ public:
     std::function<std::optional<std::filesystem::path>(QWidget* parent)> chooseSourceFile;
     std::function<std::filesystem::path()> locateResourceDirectory;
     DeviceToolTimeouts deviceToolTimeouts;
+    // While no gadget is known: the folder watched for new serial nodes, and how often the
+    // device tool is asked anyway, for ports that appear elsewhere.
+    std::filesystem::path serialNodeFolder = "/dev";
+    std::chrono::milliseconds unknownGadgetLookPeriod = std::chrono::seconds(15);
 
 signals:
     void activityChanged(Activity activity);

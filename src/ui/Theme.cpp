@@ -5,6 +5,9 @@
 #include <QStyle>
 #include <QStyleFactory>
 
+#include <optional>
+#include <utility>
+
 namespace zt3 {
 
 namespace Theme {
@@ -99,12 +102,36 @@ namespace {
         font.setWeight(weight);
         return font;
     }
+
+    // The face drawn for `weight` when the family has no face of that weight and the weight
+    // is above medium: the next heavier upright face, as CSS matches weights. Noto Sans CJK
+    // has no semibold face, and Qt's nearest match would draw semibold headings in the
+    // medium face of the texts beside them.
+    std::optional<QString> nextHeavierFace(const QString& family, int weight)
+    {
+        if (weight <= QFont::Medium)
+            return std::nullopt;
+        std::optional<std::pair<int, QString>> heavier;
+        for (const auto& style : QFontDatabase::styles(family)) {
+            const int faceWeight = QFontDatabase::weight(family, style);
+            if (QFontDatabase::italic(family, style) || faceWeight < weight)
+                continue;
+            if (faceWeight == weight)
+                return std::nullopt;
+            if (!heavier || faceWeight < heavier->first)
+                heavier = { faceWeight, style };
+        }
+        return heavier ? std::optional(heavier->second) : std::nullopt;
+    }
 }
 
 QFont systemFont(qreal pointSize, QFont::Weight weight)
 {
-    QFont font(QStringLiteral("Noto Sans CJK SC"));
+    const QString family = QStringLiteral("Noto Sans CJK SC");
+    QFont font(family);
     font.setStyleHint(QFont::SansSerif);
+    if (const auto face = nextHeavierFace(family, weight))
+        font.setStyleName(*face);
     return sized(font, pointSize, weight);
 }
 

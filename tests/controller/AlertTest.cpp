@@ -18,6 +18,7 @@ namespace {
         QMessageBox::Icon icon = QMessageBox::NoIcon;
         QString text;
         QString informativeText;
+        QString title;
         QStringList buttons;
         QString defaultButton;
         std::vector<Qt::TextFormat> labelFormats;
@@ -32,6 +33,7 @@ namespace {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             ASSERT_NE(box, nullptr);
             shown.icon = box->icon();
+            shown.title = box->windowTitle();
             shown.text = box->text();
             shown.informativeText = box->informativeText();
             for (auto* button : box->buttons())
@@ -85,6 +87,8 @@ namespace {
                 { QStringLiteral("继续"), QStringLiteral("取消") } };
             const auto [answer, shown] = presentAndPress(alert, QStringLiteral("取消"));
             EXPECT_EQ(shown.icon, row.icon);
+            // The application's display name, not the binary's that an untitled box shows.
+            EXPECT_EQ(shown.title, QStringLiteral("ZT3Tool"));
             EXPECT_EQ(shown.text, alert.message);
             EXPECT_EQ(shown.informativeText, alert.informativeText);
             EXPECT_EQ(shown.buttons.size(), 2);

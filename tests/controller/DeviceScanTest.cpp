@@ -254,8 +254,11 @@ namespace {
         EXPECT_EQ(logLines(), QStringList { startUpLine });
     }
 
-    TEST_F(DeviceScanTest, UnpluggingDropsTheGadgetOnceAndScansAgainAtTheNextTick)
+    TEST_F(DeviceScanTest, UnpluggingDropsTheGadgetOnceAndScansAgainOnlyWhenAPortAppears)
     {
+        // The gadget's folder stands in for /dev; the fallback is too slow to matter here.
+        controller->serialNodeFolder = folder / "sim";
+        controller->unknownGadgetLookPeriod = std::chrono::minutes(10);
         simulate({ QStringLiteral("plug") });
         controller->applicationDidFinishLaunching();
         ASSERT_TRUE(waitFor([this] { return statusText() == connected; }));
@@ -269,15 +272,28 @@ namespace {
         EXPECT_EQ(phase(), QStringLiteral("设备已断开"));
         EXPECT_EQ(logLines(), (QStringList { startUpLine, detection, QStringLiteral("设备已断开。") }));
 
-        // The next tick scans again; its failure is silent and logs nothing more.
-        ASSERT_TRUE(waitFor([this] { return controller->state().deviceScanInProgress; }, 5000));
-        ASSERT_TRUE(waitForScanToEnd());
-        EXPECT_EQ(logLines(), (QStringList { startUpLine, detection, QStringLiteral("设备已断开。") }));
-        EXPECT_TRUE(alerts.empty());
+        // With nothing new in the folder, the second ticks run no scan at all.
+        EXPECT_FALSE(waitFor([this] { return controller->state().deviceScanInProgress; }, 2500));
+        EXPECT_TRUE(controller->state().presenceWatchIntervalMs);
 
+        // The port's node appearing starts one at once; it finds the gadget.
         simulate({ QStringLiteral("plug") });
         ASSERT_TRUE(waitFor([this] { return statusText() == connected; }));
         EXPECT_EQ(logLines(), (QStringList { startUpLine, detection, QStringLiteral("设备已断开。"), detection }));
+        EXPECT_TRUE(alerts.empty());
+    }
+
+    TEST_F(DeviceScanTest, WithNoFolderToWatchTheFallbackStillFindsAGadget)
+    {
+        controller->serialNodeFolder = folder / "no such folder";
+        controller->unknownGadgetLookPeriod = std::chrono::milliseconds(1500);
+        controller->applicationDidFinishLaunching();
+        ASSERT_TRUE(waitForScanToEnd());
+        ASSERT_EQ(statusText(), disconnected);
+
+        simulate({ QStringLiteral("plug") });
+        ASSERT_TRUE(waitFor([this] { return statusText() == connected; }));
+        EXPECT_TRUE(alerts.empty());
     }
 
     TEST_F(DeviceScanTest, InteractiveRescanOfAKnownGadgetLogsAgainAndFailureForgetsIt)

@@ -4,6 +4,10 @@
 #include "ui/WidgetTestSupport.h"
 
 #include <QFontMetricsF>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetricsF>
+#include <QSet>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -80,6 +84,41 @@ TEST(Fonts, MonospacedFontGivesThePlaceholdersCharactersEqualAdvances)
     EXPECT_GT(cell, 0);
     for (const QChar character : QStringLiteral("123456789 ×"))
         EXPECT_DOUBLE_EQ(metrics.horizontalAdvance(character), cell) << "U+" << std::hex << static_cast<unsigned>(character.unicode());
+}
+
+// The five weights of the window's texts, each drawn by a face of its own weight where the
+// installed fonts have one (fonts-noto-cjk-extra carries black and medium). Noto Sans CJK
+// has no semibold face: semibold texts take the next heavier one rather than looking medium.
+TEST(Fonts, EachWeightIsDrawnByTheFaceMadeForIt)
+{
+    const struct {
+        QFont::Weight weight;
+        const char* face;
+    } rows[] = {
+        { QFont::Black, "Black" },
+        { QFont::Bold, "Bold" },
+        { QFont::DemiBold, "Bold" },
+        { QFont::Medium, "Medium" },
+        { QFont::Normal, "Regular" },
+    };
+    QSet<QString> faces;
+    int lighter = QFont::Black + 1;
+    for (const auto& row : rows) {
+        const QFont font = systemFont(14, row.weight);
+        SCOPED_TRACE(row.face);
+        EXPECT_EQ(font.weight(), row.weight); // the weight asked for, whichever face draws it
+        const QFontInfo info(font);
+        EXPECT_EQ(info.family(), QStringLiteral("Noto Sans CJK SC"));
+        EXPECT_EQ(info.styleName(), QLatin1String(row.face));
+        EXPECT_FALSE(info.italic());
+        // A lighter weight never gets a heavier face than the one before it.
+        const int faceWeight = QFontDatabase::weight(info.family(), info.styleName());
+        EXPECT_LE(faceWeight, lighter);
+        EXPECT_GE(faceWeight, row.weight);
+        lighter = faceWeight;
+        faces.insert(info.styleName());
+    }
+    EXPECT_EQ(faces.size(), 4) << "black, bold, medium and regular must be faces of their own";
 }
 
 TEST(Label, IsPlainTextInItsFontAndColour)

@@ -18,7 +18,8 @@ endforeach()
 
 file(READ ${entry} text)
 string(PREPEND text "\n")
-foreach(expected "[Desktop Entry]" "Type=Application" "Exec=zt3tool %f" "Icon=zt3tool" "Name=ZT-3小工具")
+foreach(expected "[Desktop Entry]" "Type=Application" "Exec=zt3tool %f" "Icon=zt3tool" "Name=ZT3Tool"
+        "Name[zh_CN]=ZT-3小工具")
   string(FIND "${text}" "\n${expected}\n" found)
   if(found EQUAL -1)
     message(FATAL_ERROR "${entry} lacks the line: ${expected}")

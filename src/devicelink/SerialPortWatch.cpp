@@ -1,0 +1,106 @@
+#include "SerialPortWatch.h"
+
+#include <sys/stat.h>
+
+#include <string_view>
+
+namespace zt3 {
+
+namespace {
+    // /dev may hold thousands of entries; more than this in a folder said to be one is
+    // not read, and the fallback is left to find the port.
+    constexpr std::size_t maximumEntries = 65536;
+    constexpr std::chrono::milliseconds settleTime { 1000 };
+
+    long long nanoseconds(const timespec& time)
+    {
+        return static_cast<long long>(time.tv_sec) * 1'000'000'000LL + time.tv_nsec;
+    }
+}
+
+SerialPortWatch::SerialPortWatch(std::filesystem::path folder, std::chrono::milliseconds fallback, QObject* parent)
+    : QObject(parent)
+    , folder_(std::move(folder))
+{
+    fallback_.setInterval(fallback);
+    connect(&fallback_, &QTimer::timeout, this, &SerialPortWatch::lookNow);
+    settled_.setSingleShot(true);
+    settled_.setInterval(settleTime);
+    connect(&settled_, &QTimer::timeout, this, &SerialPortWatch::lookNow);
+    connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, &SerialPortWatch::folderChanged);
+}
+
+bool SerialPortWatch::isSerialNodeName(const std::string& name)
+{
+    const std::string_view view(name);
+    return view.starts_with("tty") || view.starts_with("cu.") || view.starts_with("rfcomm");
+}
+
+bool SerialPortWatch::watchesFolder() const
+{
+    return watching_;
+}
+
+void SerialPortWatch::start()
+{
+    stop();
+    nodes_ = readNodes();
+    watching_ = watcher_.addPath(QString::fromStdString(folder_.string()));
+    fallback_.start();
+}
+
+void SerialPortWatch::stop()
+{
+    fallback_.stop();
+    settled_.stop();
+    if (!watcher_.directories().isEmpty())
+        watcher_.removePaths(watcher_.directories());
+    watching_ = false;
+}
+
+bool SerialPortWatch::isActive() const
+{
+    return fallback_.isActive();
+}
+
+SerialPortWatch::Nodes SerialPortWatch::readNodes() const
+{
+    Nodes nodes;
+    std::error_code error;
+    std::filesystem::directory_iterator entries(folder_, error);
+    std::size_t seen = 0;
+    for (; !error && entries != std::filesystem::directory_iterator() && seen < maximumEntries;
+         entries.increment(error), ++seen) {
+        auto name = entries->path().filename().string();
+        struct stat status {};
+        if (!isSerialNodeName(name) || ::lstat(entries->path().c_str(), &status) != 0)
+            continue;
+        nodes.emplace(std::move(name), NodeStamp { status.st_ino, nanoseconds(status.st_ctim) });
+    }
+    return nodes;
+}
+
+void SerialPortWatch::folderChanged()
+{
+    if (!isActive())
+        return;
+    auto now = readNodes();
+    bool fresh = false;
+    for (const auto& [name, stamp] : now) {
+        const auto before = nodes_.find(name);
+        fresh = fresh || before == nodes_.end() || before->second != stamp;
+    }
+    nodes_ = std::move(now);
+    if (fresh)
+        announce();
+}
+
+void SerialPortWatch::announce()
+{
+    // The fallback counts from the last look, so a plug-in is not followed by another soon.
+    fallback_.start();
+    settled_.start();
+    emit lookNow();
+}
+
+} // namespace zt3

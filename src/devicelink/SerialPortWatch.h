@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QFileSystemWatcher>
+#include <QObject>
+#include <QTimer>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <utility>
+
+namespace zt3 {
+
+// When to look for a gadget while none is known. Running the device tool costs a python
+// start-up, so instead of asking every second this says "look now" the moment a serial
+// node appears in a device folder, and otherwise only every `fallback` period, for ports
+// that appear elsewhere.
+class SerialPortWatch : public QObject {
+    Q_OBJECT
+public:
+    // `folder` is normally /dev. A folder that cannot be watched leaves the fallback alone.
+    SerialPortWatch(std::filesystem::path folder, std::chrono::milliseconds fallback, QObject* parent = nullptr);
+
+    // Whether new nodes are announced at once (the folder is watched), not only by the fallback.
+    bool watchesFolder() const;
+
+    // Starts with a fresh picture of the folder: nodes there already are not new.
+    void start();
+    void stop();
+    bool isActive() const;
+
+    // Whether `name` looks like a serial port's node: tty*, cu.* or rfcomm*.
+    static bool isSerialNodeName(const std::string& name);
+
+signals:
+    // A serial node appeared or was replaced (or its owner or mode changed, as udev does just
+    // after creating it); once more a second later, when such a node has settled; or the
+    // fallback period passed without one.
+    void lookNow();
+
+private:
+    // A node's identity: a replugged gadget is a new inode; udev's chmod/chown a new ctime.
+    using NodeStamp = std::pair<unsigned long long, long long>;
+    using Nodes = std::map<std::string, NodeStamp>;
+
+    Nodes readNodes() const;
+    void folderChanged();
+    void announce();
+
+    std::filesystem::path folder_;
+    QFileSystemWatcher watcher_;
+    QTimer fallback_;
+    // A node may not be usable the moment it appears (udev sets its group and mode just
+    // after), and a look already running when it appears may have missed it.
+    QTimer settled_;
+    Nodes nodes_;
+    bool watching_ = false;
+};
+
+} // namespace zt3
