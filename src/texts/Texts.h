@@ -19,8 +19,9 @@
 //
 // Adding a sentence of another area: a function in the section of its area below, defined
 // in the file of that area (ErrorTexts.cpp, OrientationTexts.cpp, DeviceTexts.cpp,
-// CommandLineTexts.cpp, ApplicationTexts.cpp, BurnTexts.cpp, WindowTexts.cpp), its literal marked with QT_TRANSLATE_NOOP("ZT3Tool", …) and
-// looked up with translated() (Sentence.h). A sentence with data names it %1, %2, … and
+// CommandLineTexts.cpp, ApplicationTexts.cpp, BurnTexts.cpp, WindowTexts.cpp), its
+// literal marked with QT_TRANSLATE_NOOP("ZT3Tool", …) and looked up with translated()
+// (Sentence.h), never kept in a variable made when the program loads. A sentence with data names it %1, %2, … and
 // gets every value in one QString::arg call, so that a value holding "%2" itself (a file's
 // name, a tool's output) is never read as a placeholder.
 
