@@ -1,5 +1,7 @@
 #include "Alert.h"
 
+#include "texts/Texts.h"
+
 #include <QCoreApplication>
 #include <QLabel>
 #include <QMessageBox>
@@ -27,7 +29,7 @@ namespace {
         return QMessageBox::NoIcon;
     }
 
-    // Enough lines to say what went wrong; few enough that the "好" button stays on a
+    // Enough lines to say what went wrong; few enough that the alert's button stays on a
     // small screen.
     constexpr qsizetype maximumLines = 12;
     constexpr qsizetype maximumLineLength = 160;
@@ -51,23 +53,33 @@ namespace {
         return toolError.match(line).hasMatch() || exception.match(line).hasMatch();
     }
 
-    // Qt's own Chinese calls the button "显示详情..."; this workbench's texts say
-    // "显示详细信息". Installed when the first alert needs it, after any translation that
-    // the application loads at start-up, so that it is asked first.
+    // Qt's own Chinese words the details buttons otherwise than this workbench's texts do.
+    // Installed when the first alert needs it, after any translation that the application
+    // loads at start-up, so that it is asked first. The titles are looked up here, not
+    // inside translate(), which Qt calls with its translators locked.
     class DetailsButtonTexts : public QTranslator {
     public:
-        using QTranslator::QTranslator;
+        explicit DetailsButtonTexts(QObject* parent)
+            : QTranslator(parent)
+            , show_(showDetailsButtonTitle())
+            , hide_(hideDetailsButtonTitle())
+        {
+        }
         bool isEmpty() const override { return false; }
         QString translate(const char* context, const char* source, const char*, int) const override
         {
             if (qstrcmp(context, "QMessageBox") != 0)
                 return {};
             if (qstrcmp(source, "Show Details...") == 0)
-                return QStringLiteral("显示详细信息");
+                return show_;
             if (qstrcmp(source, "Hide Details...") == 0)
-                return QStringLiteral("隐藏详细信息");
+                return hide_;
             return {};
         }
+
+    private:
+        QString show_;
+        QString hide_;
     };
 
     void installDetailsButtonTexts()
@@ -104,7 +116,7 @@ QString alertExcerpt(const QString& text)
             tail.prepend(cut(lines[i]));
     const qsizetype omitted = lines.size() - shown.size() - tail.size();
     if (omitted > 0)
-        shown.append(QStringLiteral("…（另有 %1 行未显示）").arg(omitted));
+        shown.append(linesLeftOutNote(omitted));
     return (shown + tail).join(QLatin1Char('\n'));
 }
 
@@ -151,11 +163,11 @@ void showSelfClosingNotice(QWidget* parent, const QString& title, const QString&
     notice->setIcon(QMessageBox::Information);
     notice->setTextFormat(Qt::PlainText);
     notice->setText(title);
-    notice->setInformativeText(message + QStringLiteral("\n\n此窗口将在 5 秒后自动关闭。"));
-    notice->setDefaultButton(notice->addButton(QStringLiteral("确定"), QMessageBox::AcceptRole));
+    notice->setInformativeText(selfClosingNoticeText(message));
+    notice->setDefaultButton(notice->addButton(confirmButtonTitle(), QMessageBox::AcceptRole));
     notice->setWindowModality(Qt::WindowModal);
     notice->open();
-    // Pressing "确定" closes and deletes the notice, which leaves this timer nothing to do.
+    // Pressing its button closes and deletes the notice, which leaves this timer nothing to do.
     QTimer::singleShot(5000, notice, [notice = QPointer<QMessageBox>(notice)] {
         if (notice && notice->isVisible())
             notice->accept();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "texts/Texts.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -15,7 +17,7 @@ struct Alert {
     AlertStyle style = AlertStyle::warning;
     QString message;
     QString informativeText;
-    QStringList buttons { QStringLiteral("好") };
+    QStringList buttons { okButtonTitle() };
     // The button that Return presses; a destructive choice is never the default.
     int defaultButton = 0;
 };
@@ -28,7 +30,7 @@ QString alertExcerpt(const QString& text);
 
 // Shows `alert` modally over `parent` and returns the index of the button pressed
 // (-1 when it was closed otherwise). A long informative text is shown as its excerpt, with
-// the whole text behind the "显示详细信息" button. The one place where the controller meets
+// the whole text behind the button that shows the details. The one place where the controller meets
 // QMessageBox, so that tests can answer alerts without a person.
 // The title bar of every alert and notice: the application's display name. An untitled
 // dialog would show the binary's name ("zt3tool") instead.
@@ -37,7 +39,7 @@ QString alertWindowTitle();
 using AlertPresenter = std::function<int(QWidget* parent, const Alert& alert)>;
 int presentAlertModally(QWidget* parent, const Alert& alert);
 
-// Shows a window-modal informational notice over `parent` with the one button "确定",
+// Shows a window-modal informational notice over `parent` with the one confirm button,
 // which closes itself 5 seconds later unless the user has closed it. Returns at once.
 void showSelfClosingNotice(QWidget* parent, const QString& title, const QString& message);
 

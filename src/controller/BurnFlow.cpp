@@ -7,29 +7,6 @@
 namespace zt3 {
 
 namespace {
-    const QString notYetTitle = QStringLiteral("还不能烧写");
-    const QString confirmTitle = QStringLiteral("确认烧写离线动画");
-    const QString confirmStart = QStringLiteral("程序将直接覆盖当前动画，不备份原素材。\n\n设备：ZT-3 · 0.96寸160×80 ST7735\n");
-    const QString confirmMaterial = QStringLiteral("素材：");
-    const QString confirmOrientation = QStringLiteral("方向补偿：");
-    const QString confirmEnd = QStringLiteral("\n\n极速写入会逐页等待主板确认并跳过写后回读。修改 Flash 第 0–")
-        + QStringLiteral("3599")
-        + QStringLiteral(" 页并维护0xFFE00动画布局，不修改屏幕驱动或MCU固件。过程中请勿拔线、休眠或关闭程序。\n\n确认继续吗？");
-    const QString proceed = QStringLiteral("继续");
-    const QString cancel = QStringLiteral("取消");
-    const QString preparingPhase = QStringLiteral("准备烧写…");
-    const QString writingPhase = QStringLiteral("正在极速写入动画");
-    const QString donePhase = QStringLiteral("完成");
-    const QString doneLog = QStringLiteral("逐页确认写入完成；极速模式已跳过写后回读。");
-    const QString doneNotice = QStringLiteral("每一页均已收到主板确认，并已重新连接设备；未执行写后回读校验。\n\n"
-                                             "现在可拔掉 USB 数据线；只供电时检查动画是否正常循环。");
-    const QString changedPhase = QStringLiteral("设备已更换，未写入");
-    const QString changedLog = QStringLiteral("设备在确认后已更换或断开，未写入任何内容。");
-    const QString changedTitle = QStringLiteral("设备已更换");
-    const QString changedText
-        = QStringLiteral("确认烧写之后，设备已断开、换成了另一台（端口或标识与确认时不同），或已不是ZT-3屏幕配置。"
-                         "为避免写错设备，本次没有写入任何内容。\n\n请确认连接的是要烧写的设备，再重新烧写。");
-
     QString text(std::string_view utf8)
     {
         return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
@@ -38,11 +15,10 @@ namespace {
     // Names the picture and the orientation, so that the user sees what will be written.
     Alert confirmation(const QString& materialName, OrientationCompensation orientation)
     {
-        Alert alert { AlertStyle::warning, confirmTitle,
-            confirmStart + confirmMaterial + materialName + QLatin1Char('\n') + confirmOrientation
-                + orientationLabel(orientation) + confirmEnd,
-            { proceed, cancel } };
-        // Overwriting the flash is never what Return does: "继续" takes a choice of its own.
+        Alert alert { AlertStyle::warning, burnConfirmationTitle(),
+            burnConfirmationText(materialName, orientationLabel(orientation)),
+            { proceedButtonTitle(), cancelButtonTitle() } };
+        // Overwriting the flash is never what Return does: proceeding takes a choice of its own.
         alert.defaultButton = 1;
         return alert;
     }
@@ -60,7 +36,7 @@ void Workbench::burn(QObject*)
     if (activity_ != Activity::idle && activity_ != Activity::scanning)
         return;
     if (const auto reason = burnRefusal(device, preparedPath.has_value())) {
-        showAlert({ AlertStyle::warning, notYetTitle, *reason });
+        showAlert({ AlertStyle::warning, burnNotYetTitle(), *reason });
         return;
     }
     // What the confirmation names is what is written: taken now, and no new material
@@ -91,7 +67,7 @@ void Workbench::startProgramming(const DeviceInfo& info, const std::filesystem::
     }
     moveTo(Activity::burning);
     if (window) {
-        window->showPhase(preparingPhase);
+        window->showPhase(burnPreparingPhase());
         window->showProgress(0);
     }
     auto* job = new BurnJob({ info, payloadPath, orientation, ScreenProfile::st7735_096, frameIntervalMs, tool,
@@ -118,7 +94,7 @@ void Workbench::showBurnProgress(double percent)
     if (!window)
         return;
     window->showProgress(5 + (percent * 95) / 100);
-    window->showPhase(writingPhase);
+    window->showPhase(burnWritingPhase());
 }
 
 void Workbench::finishProgramming()
@@ -127,9 +103,9 @@ void Workbench::finishProgramming()
         window->showProgress(100);
     rest();
     if (window)
-        window->showPhase(donePhase);
-    logLine(doneLog);
-    showAutoClosingSuccess(donePhase, doneNotice);
+        window->showPhase(burnDonePhase());
+    logLine(burnDoneLogLine());
+    showAutoClosingSuccess(burnDonePhase(), burnDoneNotice());
 }
 
 void Workbench::burnTargetChanged(const std::optional<DeviceInfo>& current)
@@ -140,12 +116,12 @@ void Workbench::burnTargetChanged(const std::optional<DeviceInfo>& current)
         refreshDevicePresentation();
         updateControlStates();
         if (window)
-            window->showPhase(changedPhase);
+            window->showPhase(gadgetChangedPhase());
     } else {
         showGadgetGone();
     }
-    logLine(changedLog);
-    showAlert({ AlertStyle::warning, changedTitle, changedText });
+    logLine(gadgetChangedLogLine());
+    showAlert({ AlertStyle::warning, gadgetChangedTitle(), gadgetChangedExplanation() });
 }
 
 void Workbench::showAutoClosingSuccess(const QString& title, const QString& message)

@@ -92,11 +92,11 @@ namespace {
         std::filesystem::create_directories(backups);
         const auto result = writeAnimation(order, image, backups / backupFileName(order.device.uid), onProgress);
         if (result.end == ProcessEnd::stalled)
-            throw AppError("烧写失败：底层通信工具 "
-                + std::to_string(std::chrono::duration_cast<std::chrono::seconds>(order.stallTimeout).count())
-                + " 秒没有新的进度，已被停止。\n" + result.output);
+            throw AppError(ErrorKind::burnStalled,
+                { .numbers = { std::chrono::duration_cast<std::chrono::seconds>(order.stallTimeout).count() },
+                    .texts = { result.output } });
         if (result.status != 0)
-            throw AppError("烧写失败：\n" + result.output);
+            throw AppError(ErrorKind::burnFailed, { .texts = { result.output } });
     }
 
     // The tool prints a line per page: while one reading waits for the main thread, a

@@ -35,11 +35,11 @@ bool presenceWatchLooks(Activity activity)
 std::optional<QString> burnRefusal(const std::optional<DeviceInfo>& device, bool prepared)
 {
     if (!device)
-        return QStringLiteral("请先检测设备。");
+        return checkDeviceFirst();
     if (!device->isSupportedScreen())
         return deviceMismatchMessage(*device);
     if (!prepared)
-        return QStringLiteral("请先选择并转换素材。");
+        return prepareMaterialFirst();
     return std::nullopt;
 }
 

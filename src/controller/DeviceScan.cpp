@@ -9,21 +9,6 @@
 namespace zt3 {
 
 namespace {
-    const QString connectHint = QStringLiteral("请连接 ZT-3。");
-    const QString scanning = QStringLiteral("正在检测设备…");
-    const QString scanDone = QStringLiteral("设备检测完成");
-    const QString scanFailedTitle = QStringLiteral("设备检测失败");
-    const QString notFound = QStringLiteral("未检测到设备");
-    const QString disconnectedPhase = QStringLiteral("设备已断开");
-    const QString disconnectedStatus = QStringLiteral("● 设备未连接");
-    const QString disconnectedLog = QStringLiteral("设备已断开。");
-    const QString readyStatus = QStringLiteral("● 设备已连接，可烧写");
-    const QString mismatchedStatus = QStringLiteral("● 设备已连接，但不是ZT-3屏幕配置");
-    const QString mismatchTitle = QStringLiteral("不是ZT-3屏幕配置");
-    const QString mismatchText
-        = QStringLiteral("ZT-3小工具仅支持0.96寸160×80 ST7735、36帧布局。当前设备的屏幕驱动配置不匹配。");
-    const QString scanFailedLog = QStringLiteral("设备检测失败：");
-
     QString fromUtf8(const std::string& text)
     {
         return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -55,9 +40,9 @@ void Workbench::startScan(bool forUser)
     } catch (const std::exception& error) {
         // Nothing to run the device tool with: shown as disconnected, and told only when asked.
         const auto reason = describe(error);
-        showDisconnected(reason, forUser ? std::optional(scanFailedTitle) : std::nullopt, false);
+        showDisconnected(reason, forUser ? std::optional(scanFailedTitle()) : std::nullopt, false);
         if (forUser)
-            showAlert({ AlertStyle::critical, scanFailedTitle, reason });
+            showAlert({ AlertStyle::critical, scanFailedTitle(), reason });
         return;
     }
     watch_->reportTimeout = deviceToolTimeouts.report;
@@ -72,7 +57,7 @@ void Workbench::announceUserScan()
 {
     if (!window)
         return;
-    window->showPhase(scanning);
+    window->showPhase(scanningPhase());
     window->showProgress(0);
 }
 
@@ -85,10 +70,10 @@ void Workbench::scanSucceeded(const DeviceInfo& info, bool forUser)
     else
         updateControlStates();
     if (forUser && window)
-        window->showPhase(scanDone);
+        window->showPhase(scanDonePhase());
     logLine(deviceDetectionLogLine(info));
     if (!info.isSupportedScreen() && forUser)
-        showAlert({ AlertStyle::warning, mismatchTitle, mismatchText });
+        showAlert({ AlertStyle::warning, deviceMismatchTitle(), deviceMismatchExplanation() });
 }
 
 void Workbench::scanFailed(const QString& description, bool forUser)
@@ -96,12 +81,12 @@ void Workbench::scanFailed(const QString& description, bool forUser)
     if (activity_ == Activity::scanning)
         rest();
     if (!forUser) {
-        showDisconnected(connectHint, std::nullopt, true);
+        showDisconnected(connectDeviceHint(), std::nullopt, true);
         return;
     }
-    showDisconnected(connectHint, notFound, true);
-    logLine(scanFailedLog + alertExcerpt(description));
-    showAlert({ AlertStyle::warning, notFound, description });
+    showDisconnected(connectDeviceHint(), noDeviceFound(), true);
+    logLine(scanFailedLogLine(alertExcerpt(description)));
+    showAlert({ AlertStyle::warning, noDeviceFound(), description });
 }
 
 void Workbench::showDisconnected(const QString& detail, const std::optional<QString>& phase, bool logIfChanged)
@@ -109,13 +94,13 @@ void Workbench::showDisconnected(const QString& detail, const std::optional<QStr
     const bool wasKnown = device.has_value();
     device.reset();
     if (window) {
-        window->showDevice(disconnectedStatus, DeviceLook::disconnected, detail);
+        window->showDevice(deviceDisconnectedStatus(), DeviceLook::disconnected, detail);
         if (phase)
             window->showPhase(*phase);
     }
     updateControlStates();
     if (wasKnown && logIfChanged)
-        logLine(disconnectedLog);
+        logLine(deviceGoneLogLine());
 }
 
 void Workbench::refreshDevicePresentation()
@@ -123,9 +108,9 @@ void Workbench::refreshDevicePresentation()
     if (!device || !window)
         return;
     if (device->isSupportedScreen())
-        window->showDevice(readyStatus, DeviceLook::ready, deviceDetailLine(*device));
+        window->showDevice(deviceReadyStatus(), DeviceLook::ready, deviceDetailLine(*device));
     else
-        window->showDevice(mismatchedStatus, DeviceLook::mismatched, deviceDetailLine(*device));
+        window->showDevice(deviceMismatchedStatus(), DeviceLook::mismatched, deviceDetailLine(*device));
 }
 
 void Workbench::refreshDevicePresence()
@@ -143,7 +128,7 @@ void Workbench::refreshDevicePresence()
 
 void Workbench::showGadgetGone()
 {
-    showDisconnected(connectHint, disconnectedPhase, true);
+    showDisconnected(connectDeviceHint(), deviceGonePhase(), true);
 }
 
 } // namespace zt3

@@ -10,7 +10,7 @@ DeviceToolCommand locateDeviceTool(const std::vector<std::string>& pythonCandida
 {
     const auto interpreter = firstExecutable(pythonCandidates);
     if (!interpreter)
-        throw AppError("找不到 python3；底层通信工具无法启动。");
+        throw AppError(ErrorKind::pythonNotFound);
     return { *interpreter, (resourceDirectory() / "vexa.py").string() };
 }
 

@@ -24,12 +24,13 @@ namespace {
     {
         const auto result = runDeviceReport(tool.interpreter, tool.script, timeout);
         if (result.end != ProcessEnd::exited)
-            throw AppError("设备无响应");
+            throw AppError(ErrorKind::deviceNoAnswer);
         // The output may be as long as a report can be; a reason is only its end.
         if (result.status != 0)
-            throw AppError(fromUtf8(std::string(lastBytes(result.output, ProcessOptions {}.keptOutputBytes)))
-                               .trimmed()
-                               .toStdString());
+            throw AppError(ErrorKind::deviceReportRefused,
+                { .texts = { fromUtf8(std::string(lastBytes(result.output, ProcessOptions {}.keptOutputBytes)))
+                                 .trimmed()
+                                 .toStdString() } });
         return DeviceInfo::decode(result.output);
     }
 }

@@ -3,46 +3,20 @@
 #include "ControlRules.h"
 #include "ConversionJob.h"
 #include "core/ScreenProfile.h"
-
-#include <cstdio>
+#include "texts/Texts.h"
 
 namespace zt3 {
 
 namespace {
-    const QString convertingPhase = QStringLiteral("正在转换素材…");
-    const QString convertedPhase = QStringLiteral("素材转换完成，尚未写入");
-    const QString startLog = QStringLiteral("开始解析 ");
-    const QString missingFFmpegTitle = QStringLiteral("缺少 FFmpeg");
-    const QString missingFFmpegText
-        = QStringLiteral("GIF 和图片转换需要 FFmpeg。你的系统当前未找到它；可先执行：\n\nsudo apt install ffmpeg");
-    const char* const animatedDescription = "GIF · 源帧数 %lld · 周期 %.2f 秒";
-    const char* const stillDescription = "静态图片 · 复制为 %d 帧";
-    const char* const materialLine = "%s\n源尺寸 %.0f×%.0f  ·  %s\n输出 %d 帧  ·  %d×%d  ·  每帧 %lld ms  ·  %d 字节";
-    const char* const convertedLog = "素材已转换为 %d 帧、%d×%d，每帧 %lld ms；最近邻居中铺满裁切，不留黑边。";
-    // Shown instead of a second alert when new material cannot come in.
-    const QString refusedWhileConfirming = QStringLiteral("正在确认烧写，未打开新的素材");
-    const QString refusedWhileAlert = QStringLiteral("请先关闭提示，未打开新的素材");
-
-    template <typename... Values>
-    QString formatted(const char* format, Values... values)
-    {
-        const int length = std::snprintf(nullptr, 0, format, values...);
-        std::string text(static_cast<std::size_t>(length) + 1, '\0');
-        std::snprintf(text.data(), text.size(), format, values...);
-        text.resize(static_cast<std::size_t>(length));
-        return QString::fromStdString(text);
-    }
-
     constexpr long long frameIntervalMs = 100;
 
     QString describe(const std::filesystem::path& source, const PictureInfo& info, const ScreenProfile& profile)
     {
         const QString kind = info.isAnimated
-            ? formatted(animatedDescription, static_cast<long long>(info.frameCount), info.duration)
-            : formatted(stillDescription, profile.frameCount);
-        return formatted(materialLine, source.filename().string().c_str(), info.size.width, info.size.height,
-            kind.toStdString().c_str(), profile.frameCount, profile.width, profile.height, frameIntervalMs,
-            profile.byteCount());
+            ? animatedMaterialKind(static_cast<long long>(info.frameCount), info.duration)
+            : stillMaterialKind(profile.frameCount);
+        return materialSummary(QString::fromStdString(source.filename().string()), info.size.width, info.size.height,
+            kind, profile.frameCount, profile.width, profile.height, frameIntervalMs, profile.byteCount());
     }
 }
 
@@ -67,7 +41,7 @@ bool Workbench::openPicture(const std::filesystem::path& source)
     }
     const auto ffmpeg = ffmpegPath();
     if (!ffmpeg) {
-        showAlert({ AlertStyle::critical, missingFFmpegTitle, missingFFmpegText });
+        showAlert({ AlertStyle::critical, missingFFmpegTitle(), missingFFmpegExplanation() });
         return true;
     }
     startConversion(source, *ffmpeg);
@@ -76,14 +50,14 @@ bool Workbench::openPicture(const std::filesystem::path& source)
 
 void Workbench::noteRefusedMaterial()
 {
-    // Only the confirmation and an open alert get a note: while a task runs, its phase
-    // line says why nothing new is taken.
+    // Only the confirmation and an open alert get a note, instead of a second alert:
+    // while a task runs, its phase line says why nothing new is taken.
     if (!window)
         return;
     if (activity_ == Activity::confirming)
-        window->showPhase(refusedWhileConfirming);
+        window->showPhase(refusedWhileConfirmingPhase());
     else if (openAlerts_ > 0)
-        window->showPhase(refusedWhileAlert);
+        window->showPhase(refusedWhileAlertPhase());
 }
 
 void Workbench::startConversion(const std::filesystem::path& source, const std::string& ffmpeg)
@@ -96,10 +70,10 @@ void Workbench::startConversion(const std::filesystem::path& source, const std::
 
     moveTo(Activity::converting);
     if (window) {
-        window->showPhase(convertingPhase);
+        window->showPhase(convertingPhase());
         window->showProgress(3);
     }
-    logLine(startLog + QString::fromStdString(source.filename().string()));
+    logLine(conversionStartLogLine(QString::fromStdString(source.filename().string())));
 
     auto* job = new ConversionJob({ source, workspaceDirectory(), ffmpeg, ScreenProfile::st7735_096 }, this);
     conversion_ = job;
@@ -132,8 +106,8 @@ void Workbench::finishConversion(const std::filesystem::path& source, const Conv
     }
     rest();
     if (window)
-        window->showPhase(convertedPhase);
-    logLine(formatted(convertedLog, profile.frameCount, profile.width, profile.height, frameIntervalMs));
+        window->showPhase(convertedPhase());
+    logLine(conversionDoneLogLine(profile.frameCount, profile.width, profile.height, frameIntervalMs));
 }
 
 void Workbench::orientationChanged(QObject*)

@@ -2,6 +2,7 @@
 
 #include "Workbench.h"
 #include "core/PlatformError.h"
+#include "texts/Texts.h"
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
@@ -117,7 +118,7 @@ void SingleWorkbench::answerLaterLaunches()
     // Only the lock's holder gets here, so a socket file left behind is a killed holder's.
     QLocalServer::removeServer(serverName_);
     if (!server_->listen(serverName_)) {
-        logLine(QStringLiteral("无法接收后来的启动请求：") + server_->errorString());
+        logLine(laterLaunchesUnheardLogLine(server_->errorString()));
         return;
     }
     connect(server_, &QLocalServer::newConnection, this, [this] {
@@ -151,7 +152,7 @@ void SingleWorkbench::answer(QLocalSocket* socket)
             return;
         patience->stop();
         if (state == RequestState::malformed) {
-            logLine(QStringLiteral("收到一个无法识别的启动请求，已忽略。"));
+            logLine(unknownLaunchRequestLogLine());
             socket->abort();
             socket->deleteLater();
             return;

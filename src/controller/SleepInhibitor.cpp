@@ -1,6 +1,7 @@
 #include "SleepInhibitor.h"
 
 #include "Workbench.h"
+#include "texts/Texts.h"
 
 #include <QDBusConnection>
 #include <QDBusError>
@@ -15,24 +16,24 @@ namespace {
 
     void logUnguarded(const QString& reason)
     {
-        logLine(QStringLiteral("无法阻止系统休眠，写入照常进行：") + reason);
+        logLine(sleepUnguardedLogLine(reason));
     }
 }
 
 SleepInhibitor SleepInhibitor::acquire(const QDBusConnection& bus)
 {
     if (!bus.isConnected()) {
-        logUnguarded(QStringLiteral("没有系统总线（") + bus.lastError().message() + QStringLiteral("）"));
+        logUnguarded(noSystemBusReason(bus.lastError().message()));
         return {};
     }
     auto call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.login1"),
         QStringLiteral("/org/freedesktop/login1"), QStringLiteral("org.freedesktop.login1.Manager"),
         QStringLiteral("Inhibit"));
-    call << QStringLiteral("sleep:idle") << QStringLiteral("ZT3Tool") << QStringLiteral("正在写入 ZT-3")
+    call << QStringLiteral("sleep:idle") << QStringLiteral("ZT3Tool") << sleepLockReason()
          << QStringLiteral("block");
     const QDBusReply<QDBusUnixFileDescriptor> reply = bus.call(call, QDBus::Block, replyTimeoutMs);
     if (!reply.isValid() || !reply.value().isValid()) {
-        logUnguarded(reply.isValid() ? QStringLiteral("logind 没有交回锁") : reply.error().message());
+        logUnguarded(reply.isValid() ? logindKeptLockReason() : reply.error().message());
         return {};
     }
     SleepInhibitor inhibitor;

@@ -21,10 +21,6 @@
 
 namespace zt3 {
 
-namespace {
-    const QString unlockedLog = QStringLiteral("无法锁定工作区：");
-}
-
 int runWindowApplication(int argc, char** argv)
 {
     const auto application = startWidgetApplication(argc, argv);
@@ -39,7 +35,7 @@ int runWindowApplication(int argc, char** argv)
         removeLeftoversOfKilledRuns(generatedFolder(workspace), ScreenProfile::st7735_096);
     } catch (const std::exception& error) {
         // Without the lock the workbench still works; it only cannot keep others out.
-        logLine(unlockedLog + describe(error));
+        logLine(workspaceUnlockedLogLine(describe(error)));
     }
 
     Workbench workbench;

@@ -24,24 +24,11 @@
 namespace zt3 {
 
 namespace {
-    const QString layoutLog = QStringLiteral("ZT-3固定使用0.96寸160×80 ST7735、36帧布局；极速写入默认启用。");
-    const QString signalRefusedLog = QStringLiteral("收到 %1，但正在操作 Flash；不退出，当前操作继续。");
-    const QString signalQuitLog = QStringLiteral("收到 %1，退出。");
-    const QString failedPhase = QStringLiteral("失败");
-    const QString errorLog = QStringLiteral("错误：");
-    const QString failedTitle = QStringLiteral("操作失败");
-    const QString impossibleMoveLog = QStringLiteral("内部错误：不能从 %1 转到 %2。");
-    const Alert busyAlert {
-        AlertStyle::warning,
-        QStringLiteral("正在操作 Flash"),
-        QStringLiteral("当前操作尚未结束。为避免留下不完整动画，请等待完成后再关闭。"),
-    };
-
     QString impossibleMove(Activity from, Activity to)
     {
         const auto names = QMetaEnum::fromType<Activity>();
         const auto name = [&](Activity activity) { return QString::fromLatin1(names.valueToKey(int(activity))); };
-        return impossibleMoveLog.arg(name(from), name(to));
+        return impossibleMoveLogLine(name(from), name(to));
     }
 
     QString signalName(int signal)
@@ -104,7 +91,7 @@ void Workbench::buildWindow()
     connectWindow();
     refreshDevicePresentation();
     updateControlStates();
-    logLine(layoutLog);
+    logLine(fixedLayoutLogLine());
 }
 
 void Workbench::connectWindow()
@@ -147,7 +134,7 @@ bool Workbench::windowShouldClose()
 {
     if (!isBusy(activity_))
         return true;
-    showAlert(busyAlert);
+    showAlert({ AlertStyle::warning, busyAlertTitle(), busyAlertExplanation() });
     return false;
 }
 
@@ -161,10 +148,10 @@ void Workbench::terminationSignalReceived(int signal)
     // No alert: the request came from outside the window (a closed terminal, `kill`), and
     // each repeat would stack one more over the running burn.
     if (isBusy(activity_)) {
-        logLine(signalRefusedLog.arg(signalName(signal)));
+        logLine(signalRefusedLogLine(signalName(signal)));
         return;
     }
-    logLine(signalQuitLog.arg(signalName(signal)));
+    logLine(signalQuitLogLine(signalName(signal)));
     QCoreApplication::quit();
 }
 
@@ -202,11 +189,11 @@ void Workbench::fail(const QString& description)
     if (isBusy(activity_))
         rest();
     if (window)
-        window->showPhase(failedPhase);
+        window->showPhase(failedPhase());
     // A tool's whole output can run to thousands of lines: the log gets the excerpt that
     // the alert shows, and the alert keeps the whole text behind its details button.
-    logLine(errorLog + alertExcerpt(description));
-    showAlert({ AlertStyle::critical, failedTitle, description });
+    logLine(errorLogLine(alertExcerpt(description)));
+    showAlert({ AlertStyle::critical, failedTitle(), description });
 }
 
 std::optional<std::string> Workbench::ffmpegPath() const

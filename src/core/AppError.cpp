@@ -31,15 +31,9 @@ AppError::AppError(ErrorKind kind, ErrorData data)
 {
 }
 
-AppError::AppError(const std::string& givenText)
-    : AppError(ErrorKind::givenText, { .texts = { givenText } })
-{
-}
-
 const char* errorKindName(ErrorKind kind)
 {
     switch (kind) {
-    case ErrorKind::givenText: return "message";
     case ErrorKind::cannotReadFile: return "cannot read file";
     case ErrorKind::noImageInFile: return "no image in file";
     case ErrorKind::noImageSize: return "no image size";
@@ -63,6 +57,11 @@ const char* errorKindName(ErrorKind kind)
     case ErrorKind::unknownLayout: return "unknown layout";
     case ErrorKind::prepareFilesNotDistinct: return "source, raw and preview not distinct";
     case ErrorKind::deviceToolNotFound: return "device tool not found";
+    case ErrorKind::pythonNotFound: return "python3 not found";
+    case ErrorKind::deviceNoAnswer: return "device does not answer";
+    case ErrorKind::deviceReportRefused: return "device report refused";
+    case ErrorKind::burnStalled: return "burn stalled";
+    case ErrorKind::burnFailed: return "burn failed";
     case ErrorKind::count: break;
     }
     return "unknown error";

@@ -13,7 +13,6 @@ namespace zt3 {
 // and its sentence in texts/ErrorTexts.cpp, and throw it with its data in the order the
 // sentence names them.
 enum class ErrorKind {
-    givenText, // a text made above the texts module, shown as it is (texts[0])
     cannotReadFile,
     noImageInFile,
     noImageSize,
@@ -37,6 +36,11 @@ enum class ErrorKind {
     unknownLayout,
     prepareFilesNotDistinct,
     deviceToolNotFound, // texts: every folder looked in
+    pythonNotFound,
+    deviceNoAnswer,
+    deviceReportRefused, // texts: the end of the device tool's output
+    burnStalled, // seconds without progress; texts: the device tool's output
+    burnFailed, // texts: the device tool's output
     count // not a kind: the number of kinds
 };
 
@@ -53,8 +57,6 @@ struct ErrorData {
 class AppError : public std::runtime_error {
 public:
     AppError(ErrorKind kind, ErrorData data = {});
-    // A text composed by the window's flows, shown as it is (ErrorKind::givenText).
-    explicit AppError(const std::string& givenText);
 
     ErrorKind kind() const { return kind_; }
     const ErrorData& data() const { return data_; }

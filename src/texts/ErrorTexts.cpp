@@ -17,9 +17,6 @@ namespace {
 
     // %1, %2, … are the error's numbers, then its texts (see Texts.h).
     constexpr ErrorSentence errorSentences[] = {
-        // Made above this module and shown as it is.
-        { ErrorKind::givenText, "%1" },
-
         // Reading and measuring a picture
         { ErrorKind::cannotReadFile, QT_TRANSLATE_NOOP("ZT3Tool", "无法读取这个文件。") },
         { ErrorKind::noImageInFile, QT_TRANSLATE_NOOP("ZT3Tool", "文件中没有可用图像。") },
@@ -54,6 +51,17 @@ namespace {
 
         // Finding the device tool
         { ErrorKind::deviceToolNotFound, QT_TRANSLATE_NOOP("ZT3Tool", "找不到底层通信工具 vexa.py。已查找：%1") },
+        { ErrorKind::pythonNotFound, QT_TRANSLATE_NOOP("ZT3Tool", "找不到 python3；底层通信工具无法启动。") },
+
+        // Asking the device
+        { ErrorKind::deviceNoAnswer, QT_TRANSLATE_NOOP("ZT3Tool", "设备无响应") },
+        // The device tool's own words, shown as they are.
+        { ErrorKind::deviceReportRefused, "%1" },
+
+        // Writing the animation
+        { ErrorKind::burnStalled,
+            QT_TRANSLATE_NOOP("ZT3Tool", "烧写失败：底层通信工具 %1 秒没有新的进度，已被停止。\n%2") },
+        { ErrorKind::burnFailed, QT_TRANSLATE_NOOP("ZT3Tool", "烧写失败：\n%1") },
     };
     static_assert(std::size(errorSentences) == static_cast<std::size_t>(ErrorKind::count),
         "every error kind has its sentence");

@@ -16,13 +16,14 @@
 //      decimal) in their order, then its texts, inserted byte for byte.
 //   3. Throw AppError(ErrorKind::…, { .numbers = { … }, .texts = { … } }) where it happens.
 //   The build (a static_assert) and ErrorTextsTest stop a kind without a sentence or name.
-//   The window's flows still throw AppError(text) with a sentence of their own
-//   (ErrorKind::givenText); each becomes a kind of its own when it moves here.
 //
 // Adding a sentence of another area: a function in the section of its area below, defined
 // in the file of that area (ErrorTexts.cpp, OrientationTexts.cpp, DeviceTexts.cpp,
-// CommandLineTexts.cpp), its literal marked with QT_TRANSLATE_NOOP("ZT3Tool", …) and
-// looked up with translated() (Sentence.h).
+// CommandLineTexts.cpp, ApplicationTexts.cpp, BurnTexts.cpp, WindowTexts.cpp), its
+// literal marked with QT_TRANSLATE_NOOP("ZT3Tool", …) and looked up with translated()
+// (Sentence.h), never kept in a variable made when the program loads. A sentence with data names it %1, %2, … and
+// gets every value in one QString::arg call, so that a value holding "%2" itself (a file's
+// name, a tool's output) is never read as a placeholder.
 
 #include "core/OrientationCompensation.h"
 
@@ -89,11 +90,128 @@ std::string commandErrorLine(const std::exception& error);
 std::string noDisplayLine();
 
 // ---- Window application ----
-// The flows' phases, alerts and log lines (scan, material, burn, start and end); they are
-// still written in src/controller and come here, in ApplicationTexts.cpp.
+// The flows' phases, alerts and log lines: scan, material, burn, start and end
+// (ApplicationTexts.cpp, BurnTexts.cpp).
+
+// Device scan and presence
+QString connectDeviceHint(); // also the device line before the first scan
+QString scanningPhase();
+QString scanDonePhase();
+QString scanFailedTitle();
+QString noDeviceFound(); // a phase and an alert's title
+QString scanFailedLogLine(const QString& reason);
+QString deviceGonePhase();
+QString deviceGoneLogLine();
+QString deviceDisconnectedStatus();
+QString deviceReadyStatus();
+QString deviceMismatchedStatus();
+QString deviceMismatchTitle();
+QString deviceMismatchExplanation();
+
+// Material
+QString convertingPhase();
+QString convertedPhase();
+QString conversionStartLogLine(const QString& fileName);
+QString missingFFmpegTitle();
+QString missingFFmpegExplanation();
+// "GIF · 源帧数 N · 周期 S 秒", the seconds written as the C library writes "%.2f".
+QString animatedMaterialKind(long long sourceFrames, double seconds);
+QString stillMaterialKind(int frames);
+// The material's lines: its name; its size and kind; what is made of it.
+QString materialSummary(const QString& fileName, double sourceWidth, double sourceHeight, const QString& kind,
+    int frames, int width, int height, long long frameIntervalMs, int bytes);
+QString conversionDoneLogLine(int frames, int width, int height, long long frameIntervalMs);
+// Phases that say why new material was not taken.
+QString refusedWhileConfirmingPhase();
+QString refusedWhileAlertPhase();
+
+// Burn
+QString checkDeviceFirst();
+QString prepareMaterialFirst();
+QString burnNotYetTitle();
+QString burnConfirmationTitle();
+// Names the device, the material and the orientation, and what the write will change.
+QString burnConfirmationText(const QString& materialName, const QString& orientation);
+QString proceedButtonTitle();
+QString cancelButtonTitle();
+QString burnPreparingPhase();
+QString burnWritingPhase();
+QString burnDonePhase(); // also the notice's title
+QString burnDoneLogLine();
+QString burnDoneNotice();
+QString gadgetChangedPhase();
+QString gadgetChangedLogLine();
+QString gadgetChangedTitle();
+QString gadgetChangedExplanation();
+// The reason handed to logind for holding off sleep while the flash is written.
+QString sleepLockReason();
+QString sleepUnguardedLogLine(const QString& reason);
+QString noSystemBusReason(const QString& busError);
+QString logindKeptLockReason();
+
+// Start, end and failures
+QString fixedLayoutLogLine();
+QString workspaceUnlockedLogLine(const QString& reason);
+QString signalRefusedLogLine(const QString& signal);
+QString signalQuitLogLine(const QString& signal);
+QString impossibleMoveLogLine(const QString& from, const QString& to);
+QString failedPhase();
+QString failedTitle();
+QString errorLogLine(const QString& description);
+QString busyAlertTitle();
+QString busyAlertExplanation();
+
+// Later launches: what a later launch logs of the running workbench's answer, and what
+// the running workbench logs of it.
+QString holderCameForwardLogLine();
+QString holderOpeningLogLine(const QString& file);
+QString holderBusyLogLine(const QString& file);
+QString holderSilentLogLine();
+QString holderUnreachableLogLine(const QString& reason);
+QString laterLaunchAskedForwardLogLine();
+QString laterLaunchHandedLogLine(const QString& file);
+QString laterLaunchRefusedLogLine(const QString& file);
+QString laterLaunchesUnheardLogLine(const QString& reason);
+QString unknownLaunchRequestLogLine();
+
+// Alerts
+QString okButtonTitle();
+QString confirmButtonTitle();
+QString showDetailsButtonTitle();
+QString hideDetailsButtonTitle();
+QString linesLeftOutNote(qsizetype count);
+QString selfClosingNoticeText(const QString& message);
 
 // ---- Window ----
-// The window's fixed labels and its controls' names; still written in src/ui, they come
-// here in WindowTexts.cpp.
+// The window's fixed labels, its controls' names and descriptions (WindowTexts.cpp).
+
+QString mainWindowTitle(const QString& version);
+QString workbenchSubtitle();
+QString deviceSectionTitle();
+QString notScannedStatus();
+QString scanButtonTitle();
+QString materialSectionTitle();
+QString screenSummary();
+QString chooseButtonTitle();
+// The word that marks a button which chooses something: such a button is made wider.
+QString choosingWord();
+QString framingNote();
+QString orientationHeading(); // also the pop-up's accessible name
+QString orientationToolTip();
+QString materialAdvice();
+QString previewSectionTitle();
+QString previewAccessibleName();
+QString previewNote();
+QString burnButtonTitle();
+QString burnFormatLine();
+QString readyPhase();
+// What the preview shows, for assistive tools.
+QString emptyPreviewDescription();
+QString animatedPreviewDescription(int width, int height, int frames);
+QString stillPreviewDescription(int width, int height);
+QString pictureDialogTitle();
+QString pictureDialogFilter();
+// Glyphs whose ink reaches as far above and below the line as any of these texts do.
+QString inkReachSample();
 
 } // namespace zt3

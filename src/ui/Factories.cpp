@@ -4,6 +4,7 @@
 #include "PlainTextLabel.h"
 #include "Theme.h"
 #include "ThemedButton.h"
+#include "texts/Texts.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -47,7 +48,7 @@ QPushButton* button(const QString& title, QObject* target, std::function<void(QO
 {
     auto* result = new ThemedButton(title);
     result->setFixedHeight(40);
-    result->setMinimumWidth(title.contains(QStringLiteral("选择")) ? 190 : 136);
+    result->setMinimumWidth(title.contains(choosingWord()) ? 190 : 136);
     // Reached with Tab but not focused by a click, so the focus mark does not linger on
     // every button the mouse has pressed.
     result->setFocusPolicy(Qt::TabFocus);

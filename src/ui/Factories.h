@@ -19,7 +19,7 @@ namespace zt3 {
 QLabel* label(const QString& text, qreal size, QFont::Weight weight, const QColor& color);
 
 // A ThemedButton exactly 40 high and at least 190 wide when the title contains
-// "选择", else at least 136. `action` runs in `target`'s context with the button as
+// choosingWord(), else at least 136. `action` runs in `target`'s context with the button as
 // sender.
 QPushButton* button(const QString& title, QObject* target, std::function<void(QObject* sender)> action);
 

@@ -6,6 +6,7 @@
 #include "Theme.h"
 #include "ThemedPopUpButton.h"
 #include "core/Version.h"
+#include "texts/Texts.h"
 
 #include <QCloseEvent>
 #include <QDropEvent>
@@ -50,7 +51,7 @@ MainWindow::MainWindow(QWidget* parent)
 {
     // The window and its alerts look the same whatever the desktop's theme.
     applyLightAppearance();
-    setWindowTitle(QStringLiteral("ZT-3小工具 v") + QLatin1String(programVersion));
+    setWindowTitle(mainWindowTitle(QLatin1String(programVersion)));
     setFixedSize(980, 740);
     auto ground = palette();
     ground.setColor(QPalette::Window, Theme::background());

@@ -93,7 +93,7 @@ namespace {
         auto* titleBlock = new QWidget;
         auto* titleLayout = bareLayout<QVBoxLayout>(titleBlock, 0);
         titleLayout->addWidget(label(QStringLiteral("ZT–3"), 54, QFont::Black, Theme::foreground()));
-        titleLayout->addWidget(label(QStringLiteral("像素动画工作台"), 12, QFont::Bold, Theme::foreground()));
+        titleLayout->addWidget(label(workbenchSubtitle(), 12, QFont::Bold, Theme::foreground()));
 
         auto* header = new QWidget;
         header->setFixedHeight(82);
@@ -114,19 +114,19 @@ namespace {
     QFrame* deviceSection(MainWindow* window, MainWindowControls& controls)
     {
         controls.statusLabel
-            = statusLine(label(QStringLiteral("尚未检测设备"), 14, QFont::DemiBold, Theme::foreground()));
+            = statusLine(label(notScannedStatus(), 14, QFont::DemiBold, Theme::foreground()));
         controls.scanButton
-            = button(QStringLiteral("检测设备"), window, [window](QObject*) { emit window->scanClicked(); });
+            = button(scanButtonTitle(), window, [window](QObject*) { emit window->scanClicked(); });
         auto* statusRow = rowWithButtonAtEnd(controls.statusLabel, controls.scanButton);
         statusRow->setMinimumWidth(850);
         controls.deviceDetailLabel
-            = statusLine(label(QStringLiteral("请连接 ZT-3。"), 13, QFont::Normal, Theme::secondaryText()));
+            = statusLine(label(connectDeviceHint(), 13, QFont::Normal, Theme::secondaryText()));
 
         auto* content = new QWidget;
         auto* layout = bareLayout<QVBoxLayout>(content, 6);
         layout->addWidget(statusRow);
         layout->addWidget(controls.deviceDetailLabel);
-        return makeBox(QStringLiteral("01 / 设备连接"), content);
+        return makeBox(deviceSectionTitle(), content);
     }
 
     ThemedPopUpButton* orientationPopup(MainWindow* window)
@@ -139,8 +139,8 @@ namespace {
             popup->addItem(orientationLabel(orientation));
         popup->setCurrentIndex(0);
         QObject::connect(popup, &QComboBox::activated, window, &MainWindow::orientationChosen);
-        popup->setToolTip(QStringLiteral("右侧预览与最终烧写数据使用相同的方向补偿。"));
-        popup->setAccessibleName(QStringLiteral("屏幕方向补偿"));
+        popup->setToolTip(orientationToolTip());
+        popup->setAccessibleName(orientationHeading());
         return popup;
     }
 
@@ -148,25 +148,25 @@ namespace {
     {
         QVBoxLayout* layout = nullptr;
         auto* content = sectionContent(12, layout);
-        layout->addWidget(label(QStringLiteral("0.96寸 · 160×80 · ST7735 · 36帧"), 13, QFont::Medium,
+        layout->addWidget(label(screenSummary(), 13, QFont::Medium,
             Theme::secondaryText()));
         controls.chooseButton = button(
-            QStringLiteral("选择 GIF / 图片…"), window, [window](QObject*) { emit window->chooseClicked(); });
+            chooseButtonTitle(), window, [window](QObject*) { emit window->chooseClicked(); });
         layout->addWidget(controls.chooseButton, 0, Qt::AlignLeft);
         controls.materialDetailLabel = label(QString(), 13, QFont::Normal, Theme::secondaryText());
         controls.materialDetailLabel->setMaximumWidth(390);
         controls.materialDetailLabel->hide();
         layout->addWidget(controls.materialDetailLabel);
-        layout->addWidget(label(QStringLiteral("居中铺满 · 最近邻缩放 · 多余部分裁切 · 不留黑边"), 12, QFont::Normal,
+        layout->addWidget(label(framingNote(), 12, QFont::Normal,
             Theme::secondaryText()));
-        auto* heading = label(QStringLiteral("屏幕方向补偿"), 14, QFont::DemiBold, Theme::foreground());
+        auto* heading = label(orientationHeading(), 14, QFont::DemiBold, Theme::foreground());
         layout->addWidget(heading);
         controls.orientationPopup = orientationPopup(window);
         heading->setBuddy(controls.orientationPopup);
         layout->addWidget(controls.orientationPopup, 0, Qt::AlignLeft);
-        layout->addWidget(label(QStringLiteral("推荐 160×80（2:1）；GIF 自动采样为 36 帧，静态图片复制为 36 帧。"), 12,
+        layout->addWidget(label(materialAdvice(), 12,
             QFont::Medium, Theme::emphasis()));
-        return makeBox(QStringLiteral("02 / 素材与转换"), content);
+        return makeBox(materialSectionTitle(), content);
     }
 
     QFrame* previewSection(MainWindowControls& controls)
@@ -177,14 +177,14 @@ namespace {
         // width, so the height is fixed here rather than left to the view's hint.
         controls.previewView = new PreviewImageView;
         controls.previewView->setFixedSize(410, 205);
-        controls.previewView->setAccessibleName(QStringLiteral("输出预览"));
+        controls.previewView->setAccessibleName(previewAccessibleName());
 
         QVBoxLayout* layout = nullptr;
         auto* content = sectionContent(8, layout);
         layout->addWidget(controls.previewView, 0, Qt::AlignLeft);
-        layout->addWidget(label(QStringLiteral("预览与最终烧写使用相同的居中裁切和方向补偿。"), 12, QFont::Normal,
+        layout->addWidget(label(previewNote(), 12, QFont::Normal,
             Theme::secondaryText()));
-        controls.previewBox = makeBox(QStringLiteral("03 / 输出预览（160 × 80）"), content);
+        controls.previewBox = makeBox(previewSectionTitle(), content);
         return controls.previewBox;
     }
 
@@ -206,7 +206,7 @@ namespace {
     QWidget* progressRow(MainWindowControls& controls)
     {
         installProgressAccessibility();
-        controls.phaseLabel = statusLine(label(QStringLiteral("就绪"), 12, QFont::Normal, Theme::foreground()));
+        controls.phaseLabel = statusLine(label(readyPhase(), 12, QFont::Normal, Theme::foreground()));
         controls.phaseLabel->setFixedWidth(210);
         controls.progress = new QProgressBar;
         controls.progress->setRange(0, 100);
@@ -244,11 +244,11 @@ void buildWindowTree(MainWindow* window, MainWindowControls& controls)
 
     // No key equivalent: Return never reaches the burn from another control's focus.
     controls.burnButton
-        = button(QStringLiteral("烧写到主板"), window, [window](QObject*) { emit window->burnClicked(); });
+        = button(burnButtonTitle(), window, [window](QObject*) { emit window->burnClicked(); });
     recolour(controls.chooseButton, Theme::accent(), Theme::foreground());
     recolour(controls.burnButton, Theme::primaryAction(), Theme::onPrimaryAction());
     column->addWidget(rowWithButtonAtEnd(
-        label(QStringLiteral("36 帧  /  RGB565  /  USB"), 12, QFont::Bold, Theme::foreground()), controls.burnButton));
+        label(burnFormatLine(), 12, QFont::Bold, Theme::foreground()), controls.burnButton));
 
     column->addWidget(progressRow(controls));
     column->addWidget(naturalWidth(label(QStringLiteral("ZT–3   /   v") + QLatin1String(programVersion)

@@ -1,5 +1,7 @@
 #include "PictureFileDialog.h"
 
+#include "texts/Texts.h"
+
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -9,7 +11,7 @@ namespace zt3 {
 
 std::optional<std::filesystem::path> askForPictureFile(QWidget* parent)
 {
-    QFileDialog panel(parent, QStringLiteral("选择 GIF 或图片"));
+    QFileDialog panel(parent, pictureDialogTitle());
     // The last folder lives in the user's config folder.
     QSettings settings(QStringLiteral("ZT3Tool"), QStringLiteral("zt3tool"));
     const auto lastFolder = settings.value(QStringLiteral("lastFolder")).toString();
@@ -17,10 +19,7 @@ std::optional<std::filesystem::path> askForPictureFile(QWidget* parent)
         panel.setDirectory(lastFolder);
     panel.setFileMode(QFileDialog::ExistingFile);
     panel.setAcceptMode(QFileDialog::AcceptOpen);
-    // Both cases are listed so that a native dialog that matches case-sensitively
-    // still offers PHOTO.HEIC.
-    panel.setNameFilter(QStringLiteral("GIF 或图片 (*.gif *.GIF *.jpg *.JPG *.jpeg *.JPEG *.png *.PNG "
-                                       "*.heic *.HEIC *.heif *.HEIF)"));
+    panel.setNameFilter(pictureDialogFilter());
     if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty())
         return std::nullopt;
     const auto chosen = panel.selectedFiles().first();

@@ -1,5 +1,7 @@
 #include "PlainTextLabel.h"
 
+#include "texts/Texts.h"
+
 #include <QAccessibleWidget>
 #include <QFontInfo>
 #include <QFontMetricsF>
@@ -22,7 +24,7 @@ namespace {
     // workbench's texts keeps.
     InkRoom inkRoom(const QFontMetricsF& metrics, const QString& text)
     {
-        QRectF ink = metrics.tightBoundingRect(QStringLiteral("龍（）"));
+        QRectF ink = metrics.tightBoundingRect(inkReachSample());
         if (!text.isEmpty())
             ink |= metrics.tightBoundingRect(text);
         return { std::ceil(std::min(-ink.top(), metrics.ascent())),

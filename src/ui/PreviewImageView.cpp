@@ -2,6 +2,7 @@
 
 #include "Drawing.h"
 #include "Theme.h"
+#include "texts/Texts.h"
 
 #include <QAccessibleWidget>
 #include <QImageReader>
@@ -23,15 +24,12 @@ namespace {
     QString describe(const QMovie* movie)
     {
         if (!movie)
-            return QStringLiteral("尚无素材：黑色区域中显示“160 × 80”。");
+            return emptyPreviewDescription();
         const QSize size = movie->currentImage().size();
         const int frames = movie->frameCount();
         if (frames > 1)
-            return QStringLiteral("转换结果：%1 × %2，%3 帧动画，循环播放。")
-                .arg(size.width())
-                .arg(size.height())
-                .arg(frames);
-        return QStringLiteral("转换结果：%1 × %2，静态画面。").arg(size.width()).arg(size.height());
+            return animatedPreviewDescription(size.width(), size.height(), frames);
+        return stillPreviewDescription(size.width(), size.height());
     }
 }
 

@@ -308,7 +308,7 @@ namespace {
     {
         holdBusy();
         controller->controls().progress->setValue(52);
-        controller->fail(AppError("烧写失败：\nno reply"));
+        controller->fail(AppError(ErrorKind::burnFailed, { .texts = { "no reply" } }));
 
         EXPECT_FALSE(controller->state().busy);
         EXPECT_TRUE(controller->controls().chooseButton->isEnabled());

@@ -50,10 +50,10 @@ namespace {
             EXPECT_FALSE(orientationFromNumber(value)) << value;
     }
 
-    TEST(AppError, DescriptionOfAGivenTextIsExactlyThatText)
+    TEST(AppError, TheDeviceToolsOwnWordsAreShownExactlyAsWritten)
     {
         for (const std::string message : { "未知屏幕布局。", "转换失败。\nffmpeg output\n", "", "100% %1 %%2" }) {
-            const AppError error(message);
+            const AppError error(ErrorKind::deviceReportRefused, { .texts = { message } });
             EXPECT_EQ(describeBytes(error), message);
             EXPECT_EQ(describe(error), QString::fromStdString(message));
         }

@@ -1,6 +1,5 @@
-// User texts live in src/texts; the layers below it and the command line word nothing
-// themselves. The window application's and the window's folders still hold their own
-// sentences until they move into the texts module, and are not looked at yet.
+// User texts live in src/texts; no other folder of src/ words anything itself, nor quotes
+// a sentence in a comment.
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +16,7 @@ namespace {
 
     namespace fs = std::filesystem;
 
-    const std::set<std::string> foldersNotLookedAt { "texts", "controller", "ui" };
+    const std::set<std::string> foldersNotLookedAt { "texts" };
 
     // Han characters, CJK punctuation ("。", "、") and full-width forms ("：", "（").
     bool isChinese(char32_t c)
@@ -59,7 +58,7 @@ namespace {
         return found;
     }
 
-    TEST(ChineseOutsideTexts, NoneInCoreConversionDeviceLinkOrTheCommandLine)
+    TEST(ChineseOutsideTexts, NoneOutsideTheTextsModule)
     {
         const auto found = linesWithChinese(fs::path(ZT3_SOURCE_DIR) / "src");
         EXPECT_TRUE(found.empty()) << ::testing::PrintToString(found);
@@ -71,14 +70,18 @@ namespace {
         fs::create_directories(src / "conversion");
         fs::create_directories(src / "texts");
         fs::create_directories(src / "cli");
+        fs::create_directories(src / "ui");
+        fs::create_directories(src / "controller");
         std::ofstream(src / "conversion" / "Signs.cpp") << "// 160×80 · 90° … “quoted” — ok\n";
         std::ofstream(src / "texts" / "Texts.cpp") << "\"无法读取这个文件。\"\n";
         std::ofstream(src / "cli" / "Main.cpp") << "int a;\n\nthrow AppError(\"未知屏幕布局\");\n";
         std::ofstream(src / "Entry.cpp") << "// 全角：only punctuation\n";
+        std::ofstream(src / "ui" / "Window.cpp") << "label(readyPhase());\n// the \"就绪\" line\n";
+        std::ofstream(src / "controller" / "Flow.cpp") << "showPhase(QStringLiteral(\"完成\"));\n";
 
         std::vector<std::string> found = linesWithChinese(src.path());
         std::sort(found.begin(), found.end());
-        EXPECT_EQ(found, (std::vector<std::string> { "Entry.cpp:1", "cli/Main.cpp:3" }));
+        EXPECT_EQ(found, (std::vector<std::string> { "Entry.cpp:1", "cli/Main.cpp:3", "controller/Flow.cpp:1", "ui/Window.cpp:2" }));
     }
 
 } // namespace

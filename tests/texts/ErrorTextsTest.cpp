@@ -73,8 +73,10 @@ namespace {
             // A name that is not UTF-8 reaches the terminal byte for byte.
             KindCase { "BytesOfANameKept", ErrorKind::previewNotWritten, { .texts = { "/w/\xff\xfe.gif: Permission denied" } },
                 "预览生成失败：\n/w/\xff\xfe.gif: Permission denied" },
-            KindCase { "GivenText", ErrorKind::givenText, { .texts = { "烧写失败：\n100% done, then %1\n" } },
-                "烧写失败：\n100% done, then %1\n" }),
+            KindCase { "ToolOutputAfterAHeading", ErrorKind::burnFailed, { .texts = { "100% done, then %1\n" } },
+                "烧写失败：\n100% done, then %1\n" },
+            KindCase { "SecondsThenOutput", ErrorKind::burnStalled, { .numbers = { 30 }, .texts = { "page 7 %2\n" } },
+                "烧写失败：底层通信工具 30 秒没有新的进度，已被停止。\npage 7 %2\n" }),
         [](const auto& info) { return std::string(info.param.name); });
 
     TEST(ErrorTexts, PlatformErrorsKeepThePlatformsDescription)

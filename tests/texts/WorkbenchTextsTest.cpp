@@ -1,0 +1,107 @@
+// The window application's and the window's sentences with data: the data goes in as it
+// is, whatever it holds, and an installed translation words them when they are made.
+#include "texts/Texts.h"
+
+#include <QByteArrayView>
+#include <QCoreApplication>
+#include <QTranslator>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace zt3 {
+namespace {
+
+    struct FilledCase {
+        const char* name;
+        std::function<QString()> make;
+        QString expected;
+    };
+
+    void PrintTo(const FilledCase& value, std::ostream* out) { *out << value.name; }
+
+    class FilledSentence : public ::testing::TestWithParam<FilledCase> { };
+
+    // File names, a tool's output and a platform's error may hold "%1" or "%2" themselves;
+    // each is one value and is never read again as a placeholder.
+    TEST_P(FilledSentence, KeepsEveryValueAsItIs)
+    {
+        EXPECT_EQ(GetParam().make(), GetParam().expected);
+    }
+
+    INSTANTIATE_TEST_SUITE_P(WorkbenchTexts, FilledSentence,
+        ::testing::Values(
+            FilledCase { "MaterialNamedLikePlaceholders",
+                [] {
+                    return materialSummary(QStringLiteral("%2%9 ok.gif"), 480, 270,
+                        animatedMaterialKind(50, 5), 36, 160, 80, 100, 921'600);
+                },
+                QStringLiteral("%2%9 ok.gif\n源尺寸 480×270  ·  GIF · 源帧数 50 · 周期 5.00 秒\n"
+                               "输出 36 帧  ·  160×80  ·  每帧 100 ms  ·  921600 字节") },
+            FilledCase { "SourceSizeRoundedHalfToEven",
+                [] { return materialSummary(QStringLiteral("s.png"), 1.5, 2.5, stillMaterialKind(36), 36, 160, 80, 100, 1); },
+                QStringLiteral("s.png\n源尺寸 2×2  ·  静态图片 · 复制为 36 帧\n"
+                               "输出 36 帧  ·  160×80  ·  每帧 100 ms  ·  1 字节") },
+            FilledCase { "SecondsWithTwoDecimals", [] { return animatedMaterialKind(3, 0.125); },
+                QStringLiteral("GIF · 源帧数 3 · 周期 0.12 秒") },
+            FilledCase { "ConfirmationNamesMaterialThenOrientation",
+                [] { return burnConfirmationText(QStringLiteral("a %2 b.gif"), QStringLiteral("旋转 180°")); },
+                QStringLiteral("程序将直接覆盖当前动画，不备份原素材。\n\n设备：ZT-3 · 0.96寸160×80 ST7735\n"
+                               "素材：a %2 b.gif\n方向补偿：旋转 180°\n\n"
+                               "极速写入会逐页等待主板确认并跳过写后回读。修改 Flash 第 0–3599 页并维护0xFFE00动画布局，"
+                               "不修改屏幕驱动或MCU固件。过程中请勿拔线、休眠或关闭程序。\n\n确认继续吗？") },
+            FilledCase { "NoticeOfAMessageWithPercents", [] { return selfClosingNoticeText(QStringLiteral("100% %1")); },
+                QStringLiteral("100% %1\n\n此窗口将在 5 秒后自动关闭。") },
+            FilledCase { "HandedFileNamedPercentOne", [] { return holderOpeningLogLine(QStringLiteral("/w/%1.gif")); },
+                QStringLiteral("此工作区已有一个工作台在运行；已把 /w/%1.gif 交给它转换。") },
+            FilledCase { "MoveBetweenActivities",
+                [] { return impossibleMoveLogLine(QStringLiteral("burning%2"), QStringLiteral("idle")); },
+                QStringLiteral("内部错误：不能从 burning%2 转到 idle。") },
+            FilledCase { "EmptyReason", [] { return sleepUnguardedLogLine(noSystemBusReason(QString())); },
+                QStringLiteral("无法阻止系统休眠，写入照常进行：没有系统总线（）") },
+            FilledCase { "PreviewOfAnAnimation", [] { return animatedPreviewDescription(160, 80, 36); },
+                QStringLiteral("转换结果：160 × 80，36 帧动画，循环播放。") },
+            FilledCase { "TitleWithVersion", [] { return mainWindowTitle(QStringLiteral("1.2.0")); },
+                QStringLiteral("ZT-3小工具 v1.2.0") }),
+        [](const auto& info) { return std::string(info.param.name); });
+
+    // Stands for a translation file that knows a few of the workbench's sentences.
+    class EnglishTranslator : public QTranslator {
+    public:
+        QString translate(const char* context, const char* source, const char*, int) const override
+        {
+            if (QByteArrayView(context) != "ZT3Tool")
+                return {};
+            if (QByteArrayView(source) == "烧写到主板")
+                return QStringLiteral("Burn to the board");
+            if (QByteArrayView(source) == "转换结果：%1 × %2，%3 帧动画，循环播放。")
+                return QStringLiteral("%3 frames of %1×%2, looping.");
+            if (QByteArrayView(source) == "另一次启动交来 %1。")
+                return QStringLiteral("A later launch handed over %1.");
+            return {};
+        }
+        bool isEmpty() const override { return false; }
+    };
+
+    TEST(WorkbenchTexts, AnInstalledTranslationWordsThemWhenTheyAreMade)
+    {
+        int argc = 1;
+        char name[] = "WorkbenchTextsTest";
+        char* argv[] = { name, nullptr };
+        QCoreApplication application(argc, argv);
+        EXPECT_EQ(burnButtonTitle(), QStringLiteral("烧写到主板"));
+        EnglishTranslator english;
+        ASSERT_TRUE(QCoreApplication::installTranslator(&english));
+
+        EXPECT_EQ(burnButtonTitle(), QStringLiteral("Burn to the board"));
+        EXPECT_EQ(animatedPreviewDescription(160, 80, 36), QStringLiteral("36 frames of 160×80, looping."));
+        EXPECT_EQ(laterLaunchHandedLogLine(QStringLiteral("/w/a.gif")), QStringLiteral("A later launch handed over /w/a.gif."));
+        // What the translation does not know stays as written.
+        EXPECT_EQ(readyPhase(), QStringLiteral("就绪"));
+        QCoreApplication::removeTranslator(&english);
+        EXPECT_EQ(burnButtonTitle(), QStringLiteral("烧写到主板"));
+    }
+
+} // namespace
+} // namespace zt3
