@@ -67,7 +67,7 @@ int runWindowApplication(int argc, char** argv)
         if (!workbench.claim())
             return handOverToHolder(workbench, file);
         // Only the workspace's holder may judge what in it is left over.
-        removeLeftoversOfKilledRuns(workspace / "generated", ScreenProfile::st7735_096);
+        removeLeftoversOfKilledRuns(workspace / "generated");
     } catch (const std::exception& error) {
         // Without the lock the workbench still works; it only cannot keep others out.
         logLine(QStringLiteral("无法锁定工作区：") + QString::fromStdString(error.what()));

@@ -1,8 +1,10 @@
 #include "CommandLine.h"
 
 #include "core/AppError.h"
+#include "core/FailureText.h"
 #include "core/FileIO.h"
 #include "Preparation.h"
+#include "StandardErrorToLog.h"
 #include "Transform.h"
 #include "devicelink/Discovery.h"
 
@@ -78,7 +80,7 @@ namespace {
             out << line << '\n' << std::flush;
             return 0;
         } catch (const std::exception& error) {
-            err << "error: " << error.what() << '\n' << std::flush;
+            err << "error: " << describeFailure(error) << '\n' << std::flush;
             return 1;
         }
     }
@@ -151,7 +153,12 @@ std::optional<int> runCommandLine(const std::vector<std::string>& arguments, std
     const auto step = [&] {
         return std::visit([](const auto& request) { return run(request); }, *parseCommandLine(arguments));
     };
-    return report(step, out, err);
+    // Libraries write their own complaints to standard error; they go to the log.
+    const auto quietStep = [&] {
+        const StandardErrorToLog toLog;
+        return step();
+    };
+    return report(quietStep, out, err);
 }
 
 } // namespace zt3

@@ -14,12 +14,16 @@ namespace zt3 {
 // the turned previews use the same palettes.
 std::vector<FramePalette> framePalettes(const std::string& rgb565, const ScreenProfile& profile);
 
-// Writes the preview GIF of a raw animation image (RGB565, high byte first) to
-// `target`: the gadget's own colours in a local colour table per frame, undithered, 10
-// frames a second, looping for ever. The written file is read back with our own GIF
-// reader. A write failure, or a file that is not a GIF of profile.frameCount images of
-// the profile's size, throws the AppError `failurePrefix` + what went wrong.
-void writePreviewGIF(const std::string& rgb565, const std::vector<FramePalette>& palettes,
-    const std::filesystem::path& target, const ScreenProfile& profile, const std::string& failurePrefix);
+// The preview GIF of a raw animation image (RGB565, high byte first): the gadget's own
+// colours in a local colour table per frame, undithered, 10 frames a second, looping
+// for ever.
+std::string encodePreviewGIF(const std::string& rgb565, const std::vector<FramePalette>& palettes,
+    const ScreenProfile& profile);
+
+// Reads a written preview back with our own GIF reader: a file that is not a GIF of
+// profile.frameCount images of the profile's size throws the AppError `failurePrefix` +
+// what went wrong.
+void requireCompletePreview(const std::filesystem::path& written, const std::filesystem::path& shown,
+    const ScreenProfile& profile, const std::string& failurePrefix);
 
 } // namespace zt3

@@ -258,6 +258,8 @@ namespace {
         int errorReport; // receives errno when exec fails
         bool outlivesUs;
         pid_t parent;
+        const int* shared;
+        std::size_t sharedCount;
     };
 
     // Between fork and exec only async-signal-safe calls are made.
@@ -293,6 +295,8 @@ namespace {
         }
         // Descriptors another part of the program opened without close-on-exec stay with us.
         ::syscall(SYS_close_range, 3U, ~0U, CLOSE_RANGE_CLOEXEC);
+        for (std::size_t index = 0; index < setup.sharedCount; ++index)
+            ::fcntl(setup.shared[index], F_SETFD, 0);
         ::execve(path, argv, envp);
         const int error = errno;
         [[maybe_unused]] const auto written = ::write(setup.errorReport, &error, sizeof error);
@@ -415,7 +419,8 @@ ProcessResult runProcess(const std::string& executable, const std::vector<std::s
     FileDescriptor reportRead(reportEnds[0]);
     FileDescriptor reportWrite(reportEnds[1]);
 
-    const ChildSetup setup { input.get(), writeEnd.get(), reportWrite.get(), options.outlivesUs, ::getpid() };
+    const ChildSetup setup { input.get(), writeEnd.get(), reportWrite.get(), options.outlivesUs, ::getpid(),
+        options.sharedDescriptors.data(), options.sharedDescriptors.size() };
     char* const* environment = options.environment ? envp.data() : environ;
     const pid_t pid = ::fork();
     if (pid < 0)
@@ -464,7 +469,10 @@ ProcessResult runProcess(const std::string& executable, const std::vector<std::s
 
         auto wakeAt = drainUntil;
         if (!status) {
-            if (!stopReason) {
+            if (!stopReason && options.stop.stop_requested()) {
+                stopReason = ProcessEnd::stopped;
+                signalGroup(pid, SIGKILL);
+            } else if (!stopReason) {
                 const auto timeoutAt = options.timeout ? start + *options.timeout : Clock::time_point::max();
                 const auto stallAt
                     = options.stallTimeout ? collector.lastProgress() + *options.stallTimeout : Clock::time_point::max();
@@ -480,7 +488,7 @@ ProcessResult runProcess(const std::string& executable, const std::vector<std::s
             }
             if (stopReason)
                 wakeAt = killAt;
-            if (!pipeOutput || exitWatch.get() < 0)
+            if (!pipeOutput || exitWatch.get() < 0 || (options.stop.stop_possible() && !stopReason))
                 wakeAt = std::min(wakeAt, now + pollingTick);
         }
 

@@ -4,6 +4,7 @@
 // Then the hand-over between two launches as each side sees it, with peers that do not
 // speak it.
 #include "controller/SingleWorkbench.h"
+#include "core/OutputClaim.h"
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -131,8 +132,9 @@ namespace {
         std::filesystem::path leaveKilledConversion(const std::string& stamp) const
         {
             std::filesystem::create_directories(generated());
+            // Claimed as a conversion claims it, and never filled.
             const auto claim = generated() / ("animation-st7735-096-" + stamp + ".bin");
-            std::ofstream(claim).flush();
+            EXPECT_TRUE(claimOutputFile(claim));
             return claim;
         }
 
@@ -207,6 +209,7 @@ namespace {
         auto second = start("second");
         ASSERT_TRUE(waitForLine("second", startUpLine));
         EXPECT_FALSE(std::filesystem::exists(claim));
+        EXPECT_TRUE(logged("second", "启动时删除了上次中断的操作留下的文件：" + claim.filename().string()));
         EXPECT_TRUE(std::filesystem::exists(kept));
         EXPECT_EQ(second->state(), QProcess::Running);
 

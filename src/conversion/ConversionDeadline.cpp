@@ -1,0 +1,28 @@
+#include "ConversionDeadline.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace zt3 {
+
+namespace {
+    constexpr std::chrono::milliseconds startAllowance { 10'000 };
+    // Source pixels a second that every run is allowed to be as slow as.
+    constexpr double allowedPixelsPerSecond = 10'000'000.0;
+}
+
+std::chrono::milliseconds conversionDeadline(const GIFInfo& info)
+{
+    const double images = std::max<double>(1.0, static_cast<double>(info.frameCount));
+    const double pixels = std::max(0.0, info.size.width) * std::max(0.0, info.size.height) * (info.isAnimated ? images : 1.0);
+    const auto decoding = std::chrono::milliseconds(static_cast<std::int64_t>(std::ceil(pixels / allowedPixelsPerSecond * 1000.0)));
+    return startAllowance + decoding;
+}
+
+std::string conversionTimedOutMessage(std::chrono::milliseconds deadline)
+{
+    const auto seconds = (deadline.count() + 999) / 1000;
+    return "素材转换超时：FFmpeg 在 " + std::to_string(seconds) + " 秒内没有完成，已停止。源文件可能无法读取（例如网络位置无响应）。";
+}
+
+} // namespace zt3

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "GIFInfo.h"
+
+#include <chrono>
+#include <string>
+
+namespace zt3 {
+
+// How long one ffmpeg run of a conversion may take: a fixed start-up allowance and time
+// for every source pixel it decodes (each image of an animation is decoded at its full
+// screen size), at a rate well below what ffmpeg reaches here (bench/deadline.sh
+// measures it), so that only a run that hangs (a source whose reads block, a decoder
+// that loops) reaches it.
+std::chrono::milliseconds conversionDeadline(const GIFInfo& info);
+
+// The message for a run that passed its deadline.
+std::string conversionTimedOutMessage(std::chrono::milliseconds deadline);
+
+} // namespace zt3
