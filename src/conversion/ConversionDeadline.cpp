@@ -7,8 +7,10 @@ namespace zt3 {
 
 namespace {
     constexpr std::chrono::milliseconds startAllowance { 10'000 };
-    // Source pixels a second that every run is allowed to be as slow as.
-    constexpr double allowedPixelsPerSecond = 10'000'000.0;
+    // Source pixels a second that every run is allowed to be as slow as: a quarter of what
+    // ffmpeg decodes and scales here (bench/deadline.sh: about 215 million a second for a
+    // GIF, 50 to 80 million for a 100-megapixel PNG or JPEG, start-up included).
+    constexpr double allowedPixelsPerSecond = 50'000'000.0;
 }
 
 std::chrono::milliseconds conversionDeadline(const GIFInfo& info)

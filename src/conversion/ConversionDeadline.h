@@ -11,7 +11,8 @@ namespace zt3 {
 // for every source pixel it decodes (each image of an animation is decoded at its full
 // screen size), at a rate well below what ffmpeg reaches here (bench/deadline.sh
 // measures it), so that only a run that hangs (a source whose reads block, a decoder
-// that loops) reaches it.
+// that loops) reaches it. Within the limits (PictureSizeLimit) it stays under a minute:
+// 12 s for a 100-megapixel picture, 50 s for the largest animation.
 std::chrono::milliseconds conversionDeadline(const GIFInfo& info);
 
 // The message for a run that passed its deadline.

@@ -73,6 +73,7 @@ namespace {
             throw AppError(noSizeMessage);
         requirePictureSizeWithinLimit(width, height);
         requireImageCountWithinLimit(static_cast<std::int64_t>(structure->delays.size()));
+        requireAnimationPixelsWithinLimit(width, height, static_cast<std::int64_t>(structure->delays.size()));
 
         GIFInfo info;
         info.size = { static_cast<double>(width), static_cast<double>(height) };

@@ -47,6 +47,13 @@ void requireImageCountWithinLimit(std::int64_t count)
             + " 帧。");
 }
 
+void requireAnimationPixelsWithinLimit(std::int64_t width, std::int64_t height, std::int64_t count)
+{
+    if (count > 1 && width * height * count > animationPixelLimit)
+        throw AppError("动画过大：共 " + std::to_string(count) + " 帧、每帧 " + sizeText(width, height) + " 像素，总像素数上限为 "
+            + std::to_string(animationPixelLimit) + "。");
+}
+
 void limitHeifImageSize(heif_context* context)
 {
     heif_context_set_maximum_image_size_limit(context, heifSideLimit);

@@ -65,10 +65,11 @@ namespace {
         const ImageSelection* selection, const IntermediateFile& decoded, const IntermediateFile* counted,
         const ScreenProfile& profile, const ProcessOptions& options)
     {
-        // The decoder refuses images larger than inspection allows, whatever the file
-        // turns out to hold.
+        // The decoder refuses images far larger than inspection allows, whatever the file
+        // turns out to hold. ffmpeg counts the pixels of its buffer, whose sides are
+        // rounded up for alignment (10000 x 10000 takes 10048 x 10000), hence the margin.
         std::vector<std::string> arguments { "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-max_pixels",
-            std::to_string(pictureSizeLimit), "-f", isGif ? "gif" : "image2pipe", "-i", inputURL };
+            std::to_string(2 * pictureSizeLimit), "-f", isGif ? "gif" : "image2pipe", "-i", inputURL };
         const std::string width = std::to_string(profile.width);
         const std::string height = std::to_string(profile.height);
         const std::string scaleAndCrop = "scale=" + width + ":" + height

@@ -296,7 +296,7 @@ namespace {
             return text + "===\n";
         };
         const auto decodeStill = [&](const std::string& input) {
-            return lines({ "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-max_pixels", "100000000", "-f",
+            return lines({ "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-max_pixels", "200000000", "-f",
                 "image2pipe", "-i", input,
                 "-filter_complex", "[0:v]" + scaleAndCrop + "[out]", "-map", "[out]", "-frames:v", "1", "-an", "-f",
                 "rawvideo", "file:" + dir + "/.zt3-######.rgb24" });
@@ -304,7 +304,7 @@ namespace {
         // Images 0 and 1 are on screen at the 36 moments of the 0.22 s loop; every image
         // also leaves a byte to be counted.
         const auto decodeAnimation = [&](const std::string& input) {
-            return lines({ "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-max_pixels", "100000000", "-f", "gif",
+            return lines({ "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-max_pixels", "200000000", "-f", "gif",
                 "-i", input,
                 "-filter_complex",
                 "[0:v]split[all][each];[all]select=eq(n\\,0)+eq(n\\,1)," + scaleAndCrop
