@@ -7,9 +7,10 @@ namespace zt3 {
 
 namespace {
     constexpr std::chrono::milliseconds startAllowance { 10'000 };
-    // Source pixels a second that every run is allowed to be as slow as: a quarter of what
-    // ffmpeg decodes and scales here (bench/deadline.sh: about 215 million a second for a
-    // GIF, 50 to 80 million for a 100-megapixel PNG or JPEG, start-up included).
+    // Source pixels a second that every run is allowed to be as slow as. With the start-up
+    // allowance, the largest runs the limits accept take under a quarter of their deadline
+    // here (bench/deadline.sh: a 100-megapixel PNG 1.8 s of 12, JPEG 1.2 s of 12, a GIF of
+    // 2000 megapixel images 10.9 s of 50).
     constexpr double allowedPixelsPerSecond = 50'000'000.0;
 }
 
