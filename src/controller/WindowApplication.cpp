@@ -1,5 +1,6 @@
 #include "WindowApplication.h"
 
+#include "Alert.h"
 #include "AppDelegate.h"
 #include "FileToOpen.h"
 #include "GeneratedFiles.h"
@@ -19,6 +20,17 @@
 namespace zt3 {
 
 namespace {
+    // A workspace that cannot be written: said once, naming the folder, when the window is up.
+    void sayWorkspaceIsUnwritable(const std::filesystem::path& workspace)
+    {
+        const QString message = QStringLiteral("工作区无法写入");
+        const QString detail = QStringLiteral("转换结果和备份都保存在工作区，但这个文件夹无法创建或写入：\n\n%1\n\n"
+                                              "请检查它的权限、所在磁盘是否只读，或让 XDG_DATA_HOME 指向一个可写入的文件夹。")
+                                   .arg(QString::fromStdString(workspace.string()));
+        logLine(message + QStringLiteral("：") + QString::fromStdString(workspace.string()));
+        presentAlertModally(nullptr, { AlertStyle::critical, message, detail });
+    }
+
     QString displayName(const std::filesystem::path& file)
     {
         return QString::fromStdString(file.string());
@@ -91,8 +103,10 @@ int runWindowApplication(int argc, char** argv)
     const TerminationSignals hangUpAndTerminate([&delegate](int signal) { delegate.terminationSignalReceived(signal); });
     // Launching finishes once the event loop runs, as with any desktop application; a file
     // named on the command line is converted once the window is up.
-    QTimer::singleShot(0, &delegate, [&delegate, file] {
+    QTimer::singleShot(0, &delegate, [&delegate, &workbench, workspace, file] {
         delegate.applicationDidFinishLaunching();
+        if (!workbench.workspaceWritable())
+            sayWorkspaceIsUnwritable(workspace);
         if (file)
             delegate.openSourceFile(*file);
     });

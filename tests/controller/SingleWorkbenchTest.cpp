@@ -221,6 +221,34 @@ namespace {
         expectCleanEnd(*second);
     }
 
+    // A workspace that cannot be written: the first workbench says so, naming the folder,
+    // and a second launch still comes to it rather than opening a second window.
+    TEST_F(Workbench, AnUnwritableWorkspaceIsNamedAndStillHoldsOneWorkbench)
+    {
+        // Mode bits do not stop the superuser; a folder of /proc does.
+        const bool superuser = ::geteuid() == 0;
+        if (superuser) {
+            std::filesystem::create_directory_symlink("/proc/self/fdinfo", folder / "data");
+        } else {
+            std::filesystem::create_directories(folder / "data");
+            std::filesystem::permissions(
+                folder / "data", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+        }
+        const auto workspace = (folder / "data" / "ZT3Tool").string();
+
+        auto first = start("first");
+        ASSERT_TRUE(waitForLine("first", "工作区无法写入：" + workspace));
+        auto second = start("second");
+        expectCleanEnd(*second);
+        EXPECT_TRUE(logged("second", "此工作区已有一个工作台在运行；已请它把窗口带到前面。"));
+        EXPECT_FALSE(logged("second", "工作区无法写入：" + workspace));
+        EXPECT_TRUE(waitForLine("first", "另一次启动请求显示窗口。"));
+        first->terminate();
+        expectCleanEnd(*first);
+        if (!superuser) // so that the test's folder can be removed
+            std::filesystem::permissions(folder / "data", std::filesystem::perms::owner_all);
+    }
+
     class IdleWorkbench : public Workbench, public ::testing::WithParamInterface<std::pair<int, const char*>> { };
 
     TEST_P(IdleWorkbench, QuitsCleanlyOnTheSignal)
