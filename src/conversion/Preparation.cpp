@@ -16,6 +16,7 @@
 #include "core/FileIO.h"
 #include "core/OpenedFile.h"
 #include "core/OutputCommit.h"
+#include "core/WithinDeadline.h"
 #include "core/PlatformError.h"
 #include "devicelink/ProcessRunner.h"
 
@@ -23,7 +24,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <memory>
 #include <optional>
+#include <utility>
 #include <system_error>
 #include <vector>
 
@@ -31,6 +34,7 @@ namespace zt3 {
 
 namespace {
     const char* const sourceChangedMessage = "源文件在转换过程中被改动，请重新选择。";
+    const char* const sourceStalledMessage = "读取源文件超时：它所在的位置没有响应（例如网络位置或外接磁盘）。";
     const char* const previewFailurePrefix = "预览生成失败：";
     const char* const orientedPreviewFailurePrefix = "方向预览生成失败：";
 
@@ -142,7 +146,7 @@ namespace {
     // this descriptor, so a file put in its place meanwhile is never decoded.
     struct OpenedSource {
         OpenedFile file;
-        struct stat inspected {};
+        struct stat inspected;
         InspectedMedia media;
     };
 
@@ -161,6 +165,43 @@ namespace {
         if (::fstat(fd, &status) != 0)
             throwPlatformError(errno, descriptorPath(fd).string());
         return status;
+    }
+
+    // How long opening the source, and then measuring it, may take. Measuring reads a GIF
+    // whole, so its time grows with the file, at a rate far below any disk's.
+    constexpr std::chrono::milliseconds openingDeadline { 10'000 };
+    std::chrono::milliseconds inspectionDeadline(off_t size)
+    {
+        constexpr std::int64_t bytesPerMillisecond = 10'000; // 10 MB a second
+        return openingDeadline + std::chrono::milliseconds(std::max<off_t>(size, 0) / bytesPerMillisecond);
+    }
+
+    // What the reading thread measured of the source; the descriptor goes with it unless taken.
+    struct SourceReading {
+        int fd = -1;
+        struct stat status {};
+        InspectedMedia media {};
+        ~SourceReading()
+        {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    };
+
+    // Opens and measures the source on threads that a stalled mount may keep: each step has
+    // a deadline, and the reading they share outlives a step that is left behind.
+    std::shared_ptr<SourceReading> readSource(const std::filesystem::path& path)
+    {
+        auto reading = std::make_shared<SourceReading>();
+        runWithinDeadline(
+            [reading, path] {
+                reading->fd = openSource(path);
+                reading->status = statusOf(reading->fd);
+            },
+            openingDeadline, sourceStalledMessage);
+        runWithinDeadline([reading] { reading->media = inspectOpenedMedia(reading->fd); },
+            inspectionDeadline(reading->status.st_size), sourceStalledMessage);
+        return reading;
     }
 
     // The same file may still have been rewritten in place since it was measured.
@@ -262,9 +303,8 @@ GIFInfo prepareMediaFiles(const std::filesystem::path& sourceURL, const std::fil
     const auto outputPaths = outputsOf(raw, preview, orientedPreviews);
     OutputCommit outputs(outputPaths);
 
-    OpenedSource source { OpenedFile(openSource(sourceURL)) };
-    source.inspected = statusOf(source.file.fd());
-    source.media = inspectOpenedMedia(source.file.fd());
+    const auto reading = readSource(sourceURL);
+    const OpenedSource source { OpenedFile(std::exchange(reading->fd, -1)), reading->status, reading->media };
     throwIfStopped(stop);
     GIFInfo info = source.media.info;
 

@@ -8,13 +8,17 @@
 #include "conversion/Preparation.h"
 #include "core/FileIO.h"
 #include "core/OutputClaim.h"
+#include "core/WithinDeadline.h"
 
 #include <gtest/gtest.h>
 
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <atomic>
+#include <memory>
 #include <thread>
+#include <unistd.h>
 
 namespace zt3 {
 namespace {
@@ -116,6 +120,41 @@ namespace {
         const std::string raw = readWholeFile(folder / "frames.bin");
         EXPECT_TRUE(near(channelsOf(rawPixel(raw, 0, 80, 40)), red, 0));
         EXPECT_TRUE(near(channelsOf(rawPixel(raw, 35, 5, 5)), red, 0));
+    }
+
+    // A read that blocks, as one from a mount that stopped answering does: the wait ends
+    // by the deadline with the message; the reading thread ends once the read returns.
+    TEST(BoundedConversion, AReadThatBlocksIsLeftAtItsDeadline)
+    {
+        int ends[2];
+        ASSERT_EQ(::pipe(ends), 0);
+        auto finished = std::make_shared<std::atomic<bool>>(false);
+        try {
+            runWithinDeadline(
+                [readEnd = ends[0], finished] {
+                    char byte = 0;
+                    [[maybe_unused]] const auto count = ::read(readEnd, &byte, 1);
+                    finished->store(true);
+                },
+                std::chrono::milliseconds(100), "读取超时");
+            ADD_FAILURE() << "the wait did not end";
+        } catch (const AppError& error) {
+            EXPECT_EQ(error.message(), "读取超时");
+        }
+        EXPECT_FALSE(finished->load());
+        ASSERT_EQ(::write(ends[1], "x", 1), 1);
+        while (!finished->load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ::close(ends[0]);
+        ::close(ends[1]);
+
+        // A step that ends in time gives its result, or its own exception.
+        int value = 0;
+        runWithinDeadline([&value] { value = 7; }, std::chrono::seconds(10), "");
+        EXPECT_EQ(value, 7);
+        EXPECT_THROW(runWithinDeadline([] { throw std::system_error(EIO, std::generic_category()); },
+                         std::chrono::seconds(10), ""),
+            std::system_error);
     }
 
 } // namespace
