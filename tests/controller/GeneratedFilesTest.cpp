@@ -1,4 +1,7 @@
 #include "controller/GeneratedFiles.h"
+#include "conversion/Preparation.h"
+#include "conversion/Transform.h"
+#include "core/AppError.h"
 #include "core/OutputClaim.h"
 #include "support/TemporaryFolder.h"
 
@@ -144,6 +147,25 @@ namespace {
             ".burn-2-2024-05-01T081536Z.bin.Zz99Yy", ".animation-st7735-096-2024-05-01T081532Z.bin.Ab12Cd.old",
             ".zt3-Q1w2E3.rgb24", ".zt3-a9B8c7.ppm" };
         EXPECT_EQ(removedNames, expectedRemoved);
+    }
+
+    // A conversion or a burn copy that fails removes its own empty claim at once, not at
+    // the next start, and leaves nothing else behind.
+    TEST(GeneratedFiles, AFailedStepRemovesItsEmptyClaimAtOnce)
+    {
+        TemporaryFolder temporary;
+        const auto folder = temporary.path();
+        write(folder / "notes.txt", "not a picture\n");
+        write(folder / "short.bin", "too short");
+
+        const auto files = claimConversionFiles(folder, profile);
+        EXPECT_THROW(prepareMediaFiles(folder / "notes.txt", files.animation, files.preview, "/bin/false", profile,
+                         { { OrientationCompensation::rotate180, files.orientedPreview(OrientationCompensation::rotate180) } }),
+            AppError);
+        const auto burn = claimBurnCopy(folder, OrientationCompensation::mirrorVertical);
+        EXPECT_THROW(transformRGB565(folder / "short.bin", burn, OrientationCompensation::mirrorVertical, profile), AppError);
+
+        EXPECT_EQ(namesIn(folder), (std::set<std::string> { "notes.txt", "short.bin" }));
     }
 
     TEST(GeneratedFiles, AMissingFolderIsNothingToClean)
