@@ -63,17 +63,21 @@ namespace {
         return temporary;
     }
 
-    // A second name for the file now at `file`, so that it can be put back; nothing when
-    // there is no file there yet.
-    std::filesystem::path keepOldContent(const std::filesystem::path& file, const std::filesystem::path& temporary)
-    {
-        const auto backup = temporary.string() + ".old";
-        if (::link(file.c_str(), backup.c_str()) == 0)
-            return backup;
-        if (errno == ENOENT)
-            return {};
-        throwPlatformError(errno, file.string());
-    }
+}
+
+// A second name for the file now at `file`, so that it can be put back. A disk without
+// hard links (FAT, exFAT) gives none: that file cannot be put back, so a failure half-way
+// through the renames leaves it replaced there.
+OutputCommit::OldContent OutputCommit::keepOldContent(const std::filesystem::path& file, const std::filesystem::path& temporary)
+{
+    const auto backup = temporary.string() + ".old";
+    if (::link(file.c_str(), backup.c_str()) == 0)
+        return { true, backup };
+    if (errno == ENOENT)
+        return { false, {} };
+    if (errno == EPERM || errno == EOPNOTSUPP || errno == EMLINK)
+        return { true, {} };
+    throwPlatformError(errno, file.string());
 }
 
 OutputCommit::OutputCommit(const std::vector<std::filesystem::path>& targets)
@@ -117,14 +121,14 @@ const std::filesystem::path& OutputCommit::stagedFile(const std::filesystem::pat
     return const_cast<OutputCommit*>(this)->outputFor(target).temporary;
 }
 
-void OutputCommit::restore(std::size_t renamed, const std::vector<std::filesystem::path>& backups) noexcept
+void OutputCommit::restore(std::size_t renamed, const std::vector<OldContent>& backups) noexcept
 {
     for (std::size_t index = 0; index < renamed; ++index) {
         const auto& file = outputs_[index].target.file;
-        if (backups[index].empty())
+        if (!backups[index].existed)
             ::unlink(file.c_str());
-        else
-            ::rename(backups[index].c_str(), file.c_str());
+        else if (!backups[index].backup.empty())
+            ::rename(backups[index].backup.c_str(), file.c_str());
     }
 }
 
@@ -133,11 +137,11 @@ void OutputCommit::commit()
     for (const auto& output : outputs_)
         if (output.temporary.empty())
             throw std::logic_error("nothing staged for " + output.path.string());
-    std::vector<std::filesystem::path> backups;
+    std::vector<OldContent> backups;
     const auto dropBackups = [&] {
-        for (const auto& backup : backups)
-            if (!backup.empty())
-                ::unlink(backup.c_str());
+        for (const auto& old : backups)
+            if (!old.backup.empty())
+                ::unlink(old.backup.c_str());
     };
     try {
         for (const auto& output : outputs_)

@@ -37,8 +37,13 @@ private:
         OutputTarget target;
         std::filesystem::path temporary; // empty until staged
     };
+    struct OldContent {
+        bool existed;                 // a file was at the target
+        std::filesystem::path backup; // its second name; empty when none could be made
+    };
+    static OldContent keepOldContent(const std::filesystem::path& file, const std::filesystem::path& temporary);
     Output& outputFor(const std::filesystem::path& target);
-    void restore(std::size_t renamed, const std::vector<std::filesystem::path>& backups) noexcept;
+    void restore(std::size_t renamed, const std::vector<OldContent>& backups) noexcept;
 
     std::vector<Output> outputs_;
     bool committed_ = false;
