@@ -7,16 +7,15 @@
 #include "HeifStill.h"
 #include "Inspection.h"
 #include "IntermediateFile.h"
+#include "MeasuredSource.h"
+#include "PictureSizeLimit.h"
 #include "PreviewEncoding.h"
 #include "RGB565Conversion.h"
-#include "PictureSizeLimit.h"
 #include "Transform.h"
 #include "core/AppError.h"
 #include "core/FailureText.h"
 #include "core/FileIO.h"
-#include "core/OpenedFile.h"
 #include "core/OutputCommit.h"
-#include "core/WithinDeadline.h"
 #include "core/PlatformError.h"
 #include "devicelink/ProcessRunner.h"
 
@@ -24,17 +23,13 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <memory>
 #include <optional>
-#include <utility>
 #include <system_error>
 #include <vector>
 
 namespace zt3 {
 
 namespace {
-    const char* const sourceChangedMessage = "源文件在转换过程中被改动，请重新选择。";
-    const char* const sourceStalledMessage = "读取源文件超时：它所在的位置没有响应（例如网络位置或外接磁盘）。";
     const char* const previewFailurePrefix = "预览生成失败：";
     const char* const orientedPreviewFailurePrefix = "方向预览生成失败：";
 
@@ -142,85 +137,14 @@ namespace {
         return outputs;
     }
 
-    // The source, open once: inspection measures it and every decoder reads it through
-    // this descriptor, so a file put in its place meanwhile is never decoded.
-    struct OpenedSource {
-        OpenedFile file;
-        struct stat inspected;
-        InspectedMedia media;
-    };
-
-    int openSource(const std::filesystem::path& path)
-    {
-        try {
-            return openRegularFile(path);
-        } catch (const std::system_error&) {
-            throw AppError(notARegularFileMessage);
-        }
-    }
-
-    struct stat statusOf(int fd)
-    {
-        struct stat status {};
-        if (::fstat(fd, &status) != 0)
-            throwPlatformError(errno, descriptorPath(fd).string());
-        return status;
-    }
-
-    // How long opening the source, and then measuring it, may take. Measuring reads a GIF
-    // whole, so its time grows with the file, at a rate far below any disk's.
-    constexpr std::chrono::milliseconds openingDeadline { 10'000 };
-    std::chrono::milliseconds inspectionDeadline(off_t size)
-    {
-        constexpr std::int64_t bytesPerMillisecond = 10'000; // 10 MB a second
-        return openingDeadline + std::chrono::milliseconds(std::max<off_t>(size, 0) / bytesPerMillisecond);
-    }
-
-    // What the reading thread measured of the source; the descriptor goes with it unless taken.
-    struct SourceReading {
-        int fd = -1;
-        struct stat status {};
-        InspectedMedia media {};
-        ~SourceReading()
-        {
-            if (fd >= 0)
-                ::close(fd);
-        }
-    };
-
-    // Opens and measures the source on threads that a stalled mount may keep: each step has
-    // a deadline, and the reading they share outlives a step that is left behind.
-    std::shared_ptr<SourceReading> readSource(const std::filesystem::path& path)
-    {
-        auto reading = std::make_shared<SourceReading>();
-        runWithinDeadline(
-            [reading, path] {
-                reading->fd = openSource(path);
-                reading->status = statusOf(reading->fd);
-            },
-            openingDeadline, sourceStalledMessage);
-        runWithinDeadline([reading] { reading->media = inspectOpenedMedia(reading->fd); },
-            inspectionDeadline(reading->status.st_size), sourceStalledMessage);
-        return reading;
-    }
-
-    // The same file may still have been rewritten in place since it was measured.
-    void requireUnchangedSince(const OpenedSource& source)
-    {
-        const struct stat now = statusOf(source.file.fd());
-        if (now.st_size != source.inspected.st_size || now.st_mtim.tv_sec != source.inspected.st_mtim.tv_sec
-            || now.st_mtim.tv_nsec != source.inspected.st_mtim.tv_nsec)
-            throw AppError(sourceChangedMessage);
-    }
-
     // Decodes the source into the RGB565 image, every output frame in turn. Intermediates
     // go beside the raw image and are gone when this returns.
-    std::string decodeToRGB565(const OpenedSource& source, const AnimationTimeline& timeline, const std::string& ffmpegPath,
+    std::string decodeToRGB565(const MeasuredSource& source, const AnimationTimeline& timeline, const std::string& ffmpegPath,
         const ScreenProfile& profile, const std::vector<std::filesystem::path>& outputs, const std::stop_token& stop)
     {
-        const auto& [info, format, gifDelays] = source.media;
+        const auto& [info, format, gifDelays] = source.media();
         const auto workFolder = outputs.front().parent_path();
-        const auto sourceURL = descriptorPath(source.file.fd());
+        const auto sourceURL = source.readerPath();
         // The format is judged by content: a HEIC picture named .jpg still goes through
         // the PPM, and a PNG named .heic goes to ffmpeg as it is.
         std::optional<IntermediateFile> ppm;
@@ -238,8 +162,8 @@ namespace {
         ProcessOptions options;
         options.timeout = conversionDeadline(info);
         options.stop = stop;
-        options.sharedDescriptors = { source.file.fd() };
-        requireUnchangedSince(source);
+        options.sharedDescriptors = { source.fd() };
+        source.requireUnchanged();
         decodeOnce(ffmpegPath, ppm ? ppm->ffmpegURL() : "file:" + sourceURL.string(), format == MediaFormat::gif,
             info.isAnimated ? &selection : nullptr, decoded, counted ? &*counted : nullptr, profile, options);
         if (counted) {
@@ -303,14 +227,13 @@ GIFInfo prepareMediaFiles(const std::filesystem::path& sourceURL, const std::fil
     const auto outputPaths = outputsOf(raw, preview, orientedPreviews);
     OutputCommit outputs(outputPaths);
 
-    const auto reading = readSource(sourceURL);
-    const OpenedSource source { OpenedFile(std::exchange(reading->fd, -1)), reading->status, reading->media };
+    const MeasuredSource source(sourceURL);
     throwIfStopped(stop);
-    GIFInfo info = source.media.info;
+    GIFInfo info = source.media().info;
 
     AnimationTimeline timeline;
     if (info.isAnimated)
-        timeline = sampleTimeline(source.media.gifDelays, profile.frameCount);
+        timeline = sampleTimeline(source.media().gifDelays, profile.frameCount);
     else
         timeline.imageOfFrame.assign(static_cast<std::size_t>(profile.frameCount), 0);
     const std::string rgb565 = decodeToRGB565(source, timeline, ffmpegPath, profile, outputPaths, stop);
