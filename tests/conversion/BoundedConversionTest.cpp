@@ -37,8 +37,9 @@ namespace {
     }
 
     // ffmpeg that never ends, as one reading from a share that stopped answering does;
-    // it notes its process number first.
-    const std::string hangingFFmpeg = "echo $$ > \"$(dirname \"$0\")/ffmpeg.pid\"\nexec sleep 600\n";
+    // it notes its process number first, whole or not at all.
+    const std::string hangingFFmpeg = "cd \"$(dirname \"$0\")\" && echo $$ > pid.new && mv pid.new ffmpeg.pid\n"
+                                      "exec sleep 600\n";
 
     bool isRunning(const std::filesystem::path& pidFile)
     {
