@@ -224,7 +224,7 @@ PictureInfo prepareMediaFiles(const std::filesystem::path& sourceURL, const std:
     const auto outputPaths = outputsOf(raw, preview, orientedPreviews);
     OutputCommit outputs(outputPaths);
 
-    const MeasuredSource source(sourceURL);
+    const MeasuredSource source(sourceURL, stop);
     throwIfStopped(stop);
     PictureInfo info = source.media().info;
 
