@@ -1,6 +1,7 @@
 #include "CommandLine.h"
 
 #include "QtSystemLog.h"
+#include "StandardErrorToLog.h"
 #include "conversion/FFmpegLookup.h"
 #include "conversion/Preparation.h"
 #include "conversion/Transform.h"
@@ -8,6 +9,7 @@
 #include "core/FileIO.h"
 #include "texts/Texts.h"
 
+#include <QDebug>
 #include <QString>
 
 #include <charconv>
@@ -66,6 +68,10 @@ namespace {
             out << line << '\n' << std::flush;
             return 0;
         } catch (const std::exception& error) {
+            // A library's or ffmpeg's own words go to the system log (the handler installed
+            // below), never to standard error.
+            if (const auto* own = dynamic_cast<const AppError*>(&error); own && !own->data().details.empty())
+                qWarning().noquote() << QString::fromStdString(own->data().details);
             err << commandErrorLine(error) << '\n' << std::flush;
             return 1;
         }
@@ -140,7 +146,12 @@ std::optional<int> runCommandLine(const std::vector<std::string>& arguments, std
     const auto step = [&] {
         return std::visit([](const auto& request) { return run(request); }, *parseCommandLine(arguments));
     };
-    return report(step, out, err);
+    // Libraries write their own complaints to standard error; they go to the log.
+    const auto quietStep = [&] {
+        const StandardErrorToLog toLog;
+        return step();
+    };
+    return report(quietStep, out, err);
 }
 
 } // namespace zt3

@@ -5,6 +5,7 @@
 #include "WorkspaceFolders.h"
 #include "texts/Texts.h"
 #include "conversion/Preparation.h"
+#include "core/AppError.h"
 
 #include <QPointer>
 #include <QThreadPool>
@@ -17,10 +18,10 @@ namespace zt3 {
 namespace {
     // The one call into the conversion: the image and all four previews from one decode.
     PictureInfo convertPicture(const ConversionOrder& order, const ConversionFiles& files,
-        const std::map<OrientationCompensation, std::filesystem::path>& turnedPreviews, std::stop_token)
+        const std::map<OrientationCompensation, std::filesystem::path>& turnedPreviews, std::stop_token stop)
     {
         return prepareMediaFiles(
-            order.source, files.animation, files.preview, order.ffmpeg, order.profile, turnedPreviews);
+            order.source, files.animation, files.preview, order.ffmpeg, order.profile, turnedPreviews, std::move(stop));
     }
 
     // Off the main thread, on copies only. All files of one conversion share one stem
@@ -57,18 +58,22 @@ void ConversionJob::start()
     QThreadPool::globalInstance()->start([job = QPointer(this), order = order_, stop = stop_.get_token()] {
         std::optional<ConvertedMaterial> material;
         QString failure;
+        QString details;
         try {
             material = convertMaterial(order, stop);
+        } catch (const AppError& error) {
+            failure = describe(error);
+            details = QString::fromStdString(error.data().details);
         } catch (const std::exception& error) {
             failure = describe(error);
         }
-        queueOnMainThread([job, stop, material = std::move(material), failure] {
+        queueOnMainThread([job, stop, material = std::move(material), failure, details] {
             if (!job || stop.stop_requested())
                 return;
             if (material)
                 emit job->finished(*material);
             else
-                emit job->failed(failure);
+                emit job->failed(failure, details);
         });
     });
 }

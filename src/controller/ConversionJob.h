@@ -38,12 +38,14 @@ public:
     explicit ConversionJob(ConversionOrder order, QObject* parent = nullptr);
 
     void start();
-    // Drops the outcome of a started conversion: neither signal follows.
+    // Stops a started conversion: ffmpeg is killed at once, everything the conversion made
+    // is removed on its thread, and neither signal follows.
     void cancel();
 
 signals:
     void finished(const ConvertedMaterial& material);
-    void failed(const QString& description);
+    // `details`: ffmpeg's or a library's own words, for the alert's details; often empty.
+    void failed(const QString& description, const QString& details);
 
 private:
     ConversionOrder order_;

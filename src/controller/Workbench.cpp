@@ -132,10 +132,46 @@ void Workbench::rest()
 
 bool Workbench::windowShouldClose()
 {
-    if (!isBusy(activity_))
-        return true;
-    showAlert({ AlertStyle::warning, busyAlertTitle(), busyAlertExplanation() });
-    return false;
+    switch (activity_) {
+    case Activity::converting:
+        return askToLeaveConversion();
+    case Activity::burning:
+        // A flash write must finish once started.
+        showAlert({ AlertStyle::warning, flashWriteBusyTitle(), flashWriteBusyText() });
+        return false;
+    case Activity::confirming:
+        showAlert({ AlertStyle::warning, busyAlertTitle(), busyAlertExplanation() });
+        return false;
+    case Activity::idle:
+    case Activity::scanning:
+        break;
+    }
+    return true;
+}
+
+bool Workbench::askToLeaveConversion()
+{
+    // Keeping the conversion is the default: Return must not throw one away.
+    constexpr int stopAndQuit = 1;
+    const int answer = showAlert({ AlertStyle::warning, conversionBusyTitle(), conversionBusyText(),
+        { keepConvertingButton(), stopAndQuitButton() }, 0 });
+    if (answer != stopAndQuit)
+        return false;
+    // The conversion may have ended while the alert was open; quitting still stands.
+    stopConversion();
+    return true;
+}
+
+void Workbench::stopConversion()
+{
+    if (!conversion_)
+        return;
+    // The job kills ffmpeg and removes what the conversion made on its own thread; the
+    // application waits for that thread before it ends.
+    conversion_->cancel();
+    conversion_ = nullptr;
+    if (activity_ == Activity::converting)
+        rest();
 }
 
 bool Workbench::applicationShouldTerminate()
@@ -146,7 +182,13 @@ bool Workbench::applicationShouldTerminate()
 void Workbench::terminationSignalReceived(int signal)
 {
     // No alert: the request came from outside the window (a closed terminal, `kill`), and
-    // each repeat would stack one more over the running burn.
+    // each repeat would stack one more over the running burn. A conversion may be left.
+    if (activity_ == Activity::converting) {
+        logLine(conversionStoppedBySignalLine(signalName(signal)));
+        stopConversion();
+        QCoreApplication::quit();
+        return;
+    }
     if (isBusy(activity_)) {
         logLine(signalRefusedLogLine(signalName(signal)));
         return;
@@ -184,7 +226,7 @@ void Workbench::fail(const std::exception& error)
     fail(describe(error));
 }
 
-void Workbench::fail(const QString& description)
+void Workbench::fail(const QString& description, const QString& details)
 {
     if (isBusy(activity_))
         rest();
@@ -193,7 +235,9 @@ void Workbench::fail(const QString& description)
     // A tool's whole output can run to thousands of lines: the log gets the excerpt that
     // the alert shows, and the alert keeps the whole text behind its details button.
     logLine(errorLogLine(alertExcerpt(description)));
-    showAlert({ AlertStyle::critical, failedTitle(), description });
+    Alert alert { AlertStyle::critical, failedTitle(), description };
+    alert.details = details;
+    showAlert(alert);
 }
 
 std::optional<std::string> Workbench::ffmpegPath() const

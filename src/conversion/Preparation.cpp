@@ -1,14 +1,20 @@
 #include "Preparation.h"
 
 #include "AnimationTimeline.h"
+#include "ConversionCancelled.h"
+#include "ConversionDeadline.h"
+#include "FFmpegOutcome.h"
 #include "HeifStill.h"
 #include "Inspection.h"
 #include "IntermediateFile.h"
+#include "MeasuredSource.h"
+#include "PictureSizeLimit.h"
 #include "PreviewEncoding.h"
 #include "RGB565Conversion.h"
 #include "Transform.h"
 #include "core/AppError.h"
 #include "core/FileIO.h"
+#include "core/OutputCommit.h"
 #include "core/PlatformError.h"
 #include "core/ProcessRunner.h"
 
@@ -17,6 +23,7 @@
 
 #include <cerrno>
 #include <optional>
+#include <system_error>
 #include <vector>
 
 namespace zt3 {
@@ -51,10 +58,13 @@ namespace {
     // never an image-sequence pattern, and the file protocol keeps the name a file name.
     void decodeOnce(const std::string& ffmpegPath, const std::string& inputURL, bool isGif,
         const ImageSelection* selection, const IntermediateFile& decoded, const IntermediateFile* counted,
-        const ScreenProfile& profile)
+        const ScreenProfile& profile, const ProcessOptions& options)
     {
-        std::vector<std::string> arguments { "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-f",
-            isGif ? "gif" : "image2pipe", "-i", inputURL };
+        // The decoder refuses images far larger than inspection allows, whatever the file
+        // turns out to hold. ffmpeg counts the pixels of its buffer, whose sides are
+        // rounded up for alignment (10000 x 10000 takes 10048 x 10000), hence the margin.
+        std::vector<std::string> arguments { "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-max_pixels",
+            std::to_string(2 * pictureSizeLimit), "-f", isGif ? "gif" : "image2pipe", "-i", inputURL };
         const std::string width = std::to_string(profile.width);
         const std::string height = std::to_string(profile.height);
         const std::string scaleAndCrop = "scale=" + width + ":" + height
@@ -75,9 +85,7 @@ namespace {
                 { "-filter_complex", "[0:v]" + scaleAndCrop + "[out]", "-map", "[out]", "-frames:v", "1", "-an",
                     "-f", "rawvideo", decoded.ffmpegURL() });
         }
-        const ProcessResult result = runProcess(ffmpegPath, arguments);
-        if (result.status != 0)
-            throw AppError(ErrorKind::conversionFailed, { .texts = { result.output } });
+        requireFFmpegSuccess(runProcess(ffmpegPath, arguments, options), *options.timeout);
     }
 
     std::uint64_t sizeOf(const IntermediateFile& file)
@@ -124,73 +132,113 @@ namespace {
             outputs.push_back(std::filesystem::absolute(path));
         return outputs;
     }
+
+    // Decodes the source into the RGB565 image, every output frame in turn. Intermediates
+    // go beside the raw image and are gone when this returns.
+    std::string decodeToRGB565(const MeasuredSource& source, const AnimationTimeline& timeline, const std::string& ffmpegPath,
+        const ScreenProfile& profile, const std::vector<std::filesystem::path>& outputs, const std::stop_token& stop)
+    {
+        const auto& [info, format, gifDelays] = source.media();
+        const auto workFolder = outputs.front().parent_path();
+        const auto sourceURL = source.readerPath();
+        // The format is judged by content: a HEIC picture named .jpg still goes through
+        // the PPM, and a PNG named .heic goes to ffmpeg as it is.
+        std::optional<IntermediateFile> ppm;
+        if (!info.isAnimated && format == MediaFormat::heif) {
+            ppm.emplace(workFolder, ".ppm", outputs);
+            writeHeifStillAsPPM(sourceURL, *ppm);
+            throwIfStopped(stop);
+        }
+        const ImageSelection selection = selectionOf(timeline.imageOfFrame);
+        const IntermediateFile decoded(workFolder, ".rgb24", outputs);
+        std::optional<IntermediateFile> counted;
+        if (info.isAnimated)
+            counted.emplace(workFolder, ".count", outputs);
+
+        ProcessOptions options;
+        options.timeout = conversionDeadline(info);
+        options.stop = stop;
+        options.sharedDescriptors = { source.fd() };
+        source.requireUnchanged();
+        decodeOnce(ffmpegPath, ppm ? ppm->ffmpegURL() : "file:" + sourceURL.string(), format == MediaFormat::gif,
+            info.isAnimated ? &selection : nullptr, decoded, counted ? &*counted : nullptr, profile, options);
+        if (counted) {
+            const std::uint64_t decodedCount = sizeOf(*counted);
+            if (decodedCount != 0 && decodedCount != gifDelays.size())
+                throw AppError(ErrorKind::decodedImageCountDiffers,
+                    { .numbers = { static_cast<std::int64_t>(decodedCount), static_cast<std::int64_t>(gifDelays.size()) } });
+        }
+
+        const std::size_t frameBytes = static_cast<std::size_t>(profile.width) * profile.height * 3;
+        const std::string rgb24 = pickFrames(decoded, selection.images.size(), selection.placeOfFrame, frameBytes);
+        const std::size_t pixelCount = static_cast<std::size_t>(profile.frameCount) * profile.width * profile.height;
+        std::string rgb565(static_cast<std::size_t>(profile.byteCount()), '\0');
+        convertRGB24ToRGB565(reinterpret_cast<const unsigned char*>(rgb24.data()),
+            reinterpret_cast<unsigned char*>(rgb565.data()), pixelCount);
+        return rgb565;
+    }
+
+    // Every preview is made from the raw image, so it shows the gadget's colours; the
+    // turned ones are the same frames turned by the transform that the burn applies.
+    void stagePreviews(OutputCommit& outputs, const std::string& rgb565, const std::filesystem::path& preview,
+        const std::map<OrientationCompensation, std::filesystem::path>& orientedPreviews, const ScreenProfile& profile)
+    {
+        const auto palettes = framePalettes(rgb565, profile);
+        const auto stage = [&](const std::filesystem::path& target, const std::string& image, PreviewRole role) {
+            try {
+                outputs.stage(target, encodePreviewGIF(image, palettes, profile));
+            } catch (const std::system_error& error) {
+                throw AppError(role == PreviewRole::shown ? ErrorKind::previewNotWritten : ErrorKind::orientedPreviewNotWritten,
+                    { .numbers = { error.code().value() }, .texts = { target.string() } });
+            }
+            requireCompletePreview(outputs.stagedFile(target), target, profile, role);
+        };
+        stage(preview, rgb565, PreviewRole::shown);
+        for (const auto& [orientation, path] : orientedPreviews) {
+            std::string turned;
+            transformRGB565InMemory(rgb565, turned, orientation, profile);
+            stage(std::filesystem::absolute(path), turned, PreviewRole::oriented);
+        }
+    }
+
+    void stageRaw(OutputCommit& outputs, const std::filesystem::path& raw, const std::string& rgb565,
+        const ScreenProfile& profile)
+    {
+        outputs.stage(raw, rgb565);
+        const auto writtenSize = std::filesystem::file_size(outputs.stagedFile(raw));
+        if (writtenSize != static_cast<std::uintmax_t>(profile.byteCount()))
+            throw AppError(ErrorKind::resultLength,
+                { .numbers = { profile.byteCount(), static_cast<std::int64_t>(writtenSize) } });
+    }
 }
 
 PictureInfo prepareMediaFiles(const std::filesystem::path& sourceURL, const std::filesystem::path& rawURL,
     const std::filesystem::path& previewURL, const std::string& ffmpegPath, const ScreenProfile& profile,
-    const std::map<OrientationCompensation, std::filesystem::path>& orientedPreviews)
+    const std::map<OrientationCompensation, std::filesystem::path>& orientedPreviews, std::stop_token stop)
 {
-    auto [info, format, gifDelays] = inspectMediaAndFormat(sourceURL);
-
     // ffmpeg is handed absolute paths only, so that no file name can read as an option
-    // ("-name.gif"); the file protocol keeps "http:..." a file name.
-    const auto source = std::filesystem::absolute(sourceURL);
+    // ("-name.gif"). Every output is checked before any work, and all of them replace
+    // what was there only once every one is complete.
     const auto raw = std::filesystem::absolute(rawURL);
     const auto preview = std::filesystem::absolute(previewURL);
-    const auto workFolder = raw.parent_path();
-    const auto outputs = outputsOf(raw, preview, orientedPreviews);
+    const auto outputPaths = outputsOf(raw, preview, orientedPreviews);
+    OutputCommit outputs(outputPaths);
 
-    // The format is judged by content: a HEIC picture named .jpg still goes through
-    // the PPM, and a PNG named .heic goes to ffmpeg as it is.
-    std::optional<IntermediateFile> ppm;
-    if (!info.isAnimated && format == MediaFormat::heif) {
-        ppm.emplace(workFolder, ".ppm", outputs);
-        writeHeifStillAsPPM(source, *ppm);
-    }
+    const MeasuredSource source(sourceURL, stop);
+    throwIfStopped(stop);
+    PictureInfo info = source.media().info;
 
     AnimationTimeline timeline;
     if (info.isAnimated)
-        timeline = sampleTimeline(gifDelays, profile.frameCount);
+        timeline = sampleTimeline(source.media().gifDelays, profile.frameCount);
     else
         timeline.imageOfFrame.assign(static_cast<std::size_t>(profile.frameCount), 0);
-    const ImageSelection selection = selectionOf(timeline.imageOfFrame);
+    const std::string rgb565 = decodeToRGB565(source, timeline, ffmpegPath, profile, outputPaths, stop);
 
-    const IntermediateFile decoded(workFolder, ".rgb24", outputs);
-    std::optional<IntermediateFile> counted;
-    if (info.isAnimated)
-        counted.emplace(workFolder, ".count", outputs);
-    decodeOnce(ffmpegPath, ppm ? ppm->ffmpegURL() : "file:" + source.string(), format == MediaFormat::gif,
-        info.isAnimated ? &selection : nullptr, decoded, counted ? &*counted : nullptr, profile);
-    if (counted) {
-        const std::uint64_t decodedCount = sizeOf(*counted);
-        if (decodedCount != 0 && decodedCount != gifDelays.size())
-            throw AppError(ErrorKind::decodedImageCountDiffers,
-                { .numbers = { static_cast<std::int64_t>(decodedCount), static_cast<std::int64_t>(gifDelays.size()) } });
-    }
-
-    const std::size_t frameBytes = static_cast<std::size_t>(profile.width) * profile.height * 3;
-    const std::string rgb24 = pickFrames(decoded, selection.images.size(), selection.placeOfFrame, frameBytes);
-
-    const std::size_t pixelCount = static_cast<std::size_t>(profile.frameCount) * profile.width * profile.height;
-    std::string rgb565(static_cast<std::size_t>(profile.byteCount()), '\0');
-    convertRGB24ToRGB565(reinterpret_cast<const unsigned char*>(rgb24.data()),
-        reinterpret_cast<unsigned char*>(rgb565.data()), pixelCount);
-    atomicWriteFile(raw, rgb565);
-
-    const auto writtenSize = std::filesystem::file_size(raw);
-    if (writtenSize != static_cast<std::uintmax_t>(profile.byteCount()))
-        throw AppError(ErrorKind::resultLength,
-            { .numbers = { profile.byteCount(), static_cast<std::int64_t>(writtenSize) } });
-
-    // Every preview is made from the raw image, so it shows the gadget's colours; the
-    // turned ones are the same frames turned by the transform that the burn applies.
-    const auto palettes = framePalettes(rgb565, profile);
-    writePreviewGIF(rgb565, palettes, preview, profile, PreviewRole::shown);
-    for (const auto& [orientation, path] : orientedPreviews) {
-        std::string turned;
-        transformRGB565InMemory(rgb565, turned, orientation, profile);
-        writePreviewGIF(turned, palettes, std::filesystem::absolute(path), profile, PreviewRole::oriented);
-    }
+    stageRaw(outputs, raw, rgb565, profile);
+    stagePreviews(outputs, rgb565, preview, orientedPreviews, profile);
+    throwIfStopped(stop);
+    outputs.commit();
 
     // An animation's duration is its period, as inspection measured it; a still plays its
     // 36 frames at 10 a second.

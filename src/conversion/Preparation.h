@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <map>
+#include <stop_token>
 #include <string>
 
 namespace zt3 {
@@ -14,8 +15,17 @@ namespace zt3 {
 // preview GIF at `previewURL` that shows the gadget's own colours, through the ffmpeg
 // program at `ffmpegPath`, decoding the source once. `orientedPreviews` asks for more
 // preview GIFs of the same frames, each turned the way its orientation will be burnt.
+//
+// Every output is checked before any work (OutputCommit): a missing folder or a
+// read-only file is refused at once. The outputs replace what was at their paths all
+// together, or, on any failure, none does and nothing made is left behind. The source is
+// opened once; what inspection measured is what ffmpeg decodes. Every ffmpeg run ends by
+// a deadline scaled to the source (conversionDeadline). Once `stop` is requested the
+// running ffmpeg is killed at once and ConversionCancelled is thrown; the default token
+// never stops.
 PictureInfo prepareMediaFiles(const std::filesystem::path& sourceURL, const std::filesystem::path& rawURL,
     const std::filesystem::path& previewURL, const std::string& ffmpegPath, const ScreenProfile& profile,
-    const std::map<OrientationCompensation, std::filesystem::path>& orientedPreviews = {});
+    const std::map<OrientationCompensation, std::filesystem::path>& orientedPreviews = {},
+    std::stop_token stop = {});
 
 } // namespace zt3

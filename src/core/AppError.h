@@ -23,14 +23,26 @@ enum class ErrorKind {
     tooManyImages, // count, limit
     cannotReadPicture,
     cannotDecodePicture,
-    conversionFailed, // texts: ffmpeg's output
+    animationTooLarge, // image count, width, height, limit of all pixels
+    damagedPicture,
+    damagedJpeg,
+    arithmeticJpeg,
+    losslessJpeg,
+    deepJpeg, // samples of more than 8 bits
+    sourceStalled,
+    sourceChanged,
+    undecodableFile, // details: ffmpeg's output
+    conversionTimedOut, // seconds
+    conversionCancelled,
     decodedImageCountDiffers, // decoded, in the file
     intermediateLength, // expected, actual
     resultLength, // expected, actual
-    previewNotWritten, // texts: the platform's description
+    previewNotWritten, // the platform's error number; texts: the preview's path
     previewIncomplete, // texts: the preview's path
-    orientedPreviewNotWritten, // texts: the platform's description
+    orientedPreviewNotWritten, // the platform's error number; texts: the preview's path
     orientedPreviewIncomplete, // texts: the preview's path
+    outputNotWritable, // texts: the output's path
+    outputLinkDangles, // texts: the link's path
     imageLength, // expected, actual
     badOrientationNumber,
     unknownLayout,
@@ -49,6 +61,10 @@ enum class ErrorKind {
 struct ErrorData {
     std::vector<std::int64_t> numbers {};
     std::vector<std::string> texts {};
+    // Words of a library or child program that came with the failure (ffmpeg's complaint,
+    // say): never in the sentence; the command line logs them, the window shows them
+    // behind an alert's details button.
+    std::string details {};
 };
 
 // The program's own error. Platform failures travel beside it as std::system_error or

@@ -33,6 +33,7 @@
 #include <exception>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace zt3 {
 
@@ -52,6 +53,12 @@ std::string describeBytes(const std::exception& error);
 
 // The sentence of `kind` with its placeholders, translated; empty for a kind without one.
 QString errorSentence(ErrorKind kind);
+
+// A platform failure in the user's words, as bytes: what happened to which path
+// ("磁盘空间不足：/w/a.bin"), for the failures a user can act on, or the system's error
+// number otherwise.
+std::string platformFailureBytes(int errorNumber, const std::string& path);
+std::string platformFailureBytes(const std::system_error& error);
 
 // ---- Orientation ----
 
@@ -83,7 +90,8 @@ std::string transformResultLine(int orientation, std::string_view layout, std::i
 // "frames=N duration=D size=WxH"
 std::string prepareResultLine(std::int64_t frames, std::string_view duration, std::int64_t width, std::int64_t height);
 
-// "error: " and describeBytes(error), without the line break.
+// "error: " and what went wrong, on one line without its line break: describeBytes(error),
+// or for a platform failure platformFailureBytes(error).
 std::string commandErrorLine(const std::exception& error);
 
 // The one line of a window asked for where no display can be reached.
@@ -181,6 +189,27 @@ QString showDetailsButtonTitle();
 QString hideDetailsButtonTitle();
 QString linesLeftOutNote(qsizetype count);
 QString selfClosingNoticeText(const QString& message);
+
+// Closing or Ctrl+Q while a picture is converted: the alert asks whether to stop it.
+QString conversionBusyTitle();   // "正在转换素材"
+QString conversionBusyText();
+QString keepConvertingButton();  // "继续转换", the default
+QString stopAndQuitButton();     // "停止并退出"
+
+// Closing or Ctrl+Q while the flash is written, which must finish once started.
+QString flashWriteBusyTitle();   // "正在写入 Flash"
+QString flashWriteBusyText();
+
+// The log line for a termination signal that arrives during a conversion, which stops it.
+QString conversionStoppedBySignalLine(const QString& signalName);
+
+// A workspace in which no file can be made: the alert, naming the folder, and its log line.
+QString workspaceUnwritableTitle();
+QString workspaceUnwritableText(const QString& folder);
+QString workspaceUnwritableLogLine(const QString& folder);
+
+// The log line for each file that start-up removed as left half-made by a killed run.
+QString leftoverRemovedLogLine(const QString& fileName);
 
 // ---- Window ----
 // The window's fixed labels, its controls' names and descriptions (WindowTexts.cpp).

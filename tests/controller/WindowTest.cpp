@@ -10,6 +10,7 @@
 #include "texts/Texts.h"
 
 #include <QFontInfo>
+#include <QImage>
 #include <QFrame>
 #include <QLabel>
 #include <QProgressBar>
@@ -20,6 +21,8 @@
 #include <QApplication>
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 
 namespace zt3::testing {
 namespace {
@@ -324,12 +327,39 @@ namespace {
         releaseBusy();
     }
 
+    // ffmpeg's complaint about a file it cannot decode: the alert says so in the user's
+    // words, with ffmpeg's own lines behind the details button and not on standard error.
+    TEST_F(WindowTest, FFmpegsWordsGoToTheAlertsDetailsOnly)
+    {
+        const auto fakeFFmpeg = folder / "complaining-ffmpeg";
+        std::ofstream(fakeFFmpeg) << "#!/bin/sh\necho '[png @ 0x55d0] IHDR: CRC error' >&2\nexit 1\n";
+        std::filesystem::permissions(fakeFFmpeg, std::filesystem::perms::owner_all);
+        QImage(16, 16, QImage::Format_RGB32).save(QString::fromStdString((folder / "picture.png").string()));
+        controller->ffmpegCandidateList = { fakeFFmpeg.string() };
+        controller->chooseSourceFile = [this](QWidget*) { return folder / "picture.png"; };
+        controller->choosePicture(nullptr);
+        ASSERT_TRUE(waitFor([this] { return !controller->state().busy; }));
+
+        ASSERT_EQ(alerts.size(), 1u);
+        EXPECT_EQ(alerts[0].message, QStringLiteral("操作失败"));
+        EXPECT_EQ(alerts[0].informativeText, QStringLiteral("无法解码这个文件：它可能已损坏，或使用了不支持的编码。"));
+        EXPECT_EQ(alerts[0].details, QStringLiteral("[png @ 0x55d0] IHDR: CRC error"));
+        EXPECT_TRUE(logLines().contains(QStringLiteral("错误：无法解码这个文件：它可能已损坏，或使用了不支持的编码。")));
+        std::fflush(stderr);
+        std::ifstream capture(folder / "stderr.txt");
+        const std::string written((std::istreambuf_iterator<char>(capture)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(written.find("CRC error"), std::string::npos) << written;
+        EXPECT_TRUE(std::filesystem::is_empty(folder / "data" / "ZT3Tool" / "generated"));
+    }
+
+    // holdBusy() holds a conversion: closing asks whether to stop it, "继续转换" first.
     void expectBusyAlert(const Alert& alert)
     {
         EXPECT_EQ(alert.style, AlertStyle::warning);
-        EXPECT_EQ(alert.message, QStringLiteral("正在操作 Flash"));
-        EXPECT_EQ(alert.informativeText, QStringLiteral("当前操作尚未结束。为避免留下不完整动画，请等待完成后再关闭。"));
-        EXPECT_EQ(alert.buttons.size(), 1);
+        EXPECT_EQ(alert.message, QStringLiteral("正在转换素材"));
+        EXPECT_EQ(alert.informativeText, QStringLiteral("素材转换尚未完成。现在退出会停止转换，本次转换生成的文件不会保留。"));
+        EXPECT_EQ(alert.buttons, (QStringList { QStringLiteral("继续转换"), QStringLiteral("停止并退出") }));
+        EXPECT_EQ(alert.defaultButton, 0);
     }
 
     TEST_F(WindowTest, ClosingIsRefusedWhileBusy)
