@@ -10,6 +10,9 @@
 #include "core/AppError.h"
 #include "conversion/Transform.h"
 #include "devicelink/DeviceTool.h"
+#include "devicelink/DeviceWrite.h"
+#include "devicelink/WriteFailureText.h"
+#include "devicelink/WriteRecord.h"
 #include "ui/MainWindow.h"
 #include "ui/VavedizPopUpButton.h"
 
@@ -113,14 +116,13 @@ namespace {
         const auto backups = std::filesystem::absolute(run.workspace / "backups");
         std::filesystem::create_directories(backups);
         const auto backup = backups / backupFileName(run.device.uid);
-        const auto result = runAnimationWrite(run.interpreter, run.script, run.device.port, image.string(),
-            backup.string(), run.frameIntervalMs, onProgress, run.stallTimeout);
-        if (result.end == ProcessEnd::stalled)
-            throw AppError("烧写失败：底层通信工具 "
-                + std::to_string(std::chrono::duration_cast<std::chrono::seconds>(run.stallTimeout).count())
-                + " 秒没有新的进度，已被停止。\n" + result.output);
-        if (result.status != 0)
-            throw AppError("烧写失败：\n" + result.output);
+        const auto outcome = judgeWrite(runAnimationWrite({ run.interpreter, run.script, run.device.port, image, backup,
+                                                               run.frameIntervalMs, writeGuardPath(run.script),
+                                                               writeRecordPath(std::filesystem::absolute(run.workspace)),
+                                                               run.stallTimeout, std::nullopt },
+            onProgress));
+        if (outcome.failure)
+            throw AppError(failureMessage(failureAlertParts(*outcome.failure)));
     }
 
 } // namespace

@@ -221,17 +221,22 @@ namespace {
         return result;
     }
 
-    int terminationStatus(int waitStatus)
+    struct ChildEnd {
+        int status;
+        bool signaled;
+    };
+
+    ChildEnd terminationStatus(int waitStatus)
     {
         if (WIFEXITED(waitStatus))
-            return WEXITSTATUS(waitStatus);
+            return { WEXITSTATUS(waitStatus), false };
         if (WIFSIGNALED(waitStatus))
-            return WTERMSIG(waitStatus);
-        return waitStatus;
+            return { WTERMSIG(waitStatus), true };
+        return { waitStatus, false };
     }
 
     // The child's status once it has exited; with `block`, waits for that.
-    std::optional<int> reap(pid_t pid, bool block)
+    std::optional<ChildEnd> reap(pid_t pid, bool block)
     {
         int waitStatus = 0;
         for (;;) {
@@ -241,7 +246,7 @@ namespace {
             if (done == 0)
                 return std::nullopt;
             if (errno != EINTR)
-                return -1; // not our child any more: nothing left to wait for
+                return ChildEnd { -1, false }; // not our child any more: nothing left to wait for
         }
     }
 
@@ -442,7 +447,7 @@ ProcessResult runProcess(const std::string& executable, const std::vector<std::s
     off_t fileOffset = 0;
     off_t fileReleased = 0;
     bool outputOpen = true;
-    std::optional<int> status;
+    std::optional<ChildEnd> status;
     std::optional<ProcessEnd> stopReason;
     auto killAt = Clock::time_point::max();
     auto drainUntil = Clock::time_point::max();
@@ -504,7 +509,8 @@ ProcessResult runProcess(const std::string& executable, const std::vector<std::s
     collector.finish();
 
     ProcessResult result;
-    result.status = *status;
+    result.status = status->status;
+    result.signaled = status->signaled;
     result.output = collector.kept();
     result.end = stopReason.value_or(ProcessEnd::exited);
     return result;

@@ -205,7 +205,7 @@ namespace {
         ASSERT_EQ(alerts.size(), 2u);
         EXPECT_EQ(alerts[1].style, AlertStyle::critical);
         const auto text = alerts[1].informativeText.toStdString();
-        EXPECT_THAT(text, StartsWith("烧写失败：底层通信工具 2 秒没有新的进度，已被停止。\n"));
+        EXPECT_THAT(text, StartsWith("烧写停在 30%：2 秒没有新的进度，已停止。\n\n主板上的动画现在不完整"));
         EXPECT_THAT(text, EndsWith("Programming animation: 30%\n"));
         EXPECT_DOUBLE_EQ(progressValue(delegate.controls().progress), 5 + 30 * 0.95);
         EXPECT_EQ(delegate.controls().phaseLabel->text(), QStringLiteral("失败"));

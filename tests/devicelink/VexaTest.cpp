@@ -4,6 +4,7 @@
 
 #include "devicelink/DeviceInfo.h"
 #include "devicelink/DeviceTool.h"
+#include "devicelink/DeviceWrite.h"
 #include "devicelink/Discovery.h"
 #include "support/TemporaryFolder.h"
 
@@ -94,7 +95,15 @@ namespace {
         ProcessResult write(const fs::path& imagePath, std::optional<std::int64_t> interval = 100,
             const ProgressCallback& onProgress = {})
         {
-            return runAnimationWrite(python, script, port(), imagePath.string(), backup().string(), interval, onProgress);
+            return writeTo(imagePath, backup(), interval, onProgress);
+        }
+        ProcessResult writeTo(const fs::path& imagePath, const fs::path& backupPath, std::optional<std::int64_t> interval,
+            const ProgressCallback& onProgress)
+        {
+            return runAnimationWrite({ python, script, port(), imagePath, backupPath, interval, writeGuardPath(script),
+                                         work / "running-write.json", writeStallLimit, std::nullopt },
+                onProgress)
+                .result;
         }
         fs::path backup() const { return work / "backups" / "layout-backup.bin"; }
 
@@ -365,8 +374,7 @@ namespace {
             return result;
         });
         firstRunning.get_future().wait();
-        const auto second = runAnimationWrite(python, script, port(), image("second.bin", patternImage(9)).string(),
-            (work / "backups" / "second-backup.bin").string(), 100, {});
+        const auto second = writeTo(image("second.bin", patternImage(9)), work / "backups" / "second-backup.bin", 100, {});
         sim({ "unplug" });
         first.get();
         EXPECT_NE(second.status, 0);
