@@ -133,7 +133,10 @@ class Guard:
             if ended_at is None:
                 self.stop_when_late(tool)
             if reading is None:
-                time.sleep(TICK)
+                try:
+                    tool.wait(timeout=TICK)
+                except subprocess.TimeoutExpired:
+                    pass
                 continue
             if select.select([reading], [], [], TICK)[0]:
                 data = os.read(reading, 65536)

@@ -116,11 +116,10 @@ namespace {
         const auto backups = std::filesystem::absolute(run.workspace / "backups");
         std::filesystem::create_directories(backups);
         const auto backup = backups / backupFileName(run.device.uid);
-        const auto outcome = judgeWrite(runAnimationWrite({ run.interpreter, run.script, run.device.port, image, backup,
-                                                               run.frameIntervalMs, writeGuardPath(run.script),
-                                                               writeRecordPath(std::filesystem::absolute(run.workspace)),
-                                                               run.stallTimeout, std::nullopt },
-            onProgress));
+        const AnimationWrite write { run.interpreter, run.script, run.device.port, image, backup, run.frameIntervalMs,
+            writeGuardPath(run.script), writeRecordPath(std::filesystem::absolute(run.workspace)), run.stallTimeout,
+            std::nullopt };
+        const auto outcome = judgeWrite(runAnimationWrite(write, onProgress));
         if (outcome.failure)
             throw AppError(failureMessage(failureAlertParts(*outcome.failure)));
     }

@@ -28,7 +28,7 @@ std::optional<std::string> animationMismatch(const DeviceInfo& report, const Wri
 // The gadget asked again right after a successful write.
 struct AfterBurnCheck {
     std::optional<DeviceInfo> device; // the gadget found again: the burn may say it is reconnected
-    WriteOutcome outcome;             // a report that cannot be read, or another animation, fails
+    WriteOutcome outcome; // a report that cannot be read, or another animation, fails
 };
 
 // `report` is the device report run after the write. A tool that finds no gadget (a non-zero

@@ -71,6 +71,7 @@ WriteEnd runAnimationWrite(const AnimationWrite& write, const ProgressCallback& 
             onProgress(*highest);
         return true;
     };
+    std::filesystem::create_directories(write.record.parent_path());
     const RecordRemoval removal { write.record };
     WriteEnd end;
     end.result = runProcess(write.python, guardedArguments(write, deadline), options);

@@ -24,7 +24,10 @@ namespace {
     {
         return "烧写没有开始：" + durationText(limit) + "没有任何进度，已停止";
     }
-    std::string deadlinePassed(std::chrono::milliseconds limit) { return "烧写超过 " + durationText(limit) + "仍未结束，已停止"; }
+    std::string deadlinePassed(std::chrono::milliseconds limit)
+    {
+        return "烧写超过 " + durationText(limit) + "仍未结束，已停止";
+    }
     std::string deadlinePassedAt(std::chrono::milliseconds limit, int percent)
     {
         return deadlinePassed(limit) + "（停在 " + percentText(percent) + "）";

@@ -9,10 +9,10 @@ namespace zt3 {
 // A failed burn as the failure alert tells it, in Chinese.
 struct FailureAlertParts {
     std::string headline; // what went wrong, in the user's words
-    std::string gadget;   // what the gadget holds now
+    std::string gadget; // what the gadget holds now
     std::string nextStep; // what to do
-    std::string details;  // the tool's own lines, behind "显示详细信息"
-    std::string phase;    // the short form that the phase line keeps until the next action
+    std::string details; // the tool's own lines, behind "显示详细信息"
+    std::string phase; // the short form that the phase line keeps until the next action
 };
 
 FailureAlertParts failureAlertParts(const WriteFailure& failure);

@@ -122,8 +122,8 @@ namespace {
         record.write.started = json.at("started").get<std::string>();
         const auto program = json.at("tool").at(0).get<std::string>();
         const bool sameBoot = json.at("boot_id").get<std::string>() == currentBootId();
-        for (const auto& process : { recordedProcess(json, "guard_pid", "guard_start"),
-                 recordedProcess(json, "tool_pid", "tool_start") })
+        for (const auto& process :
+            { recordedProcess(json, "guard_pid", "guard_start"), recordedProcess(json, "tool_pid", "tool_start") })
             if (process) {
                 record.processes.push_back(*process);
                 record.write.running = record.write.running || (sameBoot && stillRuns(*process, program));

@@ -16,7 +16,7 @@ std::filesystem::path writeRecordPath(const std::filesystem::path& workspace);
 
 // A write found through its record.
 struct RecordedWrite {
-    std::string image;   // the image it writes
+    std::string image; // the image it writes
     std::string started; // when, in UTC, YYYY-MM-DDTHHMMSSZ
     // The guard or the tool still runs: the very process recorded, not another one that
     // was given the same pid later.

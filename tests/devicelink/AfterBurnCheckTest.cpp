@@ -26,7 +26,7 @@ namespace {
     struct Case {
         const char* name;
         ProcessResult report;
-        bool found;                           // the gadget was found again
+        bool found; // the gadget was found again
         std::optional<WriteFailureKind> kind; // nothing: the check passes
         const char* headline;
     };
@@ -83,14 +83,14 @@ namespace {
             Case { "GadgetNotFoundAgain", exited(1, "error: no ZT-3 found"), false, std::nullopt, "" },
             Case { "ReportTimedOut", timedOut(), false, std::nullopt, "" },
             Case { "OtherFrameCount", exited(0, reportWith(R"("animation_frames": 12)")), true,
-                WriteFailureKind::animationMismatch, "烧写后主板保存的动画与写入的不一致：主板保存了 12 帧，写入的是 36 帧" },
+                WriteFailureKind::animationMismatch,
+                "烧写后主板保存的动画与写入的不一致：主板保存了 12 帧，写入的是 36 帧" },
             Case { "OtherSize",
                 exited(0, reportWith(R"("animation_width": 80, "animation_height": 160, "animation_frames": 36)")),
                 true, WriteFailureKind::animationMismatch,
                 "烧写后主板保存的动画与写入的不一致：主板保存的尺寸是 80×160，写入的是 160×80" },
-            Case { "OtherInterval",
-                exited(0, reportWith(R"("animation_frames": 36, "animation_interval_ms": 40)")), true,
-                WriteFailureKind::animationMismatch,
+            Case { "OtherInterval", exited(0, reportWith(R"("animation_frames": 36, "animation_interval_ms": 40)")),
+                true, WriteFailureKind::animationMismatch,
                 "烧写后主板保存的动画与写入的不一致：主板保存的帧间隔是 40ms，写入的是 100ms" },
             Case { "EmptyReport", exited(0, ""), false, WriteFailureKind::reportUnreadable, "烧写后读不懂主板的报告" },
             Case { "NotJson", exited(0, "Programming animation: 100%\n"), false, WriteFailureKind::reportUnreadable,

@@ -1,8 +1,8 @@
 // Device writes against small stand-in tools that lie, loop, crash or say nothing: each must
 // end, within its limits, as the failure that tells the user what happened.
 
-#include "devicelink/DeviceTool.h"
 #include "devicelink/DeviceWrite.h"
+#include "devicelink/DeviceTool.h"
 #include "devicelink/Discovery.h"
 #include "devicelink/WriteFailureText.h"
 #include "devicelink/WriteRecord.h"
@@ -55,8 +55,8 @@ namespace {
 
     class DeviceWrite : public ::testing::TestWithParam<HostileTool> {
     protected:
-        WriteEnd write(const std::string& body, std::vector<double>* seen = nullptr,
-            std::chrono::milliseconds stall = stallLimit)
+        WriteEnd write(
+            const std::string& body, std::vector<double>* seen = nullptr, std::chrono::milliseconds stall = stallLimit)
         {
             const auto tool = folder / "tool.py";
             std::ofstream(tool) << "import os, signal, sys, time\n" << body;
@@ -103,15 +103,14 @@ namespace {
     }
 
     INSTANTIATE_TEST_SUITE_P(DeviceWrite, DeviceWrite,
-        ::testing::Values(
-            HostileTool { "WritesEverything", reports(0, 100) + "print('Animation written')\n", std::nullopt,
-                std::nullopt, 0, GadgetState::unknown, "", "" },
+        ::testing::Values(HostileTool { "WritesEverything", reports(0, 100) + "print('Animation written')\n",
+                              std::nullopt, std::nullopt, 0, GadgetState::unknown, "", "" },
             HostileTool { "ExitsZeroWithoutProgress", "print('Animation written')\n", WriteFailureKind::noProgress,
                 std::nullopt, 0, GadgetState::unknown, "底层通信工具报告完成，却没有报告任何写入进度", "写入未确认" },
             HostileTool { "ExitsZeroShortOfFull", reports(0, 60), WriteFailureKind::shortOfFull, 60, 0,
                 GadgetState::unknown, "底层通信工具报告完成，但进度只到 60%", "写入未确认" },
-            HostileTool { "CyclesZeroToNinetyNine", forever(reports(0, 99, "0.002")), WriteFailureKind::stalled,
-                99, SIGTERM, GadgetState::incomplete, "烧写停在 99%：1 秒没有新的进度，已停止", "烧写停滞（99%）" },
+            HostileTool { "CyclesZeroToNinetyNine", forever(reports(0, 99, "0.002")), WriteFailureKind::stalled, 99,
+                SIGTERM, GadgetState::incomplete, "烧写停在 99%：1 秒没有新的进度，已停止", "烧写停滞（99%）" },
             HostileTool { "SeeSawsFiftyFiftyOne", forever(reports(50, 51, "0.02")), WriteFailureKind::stalled, 51,
                 SIGTERM, GadgetState::incomplete, "烧写停在 51%：1 秒没有新的进度，已停止", "烧写停滞（51%）" },
             HostileTool { "RepeatsOnePercentage", reports(4, 4) + forever(reports(5, 5, "0.05")),
@@ -119,8 +118,9 @@ namespace {
                 "烧写停滞（5%）" },
             HostileTool { "HangsWithoutAWord", "time.sleep(3600)\n", WriteFailureKind::stalled, std::nullopt, SIGTERM,
                 GadgetState::untouched, "烧写没有开始：1 秒没有任何进度，已停止", "烧写停滞" },
-            HostileTool { "OutlastsTheDeadline", reports(0, 19) + "time.sleep(3600)\n", WriteFailureKind::deadlinePassed,
-                19, SIGTERM, GadgetState::incomplete, "烧写超过 4 秒仍未结束，已停止（停在 19%）", "烧写超时", 60s },
+            HostileTool { "OutlastsTheDeadline", reports(0, 19) + "time.sleep(3600)\n",
+                WriteFailureKind::deadlinePassed, 19, SIGTERM, GadgetState::incomplete,
+                "烧写超过 4 秒仍未结束，已停止（停在 19%）", "烧写超时", 60s },
             HostileTool { "KilledBySegmentationFault", reports(0, 10) + "os.kill(os.getpid(), signal.SIGSEGV)\n",
                 WriteFailureKind::crashed, 10, SIGSEGV, GadgetState::incomplete, "底层通信工具崩溃了（SIGSEGV）",
                 "通信工具崩溃" },
@@ -128,7 +128,8 @@ namespace {
                 std::nullopt, 3, GadgetState::untouched, "底层通信工具异常退出（状态 3），没有给出任何说明",
                 "通信工具异常退出" },
             HostileTool { "PageNotConfirmedAtForty",
-                reports(0, 40) + "sys.stderr.write('error: page 1440 was not confirmed by the gadget\\n'); sys.exit(1)\n",
+                reports(0, 40)
+                    + "sys.stderr.write('error: page 1440 was not confirmed by the gadget\\n'); sys.exit(1)\n",
                 WriteFailureKind::stoppedAnswering, 40, 1, GadgetState::incomplete, "主板在 40% 时停止响应",
                 "主板停止响应（40%）" },
             HostileTool { "RefusesBeforeWriting",

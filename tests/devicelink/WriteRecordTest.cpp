@@ -1,10 +1,10 @@
 // A write that outlives the window that started it: found through its record at the next
 // start, told apart from a process that took over its pid, waited for, and its end told.
 
+#include "devicelink/WriteRecord.h"
 #include "devicelink/DeviceWrite.h"
 #include "devicelink/Discovery.h"
 #include "devicelink/WriteFailureText.h"
-#include "devicelink/WriteRecord.h"
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -84,8 +84,8 @@ wait_for('finish')
             std::ofstream(folder / "tool.py") << tool;
             std::ofstream(folder / "image.bin") << "image";
             const AnimationWrite write { python, (folder / "tool.py").string(), "/dev/null", folder / "image.bin",
-                folder / "backup.bin", 100, writeGuardPath(deviceToolScriptPath()), writeRecordPath(folder.path()),
-                60s, 120s };
+                folder / "backup.bin", 100, writeGuardPath(deviceToolScriptPath()), writeRecordPath(folder.path()), 60s,
+                120s };
             const pid_t window = ::fork();
             ASSERT_GE(window, 0);
             if (window == 0) {
@@ -103,7 +103,7 @@ wait_for('finish')
         off_t guardOutputSize()
         {
             const auto record = Json::parse(readAll(writeRecordPath(folder.path())));
-            struct stat info {};
+            struct stat info { };
             const auto output = "/proc/" + std::to_string(record.at("guard_pid").get<int>()) + "/fd/1";
             EXPECT_EQ(::stat(output.c_str(), &info), 0) << output;
             return info.st_size;
@@ -153,9 +153,8 @@ wait_for('finish')
 
     INSTANTIATE_TEST_SUITE_P(WriteRecord, OrphanedWrite,
         ::testing::Values(
-            Orphan { "Finishes",
-                "for p in range(11, 101): print('Programming animation: %d%%' % p, flush=True)\n", std::nullopt,
-                std::nullopt },
+            Orphan { "Finishes", "for p in range(11, 101): print('Programming animation: %d%%' % p, flush=True)\n",
+                std::nullopt, std::nullopt },
             Orphan { "CrashesHalfWay",
                 "for p in range(11, 51): print('Programming animation: %d%%' % p, flush=True)\n"
                 "os.kill(os.getpid(), signal.SIGSEGV)\n",
@@ -200,8 +199,8 @@ wait_for('finish')
         const auto commandLine = readAll("/proc/self/cmdline");
         Json record { { "deadline_seconds", 60 }, { "guard_pid", 0 }, { "guard_start", nullptr },
             { "boot_id", bootId() }, { "image", "/w/generated/a.bin" }, { "started", "2026-01-02T030405Z" },
-            { "tool", { commandLine.substr(0, commandLine.find('\0')), "-B", "vexa.py" } },
-            { "tool_pid", ::getpid() }, { "tool_start", std::stoull(ownStartTicks()) } };
+            { "tool", { commandLine.substr(0, commandLine.find('\0')), "-B", "vexa.py" } }, { "tool_pid", ::getpid() },
+            { "tool_start", std::stoull(ownStartTicks()) } };
         GetParam().change(record);
         std::ofstream(writeRecordPath(folder.path())) << record.dump();
 
