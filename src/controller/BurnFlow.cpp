@@ -12,7 +12,6 @@
 #include "devicelink/DeviceTool.h"
 #include "devicelink/DeviceWrite.h"
 #include "devicelink/WriteFailureText.h"
-#include "devicelink/WriteRecord.h"
 #include "ui/MainWindow.h"
 #include "ui/VavedizPopUpButton.h"
 
@@ -117,8 +116,7 @@ namespace {
         std::filesystem::create_directories(backups);
         const auto backup = backups / backupFileName(run.device.uid);
         const AnimationWrite write { run.interpreter, run.script, run.device.port, image, backup, run.frameIntervalMs,
-            writeGuardPath(run.script), writeRecordPath(std::filesystem::absolute(run.workspace)), run.stallTimeout,
-            std::nullopt };
+            writeGuardPath(run.script), std::filesystem::absolute(run.workspace), run.stallTimeout, std::nullopt };
         const auto outcome = judgeWrite(runAnimationWrite(write, onProgress));
         if (outcome.failure)
             throw AppError(failureMessage(failureAlertParts(*outcome.failure)));

@@ -1,6 +1,8 @@
 #include "DeviceWrite.h"
 
 #include "DeviceTool.h"
+#include "WriteRecord.h"
+#include "core/AppError.h"
 
 #include <algorithm>
 #include <system_error>
@@ -8,6 +10,12 @@
 namespace zt3 {
 
 namespace {
+
+    // The sentence of a write refused while another one runs.
+    std::string anotherWriteRuns(const std::string& started)
+    {
+        return "另一次烧写仍在进行（开始于 " + started + "），等它结束后才能再次烧写。";
+    }
 
     // An orphaned write is stopped by its guard; while we watch, our own stop comes first
     // and the guard only records it.
@@ -29,7 +37,7 @@ namespace {
     std::vector<std::string> guardedArguments(const AnimationWrite& write, std::chrono::milliseconds deadline)
     {
         const auto guardSeconds = std::chrono::duration_cast<std::chrono::seconds>(deadline + guardDeadlineMargin);
-        std::vector<std::string> arguments { "-B", write.guard.string(), write.record.string(),
+        std::vector<std::string> arguments { "-B", write.guard.string(), writeRecordPath(write.workspace).string(),
             std::to_string(guardSeconds.count()), write.image.string(), "--", write.python };
         const auto tool = animationWriteArguments(
             write.script, write.port, write.image.string(), write.backup.string(), write.frameIntervalMs);
@@ -71,8 +79,12 @@ WriteEnd runAnimationWrite(const AnimationWrite& write, const ProgressCallback& 
             onProgress(*highest);
         return true;
     };
-    std::filesystem::create_directories(write.record.parent_path());
-    const RecordRemoval removal { write.record };
+    // Its record is all that tells of a write that outlived an earlier window.
+    if (const auto earlier = findRecordedWrite(write.workspace); earlier && earlier->running)
+        throw AppError(anotherWriteRuns(earlier->started));
+    std::filesystem::create_directories(write.workspace);
+    const auto record = writeRecordPath(write.workspace);
+    const RecordRemoval removal { record };
     WriteEnd end;
     end.result = runProcess(write.python, guardedArguments(write, deadline), options);
     if (highest)

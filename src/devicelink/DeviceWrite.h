@@ -32,10 +32,10 @@ struct AnimationWrite {
     std::filesystem::path image;
     std::filesystem::path backup;
     std::optional<std::int64_t> frameIntervalMs;
-    // The small supervisor the tool runs under (writeGuardPath()), and the workspace file in
+    // The small supervisor the tool runs under (writeGuardPath()), and the workspace, in
     // which it records the running write (writeRecordPath()).
     std::filesystem::path guard;
-    std::filesystem::path record;
+    std::filesystem::path workspace;
     std::chrono::milliseconds stallLimit = writeStallLimit;
     // writeDeadline() of the image's size when not given.
     std::optional<std::chrono::milliseconds> deadline;
@@ -47,10 +47,12 @@ std::filesystem::path writeGuardPath(const std::filesystem::path& toolScript);
 using ProgressCallback = std::function<void(double percent)>;
 
 // Runs the write so that our own death cannot interrupt it (ProcessOptions::outlivesUs),
-// under the guard, which records it in `write.record` until it ends; the record is gone
+// under the guard, which records it in the workspace until it ends; the record is gone
 // when this returns. `onProgress` gets each new highest percentage, on the calling thread.
-// Past the stall limit or the deadline the tool is stopped. Throws when the guard cannot
-// be started; judgeWrite() tells what the end means.
+// Past the stall limit or the deadline the tool is stopped. Throws an AppError, and starts
+// nothing, while a write recorded earlier still runs (its record is kept for its end);
+// throws a platform error when the guard cannot be started. judgeWrite() tells what the
+// end means.
 WriteEnd runAnimationWrite(const AnimationWrite& write, const ProgressCallback& onProgress);
 
 } // namespace zt3

@@ -62,7 +62,7 @@ namespace {
             std::ofstream(tool) << "import os, signal, sys, time\n" << body;
             std::ofstream(folder / "image.bin") << std::string(1024, 'x');
             AnimationWrite run { python, tool.string(), "/dev/null", folder / "image.bin", folder / "backup.bin", 100,
-                writeGuardPath(deviceToolScriptPath()), writeRecordPath(folder.path()), stall, deadline };
+                writeGuardPath(deviceToolScriptPath()), folder.path(), stall, deadline };
             return runAnimationWrite(run, [seen](double percent) {
                 if (seen)
                     seen->push_back(percent);

@@ -95,13 +95,13 @@ namespace {
         ProcessResult write(const fs::path& imagePath, std::optional<std::int64_t> interval = 100,
             const ProgressCallback& onProgress = {})
         {
-            return writeTo(imagePath, backup(), interval, onProgress);
+            return writeTo(imagePath, backup(), interval, onProgress, work);
         }
         ProcessResult writeTo(const fs::path& imagePath, const fs::path& backupPath, std::optional<std::int64_t> interval,
-            const ProgressCallback& onProgress)
+            const ProgressCallback& onProgress, const fs::path& workspace)
         {
             return runAnimationWrite({ python, script, port(), imagePath, backupPath, interval, writeGuardPath(script),
-                                         work / "running-write.json", writeStallLimit, std::nullopt },
+                                         workspace, writeStallLimit, std::nullopt },
                 onProgress)
                 .result;
         }
@@ -374,7 +374,9 @@ namespace {
             return result;
         });
         firstRunning.get_future().wait();
-        const auto second = writeTo(image("second.bin", patternImage(9)), work / "backups" / "second-backup.bin", 100, {});
+        // A workspace of its own: the gadget's lock, not our record of the first write, refuses it.
+        const auto second = writeTo(image("second.bin", patternImage(9)), work / "backups" / "second-backup.bin", 100, {},
+            work / "second-workspace");
         sim({ "unplug" });
         first.get();
         EXPECT_NE(second.status, 0);

@@ -2,6 +2,7 @@
 // start, told apart from a process that took over its pid, waited for, and its end told.
 
 #include "devicelink/WriteRecord.h"
+#include "core/AppError.h"
 #include "devicelink/DeviceWrite.h"
 #include "devicelink/Discovery.h"
 #include "devicelink/WriteFailureText.h"
@@ -83,13 +84,10 @@ wait_for('finish')
         {
             std::ofstream(folder / "tool.py") << tool;
             std::ofstream(folder / "image.bin") << "image";
-            const AnimationWrite write { python, (folder / "tool.py").string(), "/dev/null", folder / "image.bin",
-                folder / "backup.bin", 100, writeGuardPath(deviceToolScriptPath()), writeRecordPath(folder.path()), 60s,
-                120s };
             const pid_t window = ::fork();
             ASSERT_GE(window, 0);
             if (window == 0) {
-                runAnimationWrite(write, {});
+                runAnimationWrite(write(), {});
                 ::_exit(0);
             }
             const bool started = waitFor([&] { return std::filesystem::exists(folder / "started"); });
@@ -97,6 +95,12 @@ wait_for('finish')
             int status = 0;
             ASSERT_EQ(::waitpid(window, &status, 0), window);
             ASSERT_TRUE(started) << "the tool never ran";
+        }
+
+        AnimationWrite write() const
+        {
+            return { python, (folder / "tool.py").string(), "/dev/null", folder / "image.bin", folder / "backup.bin", 100,
+                writeGuardPath(deviceToolScriptPath()), folder.path(), 60s, 120s };
         }
 
         // The size of the output file that the killed window shared with the guard.
@@ -122,6 +126,15 @@ wait_for('finish')
         EXPECT_FALSE(running->end);
         EXPECT_EQ(running->image, (folder / "image.bin").string());
         EXPECT_TRUE(std::regex_match(running->started, std::regex(R"(\d{4}-\d\d-\d\dT\d{6}Z)"))) << running->started;
+        // A new write is refused before it starts, and the record of the running one stays.
+        const auto recordText = readAll(writeRecordPath(folder.path()));
+        try {
+            runAnimationWrite(write(), {});
+            ADD_FAILURE() << "a second write started while the first still runs";
+        } catch (const AppError& refusal) {
+            EXPECT_EQ(refusal.message(), "另一次烧写仍在进行（开始于 " + running->started + "），等它结束后才能再次烧写。");
+        }
+        EXPECT_EQ(readAll(writeRecordPath(folder.path())), recordText);
         // Not over yet: waiting a moment gives back the same running write.
         const auto stillRunning = waitForRecordedWrite(folder.path(), 200ms);
         ASSERT_TRUE(stillRunning);
