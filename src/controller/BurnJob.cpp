@@ -9,6 +9,8 @@
 #include "core/AppError.h"
 #include "conversion/Transform.h"
 #include "devicelink/DeviceTool.h"
+#include "devicelink/DeviceWrite.h"
+#include "devicelink/WriteFailureText.h"
 
 #include <QPointer>
 #include <QThreadPool>
@@ -60,12 +62,14 @@ namespace {
             throw GadgetChanged { std::move(current) };
     }
 
-    // The one call that runs the device tool's write.
-    ProcessResult writeAnimation(const BurnOrder& order, const std::filesystem::path& image,
+    // The one call that runs the device tool's write, judged by what it reported.
+    WriteOutcome writeAnimation(const BurnOrder& order, const std::filesystem::path& image,
         const std::filesystem::path& backup, const ProgressCallback& onProgress)
     {
-        return runAnimationWrite(order.tool.interpreter, order.tool.script, order.device.port, image.string(),
-            backup.string(), order.frameIntervalMs, onProgress, order.stallTimeout);
+        const AnimationWrite write { order.tool.interpreter, order.tool.script, order.device.port, image, backup,
+            order.frameIntervalMs, writeGuardPath(order.tool.script), std::filesystem::absolute(order.workspace),
+            order.stallTimeout, std::nullopt };
+        return judgeWrite(runAnimationWrite(write, onProgress));
     }
 
     // The image the tool writes: the material itself, or a copy with the orientation applied.
@@ -90,13 +94,9 @@ namespace {
         const auto image = imageToWrite(order);
         const auto backups = backupsFolder(order.workspace);
         std::filesystem::create_directories(backups);
-        const auto result = writeAnimation(order, image, backups / backupFileName(order.device.uid), onProgress);
-        if (result.end == ProcessEnd::stalled)
-            throw AppError("烧写失败：底层通信工具 "
-                + std::to_string(std::chrono::duration_cast<std::chrono::seconds>(order.stallTimeout).count())
-                + " 秒没有新的进度，已被停止。\n" + result.output);
-        if (result.status != 0)
-            throw AppError("烧写失败：\n" + result.output);
+        const auto outcome = writeAnimation(order, image, backups / backupFileName(order.device.uid), onProgress);
+        if (outcome.failure)
+            throw AppError(failureMessage(failureAlertParts(*outcome.failure)));
     }
 
     // The tool prints a line per page: while one reading waits for the main thread, a

@@ -191,7 +191,9 @@ namespace {
         EXPECT_EQ(failure.style, AlertStyle::critical);
         EXPECT_EQ(failure.message, QStringLiteral("操作失败"));
         const auto text = failure.informativeText.toStdString();
-        EXPECT_THAT(text, StartsWith("烧写失败：\nLayout record backed up to "));
+        // What happened and what to do come first, in the user's words; the tool's lines after.
+        EXPECT_THAT(text, StartsWith("主板在 40% 时停止响应。\n\n主板上的动画现在不完整，重新烧写成功之前会显示乱码。"
+                                     "请检查 USB 数据线，重新连接设备并检测后，再次烧写。\n\nLayout record backed up to "));
         EXPECT_THAT(text, HasSubstr("Programming animation: 0%\nProgramming animation: 1%\n"));
         EXPECT_THAT(text, ::testing::EndsWith("pages were written\n"));
         // The tool's last report is 40 %, which the bar keeps as 5 + 40 × 95 / 100.
@@ -205,8 +207,8 @@ namespace {
         // reports, not all 41 of them.
         const auto logged = readAll(folder / "stderr.txt");
         EXPECT_THAT(logged,
-            HasSubstr("[ZT-3] 错误：烧写失败：\nerror: page 1440 was not confirmed by the gadget; 1440 of 3600 "
-                      "pages were written\n…（另有 33 行未显示）\nProgramming animation: 32%\n"));
+            HasSubstr("[ZT-3] 错误：主板在 40% 时停止响应。\nerror: page 1440 was not confirmed by the gadget; 1440 of "
+                      "3600 pages were written\n…（另有 36 行未显示）\nProgramming animation: 32%\n"));
         EXPECT_THAT(logged, Not(HasSubstr("Programming animation: 31%")));
     }
 
@@ -237,7 +239,9 @@ namespace {
 
         ASSERT_EQ(alerts.size(), 2u);
         EXPECT_EQ(alerts[1].style, AlertStyle::critical);
-        EXPECT_THAT(alerts[1].informativeText.toStdString(), StartsWith("烧写失败：\n"));
+        EXPECT_TRUE(std::regex_search(alerts[1].informativeText.toStdString(),
+            std::regex("^主板在 \\d+% 时停止响应。\n\n主板上的动画现在不完整")))
+            << alerts[1].informativeText.toStdString();
         const double kept = progressValue(delegate.controls().progress);
         EXPECT_GT(kept, 5);
         EXPECT_LT(kept, 100);

@@ -200,7 +200,7 @@ namespace {
         ASSERT_EQ(alerts.size(), 2u);
         EXPECT_EQ(alerts[1].style, AlertStyle::critical);
         const auto text = alerts[1].informativeText.toStdString();
-        EXPECT_THAT(text, StartsWith("烧写失败：底层通信工具 2 秒没有新的进度，已被停止。\n"));
+        EXPECT_THAT(text, StartsWith("烧写停在 30%：2 秒没有新的进度，已停止。\n\n主板上的动画现在不完整"));
         EXPECT_THAT(text, EndsWith("Programming animation: 30%\n"));
         EXPECT_DOUBLE_EQ(progressValue(delegate.controls().progress), 5 + 30 * 0.95);
         EXPECT_EQ(delegate.controls().phaseLabel->text(), QStringLiteral("失败"));
@@ -248,6 +248,56 @@ namespace {
         EXPECT_TRUE(std::is_sorted(bar.begin(), bar.end())) << "the bar went back";
         EXPECT_TRUE(flashAnimation() == image) << "the flash does not hold the image";
     }
+
+    // A device tool that answers reports as the stand-in does but misbehaves on the write.
+    struct LyingWriter {
+        const char* name;
+        const char* write; // Python, run for animation-write
+        const char* message;
+    };
+
+    void PrintTo(const LyingWriter& value, std::ostream* out) { *out << value.name; }
+
+    class LyingWriters : public DeviceLinkFault, public ::testing::WithParamInterface<LyingWriter> { };
+
+    TEST_P(LyingWriters, EndAsAFailureThatSaysWhatHappenedAndWhatToDo)
+    {
+        prepare();
+        auto& delegate = *controller;
+        const auto real = delegate.resourceDirectory();
+        const auto tools = folder / "lying-tools";
+        std::filesystem::create_directories(tools);
+        std::filesystem::copy_file(real / "write-guard.py", tools / "write-guard.py");
+        std::ofstream(tools / "vexa.py") << "import os, signal, sys, time\n"
+                                            "if 'info-json' in sys.argv:\n"
+                                            "    os.execv(sys.executable, [sys.executable, '-B', '"
+                                         << (real / "vexa.py").string() << "'] + sys.argv[1:])\n"
+                                         << GetParam().write;
+        delegate.locateResourceDirectory = [tools] { return tools; };
+        const auto before = flashAnimation();
+        delegate.burn(nullptr);
+        ASSERT_TRUE(waitUntilIdle());
+
+        ASSERT_EQ(alerts.size(), 2u);
+        EXPECT_EQ(alerts[1].style, AlertStyle::critical);
+        EXPECT_THAT(alerts[1].informativeText.toStdString(), StartsWith(GetParam().message));
+        EXPECT_EQ(delegate.controls().phaseLabel->text(), QStringLiteral("失败"));
+        EXPECT_LT(progressValue(delegate.controls().progress), 100);
+        EXPECT_TRUE(flashAnimation() == before);
+        EXPECT_FALSE(std::filesystem::exists(workspace() / "running-write.json"));
+    }
+
+    INSTANTIATE_TEST_SUITE_P(DeviceLinkFault, LyingWriters,
+        ::testing::Values(
+            LyingWriter { "ExitsZeroWithoutWriting", "print('Animation written: 3600 pages')\n",
+                "底层通信工具报告完成，却没有报告任何写入进度。\n\n无法确定主板上现在的动画是否完整。"
+                "请重新连接设备并检测，然后再次烧写。\n\nAnimation written: 3600 pages\n" },
+            LyingWriter { "CrashesAtTenPercent",
+                "print('Programming animation: 10%', flush=True)\nos.kill(os.getpid(), signal.SIGSEGV)\n",
+                "底层通信工具崩溃了（SIGSEGV）。\n\n主板上的动画现在不完整，重新烧写成功之前会显示乱码。" },
+            LyingWriter { "ExitsThreeWithoutAWord", "sys.exit(3)\n",
+                "底层通信工具异常退出（状态 3），没有给出任何说明。\n\n主板上的动画没有被改动。" }),
+        [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace zt3::testing
