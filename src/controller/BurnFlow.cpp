@@ -3,6 +3,7 @@
 #include "BurnJob.h"
 #include "ControlRules.h"
 #include "texts/Texts.h"
+#include "devicelink/WriteOutcome.h"
 
 namespace zt3 {
 
@@ -21,8 +22,6 @@ namespace {
     const QString writingPhase = QStringLiteral("正在极速写入动画");
     const QString donePhase = QStringLiteral("完成");
     const QString doneLog = QStringLiteral("逐页确认写入完成；极速模式已跳过写后回读。");
-    const QString doneNotice = QStringLiteral("每一页均已收到主板确认，并已重新连接设备；未执行写后回读校验。\n\n"
-                                             "现在可拔掉 USB 数据线；只供电时检查动画是否正常循环。");
     const QString changedPhase = QStringLiteral("设备已更换，未写入");
     const QString changedLog = QStringLiteral("设备在确认后已更换或断开，未写入任何内容。");
     const QString changedTitle = QStringLiteral("设备已更换");
@@ -58,6 +57,9 @@ namespace {
 void Workbench::burn(QObject*)
 {
     if (activity_ != Activity::idle && activity_ != Activity::scanning)
+        return;
+    // The button is off meanwhile; the tool would refuse the write anyway.
+    if (earlierWriteRuns_)
         return;
     if (const auto reason = burnRefusal(device, preparedPath.has_value())) {
         showAlert({ AlertStyle::warning, notYetTitle, *reason });
@@ -98,12 +100,19 @@ void Workbench::startProgramming(const DeviceInfo& info, const std::filesystem::
                                 workspaceDirectory(), deviceToolTimeouts.writeStall },
         this);
     connect(job, &BurnJob::progressed, this, &Workbench::showBurnProgress);
-    connect(job, &BurnJob::finished, this, [this, job] {
+    connect(job, &BurnJob::finished, this, [this, job](const std::optional<DeviceInfo>& foundAgain) {
         job->deleteLater();
-        finishProgramming();
+        finishProgramming(foundAgain);
     });
+    connect(job, &BurnJob::writeFailed, this,
+        [this, job](const WriteFailure& failure, const std::optional<DeviceInfo>& foundAgain) {
+            job->deleteLater();
+            failProgramming(failure, foundAgain);
+        });
     connect(job, &BurnJob::failed, this, [this, job](const QString& description) {
         job->deleteLater();
+        if (window)
+            window->showProgress(0);
         fail(description);
     });
     connect(job, &BurnJob::gadgetChanged, this, [this, job](const std::optional<DeviceInfo>& current) {
@@ -121,15 +130,49 @@ void Workbench::showBurnProgress(double percent)
     window->showPhase(writingPhase);
 }
 
-void Workbench::finishProgramming()
+void Workbench::finishProgramming(const std::optional<DeviceInfo>& foundAgain)
 {
     if (window)
         window->showProgress(100);
     rest();
+    takeGadgetFoundAgain(foundAgain);
     if (window)
         window->showPhase(donePhase);
     logLine(doneLog);
-    showAutoClosingSuccess(donePhase, doneNotice);
+    showAutoClosingSuccess(donePhase, burnSuccessMessage(foundAgain.has_value()));
+}
+
+void Workbench::failProgramming(const WriteFailure& failure, const std::optional<DeviceInfo>& foundAgain)
+{
+    rest();
+    takeGadgetFoundAgain(foundAgain);
+    showWriteFailure(failure);
+}
+
+void Workbench::showWriteFailure(const WriteFailure& failure)
+{
+    const auto texts = burnFailureTexts(failure);
+    // The bar's phase has ended; the short form stays on the phase line until the next action.
+    if (window) {
+        window->showProgress(0);
+        window->showPhase(texts.phase);
+    }
+    const auto details = QString::fromStdString(failure.details);
+    logLine(burnFailureLogLine(texts));
+    if (!details.trimmed().isEmpty())
+        logLine(alertExcerpt(details));
+    Alert alert { AlertStyle::critical, texts.headline, texts.gadget + texts.nextStep };
+    alert.details = details;
+    showAlert(alert);
+}
+
+void Workbench::takeGadgetFoundAgain(const std::optional<DeviceInfo>& foundAgain)
+{
+    // As the presence watch's silent scan: no phase, no alert.
+    if (foundAgain)
+        scanSucceeded(*foundAgain, false);
+    else
+        scanFailed({}, false);
 }
 
 void Workbench::burnTargetChanged(const std::optional<DeviceInfo>& current)

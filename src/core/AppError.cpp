@@ -63,6 +63,7 @@ const char* errorKindName(ErrorKind kind)
     case ErrorKind::unknownLayout: return "unknown layout";
     case ErrorKind::prepareFilesNotDistinct: return "source, raw and preview not distinct";
     case ErrorKind::deviceToolNotFound: return "device tool not found";
+    case ErrorKind::anotherWriteRuns: return "another write still runs";
     case ErrorKind::count: break;
     }
     return "unknown error";

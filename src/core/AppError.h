@@ -37,6 +37,7 @@ enum class ErrorKind {
     unknownLayout,
     prepareFilesNotDistinct,
     deviceToolNotFound, // texts: every folder looked in
+    anotherWriteRuns, // texts: when the running write started (UTC, YYYY-MM-DDTHHMMSSZ)
     count // not a kind: the number of kinds
 };
 

@@ -7,23 +7,15 @@
 
 #include <cstdint>
 #include <optional>
-#include <string>
 
 namespace zt3 {
 
 // The animation a write stored, as the gadget's report describes a stored animation.
-struct WrittenAnimation {
-    std::int64_t width;
-    std::int64_t height;
-    std::int64_t frames;
-    std::optional<std::int64_t> intervalMs;
-};
-
 WrittenAnimation writtenAnimation(const ScreenProfile& profile, std::optional<std::int64_t> frameIntervalMs);
 
-// Why the stored animation of `report` is not `written`, in the user's words; nothing when
-// every part that the report shows (frames, size, interval) matches.
-std::optional<std::string> animationMismatch(const DeviceInfo& report, const WrittenAnimation& written);
+// What of the stored animation of `report` is not `written`; nothing when every part that
+// the report shows (frames, size, interval) matches.
+std::optional<AnimationMismatch> animationMismatch(const DeviceInfo& report, const WrittenAnimation& written);
 
 // The gadget asked again right after a successful write.
 struct AfterBurnCheck {
@@ -34,8 +26,5 @@ struct AfterBurnCheck {
 // `report` is the device report run after the write. A tool that finds no gadget (a non-zero
 // status) leaves the write's success standing without a reconnected gadget.
 AfterBurnCheck checkAfterBurn(const ProcessResult& report, const WrittenAnimation& written);
-
-// The success notice's message, which says the gadget is reconnected only when it is.
-std::string burnSuccessMessage(bool reconnected);
 
 } // namespace zt3

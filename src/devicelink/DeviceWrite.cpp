@@ -11,12 +11,6 @@ namespace zt3 {
 
 namespace {
 
-    // The sentence of a write refused while another one runs.
-    std::string anotherWriteRuns(const std::string& started)
-    {
-        return "另一次烧写仍在进行（开始于 " + started + "），等它结束后才能再次烧写。";
-    }
-
     // An orphaned write is stopped by its guard; while we watch, our own stop comes first
     // and the guard only records it.
     constexpr std::chrono::milliseconds guardDeadlineMargin { 10'000 };
@@ -81,7 +75,7 @@ WriteEnd runAnimationWrite(const AnimationWrite& write, const ProgressCallback& 
     };
     // Its record is all that tells of a write that outlived an earlier window.
     if (const auto earlier = findRecordedWrite(write.workspace); earlier && earlier->running)
-        throw AppError(anotherWriteRuns(earlier->started));
+        throw AppError(ErrorKind::anotherWriteRuns, { .texts = { earlier->started } });
     std::filesystem::create_directories(write.workspace);
     const auto record = writeRecordPath(write.workspace);
     const RecordRemoval removal { record };

@@ -1,5 +1,6 @@
 #include "WriteOutcome.h"
 
+#include <cstring>
 #include <string_view>
 
 namespace zt3 {
@@ -26,6 +27,13 @@ namespace {
     }
 
 } // namespace
+
+std::string signalName(int signal)
+{
+    if (const char* abbreviation = ::sigabbrev_np(signal))
+        return std::string("SIG") + abbreviation;
+    return std::to_string(signal);
+}
 
 GadgetState WriteFailure::gadget() const
 {

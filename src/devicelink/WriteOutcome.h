@@ -3,6 +3,7 @@
 #include "core/ProcessRunner.h"
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -23,6 +24,29 @@ enum class WriteFailureKind {
     animationMismatch, // after the write the gadget reports another animation
 };
 
+// An animation as the gadget's report describes a stored one.
+struct WrittenAnimation {
+    std::int64_t width;
+    std::int64_t height;
+    std::int64_t frames;
+    std::optional<std::int64_t> intervalMs;
+
+    friend bool operator==(const WrittenAnimation&, const WrittenAnimation&) = default;
+};
+
+// The first part of the stored animation that is not the written one.
+enum class AnimationDifference { frames, size, interval };
+
+struct AnimationMismatch {
+    AnimationDifference difference;
+    // The stored frames, width or interval in ms; storedHeight goes with the width.
+    std::int64_t stored = 0;
+    std::int64_t storedHeight = 0;
+    WrittenAnimation written;
+
+    friend bool operator==(const AnimationMismatch&, const AnimationMismatch&) = default;
+};
+
 // What the gadget holds after a failure.
 enum class GadgetState {
     untouched, // nothing was written
@@ -35,7 +59,7 @@ struct WriteFailure {
     std::optional<int> percent; // the highest percentage the tool reported
     int status = 0; // the exit status, or the signal number when crashed
     std::chrono::milliseconds limit { 0 }; // the stall limit or the deadline that was passed
-    std::string reason; // animationMismatch: what differs, in the user's words
+    std::optional<AnimationMismatch> mismatch; // animationMismatch: what differs
     std::string details; // the tool's own lines
 
     GadgetState gadget() const;
@@ -46,6 +70,9 @@ struct WriteOutcome {
     std::optional<WriteFailure> failure;
     bool succeeded() const { return !failure; }
 };
+
+// "SIGSEGV" and the like; the number when the signal has no name.
+std::string signalName(int signal);
 
 // A finished device write as the runner saw it.
 struct WriteEnd {

@@ -54,6 +54,10 @@ namespace {
 
         // Finding the device tool
         { ErrorKind::deviceToolNotFound, QT_TRANSLATE_NOOP("ZT3Tool", "找不到底层通信工具 vexa.py。已查找：%1") },
+
+        // Writing the gadget
+        { ErrorKind::anotherWriteRuns,
+            QT_TRANSLATE_NOOP("ZT3Tool", "另一次烧写仍在进行（开始于 %1），等它结束后才能再次烧写。") },
     };
     static_assert(std::size(errorSentences) == static_cast<std::size_t>(ErrorKind::count),
         "every error kind has its sentence");

@@ -3,7 +3,7 @@
 
 #include "devicelink/AfterBurnCheck.h"
 #include "devicelink/DeviceTool.h"
-#include "devicelink/WriteFailureText.h"
+#include "texts/Texts.h"
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -58,17 +58,17 @@ namespace {
         const auto check = checkAfterBurn(c.report, writtenAnimation(ScreenProfile::st7735_096, 100));
         EXPECT_EQ(check.device.has_value(), c.found);
         if (!c.kind) {
-            EXPECT_TRUE(check.outcome.succeeded()) << failureAlertParts(*check.outcome.failure).headline;
+            EXPECT_TRUE(check.outcome.succeeded()) << burnFailureTexts(*check.outcome.failure).headline.toStdString();
             return;
         }
         ASSERT_FALSE(check.outcome.succeeded());
         const auto& failure = *check.outcome.failure;
         EXPECT_EQ(failure.kind, *c.kind);
         EXPECT_EQ(failure.gadget(), GadgetState::unknown);
-        const auto parts = failureAlertParts(failure);
-        EXPECT_EQ(parts.headline, c.headline);
-        EXPECT_EQ(parts.phase, "烧写后校验失败");
-        EXPECT_FALSE(parts.details.empty()) << "nothing to show under the details";
+        const auto parts = burnFailureTexts(failure);
+        EXPECT_EQ(parts.headline.toStdString(), c.headline);
+        EXPECT_EQ(parts.phase.toStdString(), "烧写后校验失败");
+        EXPECT_FALSE(failure.details.empty()) << "nothing to show under the details";
     }
 
     INSTANTIATE_TEST_SUITE_P(AfterBurnCheck, AfterBurn,
@@ -100,8 +100,9 @@ namespace {
     TEST(AfterBurnCheck, IntervalStoredWhereNoneWasWrittenIsAMismatch)
     {
         const auto report = DeviceInfo::decode(reportWith(R"("animation_frames": 36, "animation_interval_ms": 100)"));
-        EXPECT_EQ(animationMismatch(report, writtenAnimation(ScreenProfile::st7735_096, std::nullopt)),
-            "主板保存的帧间隔是 100ms，写入的是 未指定");
+        const auto mismatch = animationMismatch(report, writtenAnimation(ScreenProfile::st7735_096, std::nullopt));
+        ASSERT_TRUE(mismatch);
+        EXPECT_EQ(animationMismatchText(*mismatch).toStdString(), "主板保存的帧间隔是 100ms，写入的是 未指定");
         EXPECT_FALSE(animationMismatch(report, writtenAnimation(ScreenProfile::st7735_096, 100)));
     }
 
@@ -114,20 +115,21 @@ namespace {
         const auto report = runDeviceReport("/usr/bin/python3", (folder / "vexa.py").string());
         const auto check = checkAfterBurn(report, writtenAnimation(ScreenProfile::st7735_096, 100));
         ASSERT_FALSE(check.outcome.succeeded());
-        const auto parts = failureAlertParts(*check.outcome.failure);
-        EXPECT_EQ(parts.headline, "烧写后读不懂主板的报告");
-        EXPECT_EQ(parts.gadget, "无法确定主板上现在的动画是否完整。");
-        EXPECT_EQ(parts.nextStep, "请重新连接设备并检测，然后再次烧写。");
+        const auto parts = burnFailureTexts(*check.outcome.failure);
+        EXPECT_EQ(parts.headline.toStdString(), "烧写后读不懂主板的报告");
+        EXPECT_EQ(parts.gadget.toStdString(), "无法确定主板上现在的动画是否完整。");
+        EXPECT_EQ(parts.nextStep.toStdString(), "请重新连接设备并检测，然后再次烧写。");
         // The decoder's own text is kept, but only as a detail.
-        EXPECT_NE(parts.details.find("json"), std::string::npos) << parts.details;
+        const auto& details = check.outcome.failure->details;
+        EXPECT_NE(details.find("json"), std::string::npos) << details;
     }
 
     TEST(AfterBurnCheck, SuccessSaysReconnectedOnlyWhenTheGadgetWasFoundAgain)
     {
-        const std::string reconnected = "并已重新连接设备";
-        EXPECT_NE(burnSuccessMessage(true).find(reconnected), std::string::npos);
-        EXPECT_EQ(burnSuccessMessage(false).find(reconnected), std::string::npos);
-        EXPECT_NE(burnSuccessMessage(false).find("没有重新找到设备"), std::string::npos);
+        const auto reconnected = QStringLiteral("并已重新连接设备");
+        EXPECT_TRUE(burnSuccessMessage(true).contains(reconnected));
+        EXPECT_FALSE(burnSuccessMessage(false).contains(reconnected));
+        EXPECT_TRUE(burnSuccessMessage(false).contains(QStringLiteral("没有重新找到设备")));
     }
 
 } // namespace

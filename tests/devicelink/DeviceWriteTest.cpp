@@ -2,9 +2,9 @@
 // end, within its limits, as the failure that tells the user what happened.
 
 #include "devicelink/DeviceWrite.h"
+#include "texts/Texts.h"
 #include "devicelink/DeviceTool.h"
 #include "devicelink/Discovery.h"
-#include "devicelink/WriteFailureText.h"
 #include "devicelink/WriteRecord.h"
 #include "support/TemporaryFolder.h"
 
@@ -33,7 +33,7 @@ namespace {
     }
 
     // `line` over and over.
-    std::string forever(const std::string& line) { return "while True:\n    " + line; }
+    std::string endlessly(const std::string& line) { return "while True:\n    " + line; }
 
     // Short limits for the tests; the real ones are writeStallLimit and writeDeadline().
     constexpr std::chrono::milliseconds stallLimit = 1s;
@@ -85,7 +85,7 @@ namespace {
         EXPECT_FALSE(std::filesystem::exists(writeRecordPath(folder.path()))) << "the record outlived the write";
         const auto outcome = judgeWrite(end);
         if (!tool.kind) {
-            EXPECT_TRUE(outcome.succeeded()) << failureAlertParts(*outcome.failure).headline;
+            EXPECT_TRUE(outcome.succeeded()) << burnFailureTexts(*outcome.failure).headline.toStdString();
             return;
         }
         ASSERT_FALSE(outcome.succeeded());
@@ -94,12 +94,12 @@ namespace {
         EXPECT_EQ(failure.percent, tool.percent);
         EXPECT_EQ(failure.status, tool.status);
         EXPECT_EQ(failure.gadget(), tool.gadget);
-        const auto parts = failureAlertParts(failure);
-        EXPECT_EQ(parts.headline, tool.headline);
-        EXPECT_EQ(parts.phase, tool.phase);
-        EXPECT_EQ(parts.details, end.result.output);
-        EXPECT_FALSE(parts.gadget.empty());
-        EXPECT_FALSE(parts.nextStep.empty());
+        const auto parts = burnFailureTexts(failure);
+        EXPECT_EQ(parts.headline.toStdString(), tool.headline);
+        EXPECT_EQ(parts.phase.toStdString(), tool.phase);
+        EXPECT_EQ(failure.details, end.result.output);
+        EXPECT_FALSE(parts.gadget.isEmpty());
+        EXPECT_FALSE(parts.nextStep.isEmpty());
     }
 
     INSTANTIATE_TEST_SUITE_P(DeviceWrite, DeviceWrite,
@@ -109,11 +109,11 @@ namespace {
                 std::nullopt, 0, GadgetState::unknown, "底层通信工具报告完成，却没有报告任何写入进度", "写入未确认" },
             HostileTool { "ExitsZeroShortOfFull", reports(0, 60), WriteFailureKind::shortOfFull, 60, 0,
                 GadgetState::unknown, "底层通信工具报告完成，但进度只到 60%", "写入未确认" },
-            HostileTool { "CyclesZeroToNinetyNine", forever(reports(0, 99, "0.002")), WriteFailureKind::stalled, 99,
+            HostileTool { "CyclesZeroToNinetyNine", endlessly(reports(0, 99, "0.002")), WriteFailureKind::stalled, 99,
                 SIGTERM, GadgetState::incomplete, "烧写停在 99%：1 秒没有新的进度，已停止", "烧写停滞（99%）" },
-            HostileTool { "SeeSawsFiftyFiftyOne", forever(reports(50, 51, "0.02")), WriteFailureKind::stalled, 51,
+            HostileTool { "SeeSawsFiftyFiftyOne", endlessly(reports(50, 51, "0.02")), WriteFailureKind::stalled, 51,
                 SIGTERM, GadgetState::incomplete, "烧写停在 51%：1 秒没有新的进度，已停止", "烧写停滞（51%）" },
-            HostileTool { "RepeatsOnePercentage", reports(4, 4) + forever(reports(5, 5, "0.05")),
+            HostileTool { "RepeatsOnePercentage", reports(4, 4) + endlessly(reports(5, 5, "0.05")),
                 WriteFailureKind::stalled, 5, SIGTERM, GadgetState::incomplete, "烧写停在 5%：1 秒没有新的进度，已停止",
                 "烧写停滞（5%）" },
             HostileTool { "HangsWithoutAWord", "time.sleep(3600)\n", WriteFailureKind::stalled, std::nullopt, SIGTERM,
@@ -153,7 +153,7 @@ namespace {
     TEST_F(DeviceWrite, RepeatingOnePercentageKeepsTheToolsLinesAsDetails)
     {
         std::vector<double> seen;
-        const auto end = write(reports(4, 4) + forever(reports(5, 5, "0.05")), &seen);
+        const auto end = write(reports(4, 4) + endlessly(reports(5, 5, "0.05")), &seen);
         EXPECT_EQ(end.result.end, ProcessEnd::stalled);
         // The highest of each piece of output, and never the same one twice.
         ASSERT_FALSE(seen.empty());

@@ -6,7 +6,6 @@
 #include "core/AppError.h"
 #include "devicelink/DeviceWrite.h"
 #include "devicelink/Discovery.h"
-#include "devicelink/WriteFailureText.h"
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -155,7 +154,7 @@ wait_for('finish')
         EXPECT_LE(ended->end->result.output.size(), 64u * 1024);
         const auto outcome = recordedOutcome(*ended);
         if (!GetParam().kind) {
-            EXPECT_TRUE(outcome.succeeded()) << failureAlertParts(*outcome.failure).headline;
+            EXPECT_TRUE(outcome.succeeded()) << burnFailureTexts(*outcome.failure).headline.toStdString();
         } else {
             ASSERT_FALSE(outcome.succeeded());
             EXPECT_EQ(outcome.failure->kind, *GetParam().kind);
@@ -294,7 +293,7 @@ wait_for('finish')
         EXPECT_EQ(outcome.failure->kind, WriteFailureKind::deadlinePassed);
         EXPECT_EQ(outcome.failure->percent, 10);
         EXPECT_EQ(outcome.failure->limit, 1s);
-        EXPECT_EQ(failureAlertParts(*outcome.failure).headline, "烧写超过 1 秒仍未结束，已停止（停在 10%）");
+        EXPECT_EQ(burnFailureTexts(*outcome.failure).headline.toStdString(), "烧写超过 1 秒仍未结束，已停止（停在 10%）");
     }
 
 } // namespace
