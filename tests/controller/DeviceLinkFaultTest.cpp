@@ -6,6 +6,7 @@
 #include "FlowsHarness.h"
 
 #include "ui/ProgressValue.h"
+#include "controller/TerminationSignals.h"
 #include "devicelink/Discovery.h"
 
 #include <QElapsedTimer>
@@ -17,7 +18,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fstream>
+
+#include <unistd.h>
 
 namespace zt3::testing {
 namespace {
@@ -185,15 +189,22 @@ namespace {
         EXPECT_EQ(alerts.size(), 1u);
     }
 
+    // A termination signal while the write hangs is refused: the stall rule, not the
+    // signal, ends the write.
     TEST_F(DeviceLinkFault, WriteThatStopsReportingIsStoppedAndSaysSo)
     {
         prepare({ QStringLiteral("--stall-at-percent"), QStringLiteral("30") });
         auto& delegate = *controller;
         delegate.deviceToolTimeouts.writeStall = 2s;
+        const TerminationSignals handler([&](int signal) { delegate.terminationSignalReceived(signal); });
         const auto before = flashAnimation();
         const auto image = readAll(*delegate.state().preparedPath);
         RoundTripProbe probe;
         delegate.burn(nullptr);
+        ASSERT_TRUE(waitFor([&] { return progressValue(delegate.controls().progress) > 5; }, 60000));
+        ASSERT_EQ(::kill(::getpid(), SIGTERM), 0);
+        EXPECT_TRUE(waitFor(
+            [&] { return logLines().contains(QStringLiteral("收到 SIGTERM，但正在操作 Flash；不退出，当前操作继续。")); }));
         ASSERT_TRUE(waitUntilIdle());
         probe.expectResponsive();
 
