@@ -30,8 +30,6 @@ struct WrittenAnimation {
     std::int64_t height;
     std::int64_t frames;
     std::optional<std::int64_t> intervalMs;
-
-    friend bool operator==(const WrittenAnimation&, const WrittenAnimation&) = default;
 };
 
 // The first part of the stored animation that is not the written one.
@@ -43,8 +41,6 @@ struct AnimationMismatch {
     std::int64_t stored = 0;
     std::int64_t storedHeight = 0;
     WrittenAnimation written;
-
-    friend bool operator==(const AnimationMismatch&, const AnimationMismatch&) = default;
 };
 
 // What the gadget holds after a failure.
