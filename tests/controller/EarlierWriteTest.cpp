@@ -3,11 +3,10 @@
 
 #include "FlowsHarness.h"
 
-#include "ui/ProgressValue.h"
+#include "devicelink/WriteRecord.h"
 
 #include <QLabel>
 #include <QProcess>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 
@@ -46,7 +45,7 @@ namespace {
 
     void PrintTo(const Ending& value, std::ostream* out) { *out << value.name; }
 
-    class EarlierWrite : public FlowTest, public ::testing::WithParamInterface<Ending> {
+    class EarlierWrite : public FlowTest {
     protected:
         void TearDown() override
         {
@@ -60,11 +59,11 @@ namespace {
         std::filesystem::path tools() const { return folder / "orphan"; }
 
         // Starts the write from a stand-in window and kills that window once the tool runs.
-        void leaveAnOrphanedWrite()
+        void leaveAnOrphanedWrite(const std::string& ending)
         {
             std::filesystem::create_directories(tools());
             std::filesystem::create_directories(workspace());
-            std::ofstream(tools() / "tool.py") << waitingTool(GetParam().python);
+            std::ofstream(tools() / "tool.py") << waitingTool(ending);
             std::ofstream(tools() / "window.py") << windowScript;
             std::ofstream(tools() / "image.bin") << "image";
             const auto guard = controller->resourceDirectory() / "write-guard.py";
@@ -84,10 +83,12 @@ namespace {
         }
     };
 
-    TEST_P(EarlierWrite, IsShownKeepsTheBurnOffUntilItEndsThenTellsHowItEnded)
+    class EarlierWriteEnding : public EarlierWrite, public ::testing::WithParamInterface<Ending> { };
+
+    TEST_P(EarlierWriteEnding, IsShownKeepsTheBurnOffUntilItEndsThenTellsHowItEnded)
     {
         plug({ QStringLiteral("--uid"), QString::fromStdString(uid) });
-        leaveAnOrphanedWrite();
+        leaveAnOrphanedWrite(GetParam().python);
         launch();
         auto& delegate = *controller;
         const auto runningPhase = QStringLiteral("上次的烧写仍在进行，结束前不能烧写…");
@@ -133,7 +134,7 @@ namespace {
         EXPECT_TRUE(flashAnimation() == image) << "the flash does not hold the image";
     }
 
-    INSTANTIATE_TEST_SUITE_P(EarlierWrite, EarlierWrite,
+    INSTANTIATE_TEST_SUITE_P(EarlierWrite, EarlierWriteEnding,
         ::testing::Values(
             Ending { "Finishes", "for p in range(11, 101): print('Programming animation: %d%%' % p, flush=True)\n",
                 "上次的烧写已完成", "" },
@@ -142,6 +143,29 @@ namespace {
                 "os.kill(os.getpid(), signal.SIGSEGV)\n",
                 "通信工具崩溃", "底层通信工具崩溃了（SIGSEGV）" }),
         [](const auto& info) { return std::string(info.param.name); });
+
+    // The write ended while no window ran: the next start tells how, at once, and only once.
+    TEST_F(EarlierWrite, ThatEndedBeforeTheStartIsToldAtOnce)
+    {
+        plug({ QStringLiteral("--uid"), QString::fromStdString(uid) });
+        leaveAnOrphanedWrite("print('Programming animation: 60%', flush=True)\nsys.exit(1)\n");
+        release();
+        ASSERT_TRUE(waitFor([this] {
+            const auto found = findRecordedWrite(workspace());
+            return found && !found->running;
+        }, 20000));
+        launch();
+        auto& delegate = *controller;
+        ASSERT_TRUE(waitFor([this] { return !alerts.empty(); }));
+        EXPECT_EQ(alerts[0].message, QStringLiteral("主板在 60% 时停止响应"));
+        EXPECT_EQ(alerts[0].informativeText,
+            QStringLiteral("主板上的动画现在不完整，重新烧写成功之前会显示乱码。请检查 USB 数据线，重新连接设备并检测后，再次烧写。"));
+        EXPECT_EQ(delegate.controls().phaseLabel->text(), QStringLiteral("主板停止响应（60%）"));
+        EXPECT_FALSE(std::filesystem::exists(workspace() / "running-write.json"));
+        convert(makeQuarterGIF());
+        EXPECT_TRUE(delegate.controls().burnButton->isEnabled());
+        EXPECT_EQ(alerts.size(), 1u);
+    }
 
 } // namespace
 } // namespace zt3::testing
