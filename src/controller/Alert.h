@@ -30,8 +30,9 @@ QString alertExcerpt(const QString& text);
 
 // Shows `alert` modally over `parent` and returns the index of the button pressed
 // (-1 when it was closed otherwise). A long informative text is shown as its excerpt, with
-// the whole text behind the "显示详细信息" button, followed there by the alert's details. The one place where the controller meets
-// QMessageBox, so that tests can answer alerts without a person.
+// the whole text behind the "显示详细信息" button, followed there by the alert's details.
+// The one place where the controller meets QMessageBox, so that tests can answer alerts
+// without a person.
 // The title bar of every alert and notice: the application's display name. An untitled
 // dialog would show the binary's name ("zt3tool") instead.
 QString alertWindowTitle();
