@@ -3,6 +3,7 @@
 #include "BurnJob.h"
 #include "ControlRules.h"
 #include "texts/Texts.h"
+#include "devicelink/WriteOutcome.h"
 
 namespace zt3 {
 
@@ -34,6 +35,9 @@ namespace {
 void Workbench::burn(QObject*)
 {
     if (activity_ != Activity::idle && activity_ != Activity::scanning)
+        return;
+    // The button is off meanwhile; the tool would refuse the write anyway.
+    if (earlierWriteRuns_)
         return;
     if (const auto reason = burnRefusal(device, preparedPath.has_value())) {
         showAlert({ AlertStyle::warning, burnNotYetTitle(), *reason });
@@ -74,12 +78,19 @@ void Workbench::startProgramming(const DeviceInfo& info, const std::filesystem::
                                 workspaceDirectory(), deviceToolTimeouts.writeStall },
         this);
     connect(job, &BurnJob::progressed, this, &Workbench::showBurnProgress);
-    connect(job, &BurnJob::finished, this, [this, job] {
+    connect(job, &BurnJob::finished, this, [this, job](const std::optional<DeviceInfo>& foundAgain) {
         job->deleteLater();
-        finishProgramming();
+        finishProgramming(foundAgain);
     });
+    connect(job, &BurnJob::writeFailed, this,
+        [this, job](const WriteFailure& failure, const std::optional<DeviceInfo>& foundAgain) {
+            job->deleteLater();
+            failProgramming(failure, foundAgain);
+        });
     connect(job, &BurnJob::failed, this, [this, job](const QString& description) {
         job->deleteLater();
+        if (window)
+            window->showProgress(0);
         fail(description);
     });
     connect(job, &BurnJob::gadgetChanged, this, [this, job](const std::optional<DeviceInfo>& current) {
@@ -97,15 +108,49 @@ void Workbench::showBurnProgress(double percent)
     window->showPhase(burnWritingPhase());
 }
 
-void Workbench::finishProgramming()
+void Workbench::finishProgramming(const std::optional<DeviceInfo>& foundAgain)
 {
     if (window)
         window->showProgress(100);
     rest();
+    takeGadgetFoundAgain(foundAgain);
     if (window)
         window->showPhase(burnDonePhase());
     logLine(burnDoneLogLine());
-    showAutoClosingSuccess(burnDonePhase(), burnDoneNotice());
+    showAutoClosingSuccess(burnDonePhase(), burnSuccessMessage(foundAgain.has_value()));
+}
+
+void Workbench::failProgramming(const WriteFailure& failure, const std::optional<DeviceInfo>& foundAgain)
+{
+    rest();
+    takeGadgetFoundAgain(foundAgain);
+    showWriteFailure(failure);
+}
+
+void Workbench::showWriteFailure(const WriteFailure& failure)
+{
+    const auto texts = burnFailureTexts(failure);
+    // The bar's phase has ended; the short form stays on the phase line until the next action.
+    if (window) {
+        window->showProgress(0);
+        window->showPhase(texts.phase);
+    }
+    const auto details = QString::fromStdString(failure.details);
+    logLine(burnFailureLogLine(texts));
+    if (!details.trimmed().isEmpty())
+        logLine(alertExcerpt(details));
+    Alert alert { AlertStyle::critical, texts.headline, texts.gadget + texts.nextStep };
+    alert.details = details;
+    showAlert(alert);
+}
+
+void Workbench::takeGadgetFoundAgain(const std::optional<DeviceInfo>& foundAgain)
+{
+    // As the presence watch's silent scan: no phase, no alert.
+    if (foundAgain)
+        scanSucceeded(*foundAgain, false);
+    else
+        scanFailed({}, false);
 }
 
 void Workbench::burnTargetChanged(const std::optional<DeviceInfo>& current)

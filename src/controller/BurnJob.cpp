@@ -6,9 +6,10 @@
 #include "TimeStamp.h"
 #include "WorkspaceFolders.h"
 #include "texts/Texts.h"
-#include "core/AppError.h"
 #include "conversion/Transform.h"
 #include "devicelink/DeviceTool.h"
+#include "devicelink/DeviceWrite.h"
+#include "devicelink/AfterBurnCheck.h"
 
 #include <QPointer>
 #include <QThreadPool>
@@ -60,12 +61,14 @@ namespace {
             throw GadgetChanged { std::move(current) };
     }
 
-    // The one call that runs the device tool's write.
-    ProcessResult writeAnimation(const BurnOrder& order, const std::filesystem::path& image,
+    // The one call that runs the device tool's write, judged by what it reported.
+    WriteOutcome writeAnimation(const BurnOrder& order, const std::filesystem::path& image,
         const std::filesystem::path& backup, const ProgressCallback& onProgress)
     {
-        return runAnimationWrite(order.tool.interpreter, order.tool.script, order.device.port, image.string(),
-            backup.string(), order.frameIntervalMs, onProgress, order.stallTimeout);
+        const AnimationWrite write { order.tool.interpreter, order.tool.script, order.device.port, image, backup,
+            order.frameIntervalMs, writeGuardPath(order.tool.script), std::filesystem::absolute(order.workspace),
+            order.stallTimeout, std::nullopt };
+        return judgeWrite(runAnimationWrite(write, onProgress));
     }
 
     // The image the tool writes: the material itself, or a copy with the orientation applied.
@@ -80,23 +83,38 @@ namespace {
         return burn;
     }
 
-    // Off the main thread. Returns normally only when the tool reported success.
-    void programDevice(const BurnOrder& order, const ProgressCallback& onProgress)
+    // A write that has ended, judged, with the gadget that answered afterwards.
+    struct Written {
+        WriteOutcome outcome;
+        std::optional<DeviceInfo> foundAgain;
+    };
+
+    // The gadget is asked again after every write, so that the window shows whether it is
+    // still there; after a success its report must describe the animation that was written.
+    Written askAgainAfter(const BurnOrder& order, WriteOutcome outcome)
+    {
+        const auto report = runDeviceReport(order.tool.interpreter, order.tool.script);
+        auto check = checkAfterBurn(report, writtenAnimation(order.profile, order.frameIntervalMs));
+        if (outcome.succeeded())
+            outcome = std::move(check.outcome);
+        return { std::move(outcome), std::move(check.device) };
+    }
+
+    // Off the main thread.
+    Written programDevice(const BurnOrder& order, const ProgressCallback& onProgress)
     {
         requireConfirmedGadget(order);
-        // Sleep mid-write would leave the gadget with half an animation; the lock goes
-        // when this returns or throws.
-        const auto sleepLock = SleepInhibitor::acquire();
-        const auto image = imageToWrite(order);
-        const auto backups = backupsFolder(order.workspace);
-        std::filesystem::create_directories(backups);
-        const auto result = writeAnimation(order, image, backups / backupFileName(order.device.uid), onProgress);
-        if (result.end == ProcessEnd::stalled)
-            throw AppError(ErrorKind::burnStalled,
-                { .numbers = { std::chrono::duration_cast<std::chrono::seconds>(order.stallTimeout).count() },
-                    .texts = { result.output } });
-        if (result.status != 0)
-            throw AppError(ErrorKind::burnFailed, { .texts = { result.output } });
+        WriteOutcome outcome;
+        {
+            // Sleep mid-write would leave the gadget with half an animation; the lock goes
+            // when the write has ended or this throws.
+            const auto sleepLock = SleepInhibitor::acquire();
+            const auto image = imageToWrite(order);
+            const auto backups = backupsFolder(order.workspace);
+            std::filesystem::create_directories(backups);
+            outcome = writeAnimation(order, image, backups / backupFileName(order.device.uid), onProgress);
+        }
+        return askAgainAfter(order, std::move(outcome));
     }
 
     // The tool prints a line per page: while one reading waits for the main thread, a
@@ -129,7 +147,7 @@ namespace {
         };
     }
 
-    using Outcome = std::variant<std::monostate, GadgetChanged, QString>;
+    using Outcome = std::variant<Written, GadgetChanged, QString>;
 }
 
 BurnJob::BurnJob(BurnOrder order, QObject* parent)
@@ -144,7 +162,7 @@ void BurnJob::start()
     QThreadPool::globalInstance()->start([job = QPointer(this), order = order_] {
         Outcome outcome;
         try {
-            programDevice(order, progressSender(job));
+            outcome = programDevice(order, progressSender(job));
         } catch (const GadgetChanged& changed) {
             outcome = changed;
         } catch (const std::exception& error) {
@@ -157,8 +175,10 @@ void BurnJob::start()
                 emit job->gadgetChanged(changed->current);
             else if (const auto* failure = std::get_if<QString>(&outcome))
                 emit job->failed(*failure);
+            else if (const auto& written = std::get<Written>(outcome); written.outcome.failure)
+                emit job->writeFailed(*written.outcome.failure, written.foundAgain);
             else
-                emit job->finished();
+                emit job->finished(written.foundAgain);
         });
     });
 }

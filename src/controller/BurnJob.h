@@ -4,6 +4,7 @@
 #include "core/OrientationCompensation.h"
 #include "core/ScreenProfile.h"
 #include "devicelink/DeviceInfo.h"
+#include "devicelink/WriteOutcome.h"
 
 #include <QObject>
 #include <QString>
@@ -29,9 +30,10 @@ struct BurnOrder {
 };
 
 // One write of the gadget's flash off the main thread: checks that the confirmed gadget
-// is still the one on the port, applies the orientation into a burn copy, and runs the
-// device tool's write. Everything comes back on the main thread: `progressed` with the
-// tool's newest percentage, then once `finished`, `failed` or `gadgetChanged`.
+// is still the one on the port, applies the orientation into a burn copy, runs the device
+// tool's write and asks the gadget again once it has ended. Everything comes back on the
+// main thread: `progressed` with the tool's newest percentage, then once `finished`,
+// `writeFailed`, `failed` or `gadgetChanged`.
 class BurnJob : public QObject {
     Q_OBJECT
 public:
@@ -41,7 +43,13 @@ public:
 
 signals:
     void progressed(double percent);
-    void finished();
+    // Written, and the gadget's report afterwards describes what was written wherever it
+    // describes a stored animation. `foundAgain`: the gadget that answered after the write.
+    void finished(const std::optional<DeviceInfo>& foundAgain);
+    // The write, or the check after it, failed: what happened, and the gadget that
+    // answered after the write.
+    void writeFailed(const WriteFailure& failure, const std::optional<DeviceInfo>& foundAgain);
+    // Nothing was written: the burn copy or the write could not be started.
     void failed(const QString& description);
     // Nothing was written: the port holds another gadget now, or none (`current` empty).
     void gadgetChanged(const std::optional<DeviceInfo>& current);

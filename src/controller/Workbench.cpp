@@ -8,6 +8,7 @@
 #include "conversion/FFmpegLookup.h"
 #include "devicelink/Discovery.h"
 #include "devicelink/SerialPortWatch.h"
+#include "devicelink/WriteOutcome.h"
 #include "texts/Texts.h"
 #include "ui/PictureFileDialog.h"
 
@@ -15,7 +16,6 @@
 #include <QFile>
 #include <QMetaEnum>
 
-#include <csignal>
 #include <syslog.h>
 
 #include <cstdio>
@@ -29,14 +29,6 @@ namespace {
         const auto names = QMetaEnum::fromType<Activity>();
         const auto name = [&](Activity activity) { return QString::fromLatin1(names.valueToKey(int(activity))); };
         return impossibleMoveLogLine(name(from), name(to));
-    }
-
-    QString signalName(int signal)
-    {
-        return signal == SIGHUP ? QStringLiteral("SIGHUP")
-            : signal == SIGINT  ? QStringLiteral("SIGINT")
-            : signal == SIGTERM ? QStringLiteral("SIGTERM")
-                                : QString::number(signal);
     }
 }
 
@@ -54,6 +46,8 @@ Workbench::Workbench()
     connect(watch_, &DeviceWatch::tick, this, [this] {
         if (device)
             refreshDevicePresence();
+        if (earlierWriteRuns_)
+            lookForEarlierWrite();
     });
     connect(watch_, &DeviceWatch::found, this, &Workbench::scanSucceeded);
     connect(watch_, &DeviceWatch::failed, this, &Workbench::scanFailed);
@@ -81,6 +75,8 @@ void Workbench::applicationDidFinishLaunching()
     });
     nodes->start();
     connect(qApp, &QCoreApplication::aboutToQuit, this, &Workbench::applicationWillTerminate);
+    // Once the window is up: its end may be told in an alert.
+    QMetaObject::invokeMethod(this, &Workbench::lookForEarlierWrite, Qt::QueuedConnection);
 }
 
 void Workbench::buildWindow()
@@ -184,16 +180,16 @@ void Workbench::terminationSignalReceived(int signal)
     // No alert: the request came from outside the window (a closed terminal, `kill`), and
     // each repeat would stack one more over the running burn. A conversion may be left.
     if (activity_ == Activity::converting) {
-        logLine(conversionStoppedBySignalLine(signalName(signal)));
+        logLine(conversionStoppedBySignalLine(QString::fromStdString(signalName(signal))));
         stopConversion();
         QCoreApplication::quit();
         return;
     }
     if (isBusy(activity_)) {
-        logLine(signalRefusedLogLine(signalName(signal)));
+        logLine(signalRefusedLogLine(QString::fromStdString(signalName(signal))));
         return;
     }
-    logLine(signalQuitLogLine(signalName(signal)));
+    logLine(signalQuitLogLine(QString::fromStdString(signalName(signal))));
     QCoreApplication::quit();
 }
 
@@ -218,7 +214,8 @@ void Workbench::updateControlStates()
         return;
     // The silent scan of the presence watch is no activity, so the scan button neither blinks nor loses the focus.
     const auto enabled = controlEnabling(activity_, device, preparedPath.has_value());
-    window->enableControls(enabled.scan, enabled.choose, enabled.burn, enabled.orientation);
+    // A write left by an earlier window holds the gadget until it ends.
+    window->enableControls(enabled.scan, enabled.choose, enabled.burn && !earlierWriteRuns_, enabled.orientation);
 }
 
 void Workbench::fail(const std::exception& error)

@@ -26,6 +26,8 @@ namespace zt3 {
 class ConversionJob;
 class DeviceWatch;
 struct ConvertedMaterial;
+struct RecordedWrite;
+struct WriteFailure;
 
 // The workbench's state as others may see it: read-only, valid until the next event.
 struct WorkbenchSnapshot {
@@ -148,11 +150,21 @@ private:
     void startProgramming(const DeviceInfo& info, const std::filesystem::path& payloadPath,
         OrientationCompensation orientation, std::optional<std::int64_t> frameIntervalMs);
     void showBurnProgress(double percent);
-    void finishProgramming();
-    void failProgramming(const QString& description);
+    void finishProgramming(const std::optional<DeviceInfo>& foundAgain);
+    void failProgramming(const WriteFailure& failure, const std::optional<DeviceInfo>& foundAgain);
+    // The alert of a failed write: what happened, the gadget's state and what to do, with
+    // the tool's lines under its details; the phase line keeps the short form.
+    void showWriteFailure(const WriteFailure& failure);
+    // What the scan after a write found: the gadget, or none.
+    void takeGadgetFoundAgain(const std::optional<DeviceInfo>& foundAgain);
     // A burn refused because the gadget is no longer the one confirmed.
     void burnTargetChanged(const std::optional<DeviceInfo>& current);
     OrientationCompensation selectedOrientation() const;
+    // A write left running by an earlier window (killed mid-burn): shown while it runs, the
+    // burn kept off until it ends, then its end reported once and its record forgotten.
+    // Looked for at start and on each tick while it runs.
+    void lookForEarlierWrite();
+    void reportEarlierWrite(const RecordedWrite& write);
 
     QPointer<MainWindow> window;
     DeviceWatch* watch_ = nullptr;
@@ -160,6 +172,7 @@ private:
 
     Activity activity_ = Activity::idle;
     int openAlerts_ = 0;
+    bool earlierWriteRuns_ = false;
     std::optional<DeviceInfo> device;
     std::optional<std::filesystem::path> preparedPath;
     QString preparedName_; // the picture's file name, as the material line shows it

@@ -74,6 +74,7 @@ const char* errorKindName(ErrorKind kind)
     case ErrorKind::deviceReportRefused: return "device report refused";
     case ErrorKind::burnStalled: return "burn stalled";
     case ErrorKind::burnFailed: return "burn failed";
+    case ErrorKind::anotherWriteRuns: return "another write still runs";
     case ErrorKind::count: break;
     }
     return "unknown error";

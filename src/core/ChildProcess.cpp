@@ -79,13 +79,13 @@ namespace {
         return entries;
     }
 
-    int terminationStatus(int waitStatus)
+    ChildEnd terminationStatus(int waitStatus)
     {
         if (WIFEXITED(waitStatus))
-            return WEXITSTATUS(waitStatus);
+            return { WEXITSTATUS(waitStatus), false };
         if (WIFSIGNALED(waitStatus))
-            return WTERMSIG(waitStatus);
-        return waitStatus;
+            return { WTERMSIG(waitStatus), true };
+        return { waitStatus, false };
     }
 
     struct ChildSetup {
@@ -227,7 +227,7 @@ StartedChild startChild(const std::string& executable, const std::vector<std::st
     return { pid, std::move(output.readEnd), FileDescriptor(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0))) };
 }
 
-std::optional<int> reap(pid_t pid, bool block)
+std::optional<ChildEnd> reap(pid_t pid, bool block)
 {
     int waitStatus = 0;
     for (;;) {
@@ -237,7 +237,7 @@ std::optional<int> reap(pid_t pid, bool block)
         if (done == 0)
             return std::nullopt;
         if (errno != EINTR)
-            return -1; // not our child any more: nothing left to wait for
+            return ChildEnd { -1, false }; // not our child any more: nothing left to wait for
     }
 }
 

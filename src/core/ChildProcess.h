@@ -52,9 +52,15 @@ struct StartedChild {
 StartedChild startChild(const std::string& executable, const std::vector<std::string>& arguments,
     const std::optional<Environment>& environment, bool outlivesUs, const std::vector<int>& sharedDescriptors = {});
 
-// The child's status once it has exited; with `block`, waits for that. -1 when it is not
-// our child any more.
-std::optional<int> reap(pid_t pid, bool block);
+// How a child ended: its exit status, or the signal that killed it.
+struct ChildEnd {
+    int status;
+    bool signaled;
+};
+
+// The child's end once it has exited; with `block`, waits for that. Status -1 when it is
+// not our child any more.
+std::optional<ChildEnd> reap(pid_t pid, bool block);
 
 // Signals the child's process group (so helpers it started get the signal too), or the
 // child alone when it leads no group of its own.

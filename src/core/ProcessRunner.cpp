@@ -127,7 +127,7 @@ namespace {
                 waitForEvents(status_ ? drainUntil_ : stopWhenDue(now), now);
             }
             collector_.finish();
-            return { *status_, collector_.kept(), stopReason_.value_or(ProcessEnd::exited) };
+            return { status_->status, status_->signaled, collector_.kept(), stopReason_.value_or(ProcessEnd::exited) };
         }
 
     private:
@@ -204,7 +204,7 @@ namespace {
         off_t fileOffset_ = 0;
         off_t fileReleased_ = 0;
         bool outputOpen_ = true;
-        std::optional<int> status_;
+        std::optional<ChildEnd> status_;
         std::optional<ProcessEnd> stopReason_;
         Clock::time_point killAt_ = Clock::time_point::max();
         Clock::time_point drainUntil_ = Clock::time_point::max();

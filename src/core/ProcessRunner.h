@@ -25,6 +25,7 @@ enum class ProcessEnd {
 
 struct ProcessResult {
     int status = 0;     // exit status, or the signal number when the child was killed
+    bool signaled = false; // the child was killed by signal `status`
     std::string output; // the last ProcessOptions::keptOutputBytes of standard output and error, UTF-8
     ProcessEnd end = ProcessEnd::exited;
 };

@@ -32,30 +32,6 @@ ProcessResult runDeviceReport(const std::string& pythonPath, const std::string& 
     return runProcess(pythonPath, deviceReportArguments(scriptPath), options);
 }
 
-ProcessResult runAnimationWrite(const std::string& pythonPath, const std::string& scriptPath,
-    const std::string& port, const std::string& imagePath, const std::string& backupPath,
-    std::optional<std::int64_t> frameIntervalMs, const ProgressCallback& onProgress,
-    std::chrono::milliseconds stallTimeout)
-{
-    ProgressReader reader;
-    std::optional<double> last;
-    ProcessOptions options;
-    options.outlivesUs = true;
-    options.stallTimeout = stallTimeout;
-    // A tool that repeats the same percentage is not getting anywhere.
-    options.showsProgress = [&](const std::string& text) {
-        const auto percent = reader.feed(text);
-        if (!percent || percent == last)
-            return false;
-        last = percent;
-        if (onProgress)
-            onProgress(*percent);
-        return true;
-    };
-    return runProcess(pythonPath, animationWriteArguments(scriptPath, port, imagePath, backupPath, frameIntervalMs),
-        options);
-}
-
 namespace {
     constexpr std::string_view progressLabel = "Programming animation:";
     // A mismatch inside the label can then only restart it at its first character.
@@ -110,8 +86,10 @@ std::optional<double> ProgressReader::feed(std::string_view text)
             if (isDigit(c)) {
                 value_ = std::min<std::uint32_t>(value_ * 10 + static_cast<std::uint32_t>(c - '0'), 101);
             } else {
-                if (c == '%' && value_ <= 100)
+                if (c == '%' && value_ <= 100) {
                     last = value_;
+                    highest_ = std::max(highest_.value_or(0), *last);
+                }
                 restartAt(c);
             }
             break;

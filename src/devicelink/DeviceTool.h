@@ -17,8 +17,8 @@ std::vector<std::string> deviceReportArguments(const std::string& scriptPath);
 std::vector<std::string> animationWriteArguments(const std::string& scriptPath, const std::string& port,
     const std::string& imagePath, const std::string& backupPath, std::optional<std::int64_t> frameIntervalMs);
 
-// How long the device tool may take: a report as a whole, a write between two readings of
-// new progress. A stopped run ends as ProcessEnd::timedOut or ProcessEnd::stalled.
+// How long the device tool may take: a report as a whole, a write between two new highest
+// percentages. A stopped run ends as ProcessEnd::timedOut or ProcessEnd::stalled.
 struct DeviceToolTimeouts {
     std::chrono::milliseconds report { 15'000 };
     std::chrono::milliseconds writeStall { 60'000 };
@@ -31,17 +31,6 @@ constexpr std::size_t deviceReportMaxBytes = 4 << 20;
 ProcessResult runDeviceReport(const std::string& pythonPath, const std::string& scriptPath,
     std::chrono::milliseconds timeout = DeviceToolTimeouts {}.report);
 
-using ProgressCallback = std::function<void(double percent)>;
-
-// The write runs so that our own death cannot interrupt it (ProcessOptions::outlivesUs).
-// `onProgress` gets the newest percentage of each piece of output when it differs from the
-// last one, on the calling thread; a write that reports no new percentage within
-// `stallTimeout` is stopped.
-ProcessResult runAnimationWrite(const std::string& pythonPath, const std::string& scriptPath,
-    const std::string& port, const std::string& imagePath, const std::string& backupPath,
-    std::optional<std::int64_t> frameIntervalMs, const ProgressCallback& onProgress,
-    std::chrono::milliseconds stallTimeout = DeviceToolTimeouts {}.writeStall);
-
 // Reads "Programming animation:\s+(\d+)%" reports from text that arrives in pieces, each
 // byte once. A report whose number is not 0 to 100 is ignored.
 class ProgressReader {
@@ -49,6 +38,8 @@ public:
     // The last valid percentage completed in `text`, reading it as the continuation of
     // every piece fed before.
     std::optional<double> feed(std::string_view text);
+    // The highest valid percentage of every piece fed so far.
+    std::optional<double> highest() const { return highest_; }
 
 private:
     void restartAt(char c);
@@ -57,6 +48,7 @@ private:
     State state_ = State::label;
     std::size_t labelMatched_ = 0;
     std::uint32_t value_ = 0; // stops growing above 100, which is ignored anyway
+    std::optional<double> highest_;
 };
 
 // The percentage of the last valid report in `text`, or nothing.

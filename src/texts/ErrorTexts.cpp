@@ -84,6 +84,10 @@ namespace {
         { ErrorKind::burnStalled,
             QT_TRANSLATE_NOOP("ZT3Tool", "烧写失败：底层通信工具 %1 秒没有新的进度，已被停止。\n%2") },
         { ErrorKind::burnFailed, QT_TRANSLATE_NOOP("ZT3Tool", "烧写失败：\n%1") },
+
+        // Writing the gadget
+        { ErrorKind::anotherWriteRuns,
+            QT_TRANSLATE_NOOP("ZT3Tool", "另一次烧写仍在进行（开始于 %1），等它结束后才能再次烧写。") },
     };
     static_assert(std::size(errorSentences) == static_cast<std::size_t>(ErrorKind::count),
         "every error kind has its sentence");

@@ -19,7 +19,8 @@
 //
 // Adding a sentence of another area: a function in the section of its area below, defined
 // in the file of that area (ErrorTexts.cpp, OrientationTexts.cpp, DeviceTexts.cpp,
-// CommandLineTexts.cpp, ApplicationTexts.cpp, BurnTexts.cpp, WindowTexts.cpp), its
+// CommandLineTexts.cpp, ApplicationTexts.cpp, BurnTexts.cpp,
+// BurnFailureTexts.cpp, WindowTexts.cpp), its
 // literal marked with QT_TRANSLATE_NOOP("ZT3Tool", …) and looked up with translated()
 // (Sentence.h), never kept in a variable made when the program loads. A sentence with data names it %1, %2, … and
 // gets every value in one QString::arg call, so that a value holding "%2" itself (a file's
@@ -38,7 +39,10 @@
 namespace zt3 {
 
 enum class ErrorKind;
+struct AnimationMismatch;
 struct DeviceInfo;
+struct RecordedWrite;
+struct WriteFailure;
 
 // ---- Errors (core, conversion, device link) ----
 
@@ -80,6 +84,35 @@ QString deviceDetectionLogLine(const DeviceInfo& device);
 
 // Why a burn is refused for a gadget whose screen is not the supported one.
 QString deviceMismatchMessage(const DeviceInfo& device);
+
+// ---- Burn ----
+
+// A failed burn in the user's words. The tool's own lines (WriteFailure::details) are not
+// worded here: they go under the alert's "显示详细信息" as the tool wrote them.
+struct BurnFailureTexts {
+    QString headline; // what went wrong: the alert's message
+    QString gadget; // what the gadget holds now
+    QString nextStep; // what to do
+    QString phase; // the short form that the phase line keeps until the next action
+};
+
+BurnFailureTexts burnFailureTexts(const WriteFailure& failure);
+
+// The log line of a failed burn: "烧写失败：" with the headline and the gadget's state.
+QString burnFailureLogLine(const BurnFailureTexts& texts);
+
+// What differs between the stored and the written animation: "主板保存了 12 帧，写入的是 36 帧".
+QString animationMismatchText(const AnimationMismatch& mismatch);
+
+// The success notice's message, which says the gadget is reconnected only when it is.
+QString burnSuccessMessage(bool reconnected);
+
+// A write left running by an earlier window: the phase line and the log line while it
+// runs, and the phase and the notice when it ended well.
+QString earlierWriteRunningPhase();
+QString earlierWriteRunningLog(const RecordedWrite& write);
+QString earlierWriteFinishedPhase();
+QString earlierWriteFinishedMessage();
 
 // ---- Command line ----
 // The result lines are read by scripts: they are not translated.

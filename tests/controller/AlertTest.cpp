@@ -230,5 +230,51 @@ namespace {
         EXPECT_TRUE(detailed.isEmpty());
     }
 
+    // What the box shows under its details button: nothing for a short text; the whole of a
+    // text cut to its excerpt; the alert's details (a tool's lines), which appear nowhere else.
+    struct DetailsCase {
+        const char* name;
+        QString informative;
+        QString details;
+        QString detailed;
+    };
+
+    void PrintTo(const DetailsCase& value, std::ostream* out) { *out << value.name; }
+
+    class AlertDetails : public ::testing::TestWithParam<DetailsCase> { };
+
+    TEST_P(AlertDetails, StayBehindTheDetailsButton)
+    {
+        const auto& c = GetParam();
+        QString detailed = QStringLiteral("unset");
+        QString informative;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            detailed = box->detailedText();
+            informative = box->informativeText();
+            for (auto* button : box->buttons())
+                if (box->buttonRole(button) != QMessageBox::ActionRole)
+                    return button->click();
+        });
+        Alert alert { AlertStyle::critical, QStringLiteral("主板在 40% 时停止响应"), c.informative };
+        alert.details = c.details;
+        presentAlertModally(nullptr, alert);
+        EXPECT_EQ(detailed, c.detailed);
+        EXPECT_EQ(informative, alertExcerpt(c.informative));
+        EXPECT_FALSE(informative.contains(QStringLiteral("Programming animation")));
+    }
+
+    const QString gadgetAndNextStep = QStringLiteral("主板上的动画现在不完整。请再次烧写。");
+    const QString longText = QString(QStringLiteral("一行\n")).repeated(20);
+
+    INSTANTIATE_TEST_SUITE_P(Alert, AlertDetails,
+        ::testing::Values(DetailsCase { "ShortTextAlone", gadgetAndNextStep, {}, {} },
+            DetailsCase { "ShortTextWithTheToolsLines", gadgetAndNextStep, failedBurnText(3), failedBurnText(3) },
+            DetailsCase { "LongTextAlone", longText, {}, longText },
+            DetailsCase { "LongTextWithTheToolsLines", longText, failedBurnText(3),
+                longText + QStringLiteral("\n\n") + failedBurnText(3) }),
+        [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace
 } // namespace zt3::testing

@@ -73,15 +73,6 @@ namespace {
                              "页并维护0xFFE00动画布局，不修改屏幕驱动或MCU固件。过程中请勿拔线、休眠或关闭程序。\n\n确认继续吗？");
     }
 
-    std::vector<QMessageBox*> visibleNotices(Workbench& delegate)
-    {
-        std::vector<QMessageBox*> notices;
-        for (auto* box : delegate.controls().window->findChildren<QMessageBox*>())
-            if (box->isVisible())
-                notices.push_back(box);
-        return notices;
-    }
-
     QAbstractButton* onlyButton(QMessageBox* box)
     {
         const auto buttons = box->buttons();
@@ -179,34 +170,45 @@ namespace {
         return last;
     }
 
-    TEST_F(BurnFlow, AGadgetThatFailsAtFortyPercentReportsTheWholeOutputAndKeepsTheBar)
+    TEST_F(BurnFlow, AGadgetThatFailsAtFortyPercentSaysSoWithTheToolsLinesOnlyAsDetails)
     {
         prepare({ QStringLiteral("--fail-at-percent"), QStringLiteral("40") });
         auto& delegate = *controller;
+        std::vector<double> bar;
+        QObject::connect(delegate.controls().progress, &QProgressBar::valueChanged, [&] {
+            bar.push_back(progressValue(delegate.controls().progress));
+        });
         delegate.burn(nullptr);
         ASSERT_TRUE(waitUntilIdle());
 
         ASSERT_EQ(alerts.size(), 2u);
         const auto& failure = alerts[1];
         EXPECT_EQ(failure.style, AlertStyle::critical);
-        EXPECT_EQ(failure.message, QStringLiteral("操作失败"));
-        const auto text = failure.informativeText.toStdString();
-        EXPECT_THAT(text, StartsWith("烧写失败：\nLayout record backed up to "));
-        EXPECT_THAT(text, HasSubstr("Programming animation: 0%\nProgramming animation: 1%\n"));
-        EXPECT_THAT(text, ::testing::EndsWith("pages were written\n"));
-        // The tool's last report is 40 %, which the bar keeps as 5 + 40 × 95 / 100.
-        EXPECT_EQ(lastReportedPercent(text), 40);
-        EXPECT_DOUBLE_EQ(progressValue(delegate.controls().progress), 43);
-        EXPECT_EQ(delegate.controls().phaseLabel->text(), QStringLiteral("失败"));
+        // What happened, then the gadget's state and what to do, in the user's words.
+        EXPECT_EQ(failure.message, QStringLiteral("主板在 40% 时停止响应"));
+        EXPECT_EQ(failure.informativeText,
+            QStringLiteral("主板上的动画现在不完整，重新烧写成功之前会显示乱码。请检查 USB 数据线，重新连接设备并检测后，再次烧写。"));
+        // The tool's own lines only behind the details button.
+        const auto details = failure.details.toStdString();
+        EXPECT_THAT(details, StartsWith("Layout record backed up to "));
+        EXPECT_THAT(details, HasSubstr("Programming animation: 0%\nProgramming animation: 1%\n"));
+        EXPECT_THAT(details, ::testing::EndsWith("pages were written\n"));
+        EXPECT_EQ(lastReportedPercent(details), 40);
+        // The bar went up to 5 + 40 × 95 / 100 and went back to empty once the write ended;
+        // the phase line keeps the failure's short form, and the burn can be tried again.
+        ASSERT_GE(bar.size(), 2u);
+        EXPECT_DOUBLE_EQ(*std::max_element(bar.begin(), bar.end()), 43);
+        EXPECT_EQ(progressValue(delegate.controls().progress), 0);
+        EXPECT_EQ(delegate.controls().phaseLabel->text(), QStringLiteral("主板停止响应（40%）"));
         EXPECT_FALSE(delegate.state().busy);
         EXPECT_TRUE(delegate.controls().burnButton->isEnabled());
 
-        // The log line is the alert's excerpt: the tool's error line first, then the last
-        // reports, not all 41 of them.
+        // The log says what happened, then the excerpt of the tool's lines: its error line
+        // first, then the last reports, not all 41 of them.
         const auto logged = readAll(folder / "stderr.txt");
         EXPECT_THAT(logged,
-            HasSubstr("[ZT-3] 错误：烧写失败：\nerror: page 1440 was not confirmed by the gadget; 1440 of 3600 "
-                      "pages were written\n…（另有 33 行未显示）\nProgramming animation: 32%\n"));
+            HasSubstr("[ZT-3] 烧写失败：主板在 40% 时停止响应。主板上的动画现在不完整，重新烧写成功之前会显示乱码。\n"));
+        EXPECT_THAT(logged, HasSubstr("\nerror: page 1440 was not confirmed by the gadget; 1440 of 3600 pages were written\n…（另有 "));
         EXPECT_THAT(logged, Not(HasSubstr("Programming animation: 31%")));
     }
 
@@ -237,15 +239,17 @@ namespace {
 
         ASSERT_EQ(alerts.size(), 2u);
         EXPECT_EQ(alerts[1].style, AlertStyle::critical);
-        EXPECT_THAT(alerts[1].informativeText.toStdString(), StartsWith("烧写失败：\n"));
-        const double kept = progressValue(delegate.controls().progress);
-        EXPECT_GT(kept, 5);
-        EXPECT_LT(kept, 100);
-        // The presence watch notices the missing port at its next tick.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !delegate.state().device; }, 5000));
+        const auto headline = alerts[1].message.toStdString();
+        std::smatch percent;
+        ASSERT_TRUE(std::regex_match(headline, percent, std::regex("主板在 (\\d+)% 时停止响应"))) << headline;
+        EXPECT_THAT(alerts[1].informativeText.toStdString(), StartsWith("主板上的动画现在不完整"));
+        // The scan after the write found no gadget: shown at once, while the phase line keeps
+        // where the write stopped.
+        EXPECT_FALSE(delegate.state().device);
         EXPECT_EQ(delegate.controls().statusLabel->text(), QStringLiteral("● 设备未连接"));
-        EXPECT_EQ(delegate.controls().phaseLabel->text(), QStringLiteral("设备已断开"));
-        EXPECT_EQ(progressValue(delegate.controls().progress), kept);
+        EXPECT_EQ(delegate.controls().phaseLabel->text(), QStringLiteral("主板停止响应（%1%）").arg(percent[1].str().c_str()));
+        EXPECT_EQ(progressValue(delegate.controls().progress), 0);
+        EXPECT_FALSE(delegate.controls().burnButton->isEnabled());
     }
 
     TEST_F(BurnFlow, CancelInTheConfirmationWritesNothing)

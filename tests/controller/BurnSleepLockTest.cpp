@@ -34,7 +34,7 @@ namespace {
         bool failed() const
         {
             return std::any_of(alerts.begin(), alerts.end(),
-                [](const Alert& alert) { return alert.message == QStringLiteral("操作失败"); });
+                [](const Alert& alert) { return alert.style == AlertStyle::critical; });
         }
 
         std::unique_ptr<PrivateBus> bus;

@@ -6,6 +6,7 @@
 #include "FlowsHarness.h"
 
 #include "ui/ProgressValue.h"
+#include "controller/TerminationSignals.h"
 #include "devicelink/Discovery.h"
 
 #include <QElapsedTimer>
@@ -17,7 +18,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fstream>
+
+#include <unistd.h>
 
 namespace zt3::testing {
 namespace {
@@ -185,25 +189,33 @@ namespace {
         EXPECT_EQ(alerts.size(), 1u);
     }
 
+    // A termination signal while the write hangs is refused: the stall rule, not the
+    // signal, ends the write.
     TEST_F(DeviceLinkFault, WriteThatStopsReportingIsStoppedAndSaysSo)
     {
         prepare({ QStringLiteral("--stall-at-percent"), QStringLiteral("30") });
         auto& delegate = *controller;
         delegate.deviceToolTimeouts.writeStall = 2s;
+        const TerminationSignals handler([&](int signal) { delegate.terminationSignalReceived(signal); });
         const auto before = flashAnimation();
         const auto image = readAll(*delegate.state().preparedPath);
         RoundTripProbe probe;
         delegate.burn(nullptr);
+        ASSERT_TRUE(waitFor([&] { return progressValue(delegate.controls().progress) > 5; }, 60000));
+        ASSERT_EQ(::kill(::getpid(), SIGTERM), 0);
+        EXPECT_TRUE(waitFor(
+            [&] { return logLines().contains(QStringLiteral("收到 SIGTERM，但正在操作 Flash；不退出，当前操作继续。")); }));
         ASSERT_TRUE(waitUntilIdle());
         probe.expectResponsive();
 
         ASSERT_EQ(alerts.size(), 2u);
         EXPECT_EQ(alerts[1].style, AlertStyle::critical);
-        const auto text = alerts[1].informativeText.toStdString();
-        EXPECT_THAT(text, StartsWith("烧写失败：底层通信工具 2 秒没有新的进度，已被停止。\n"));
-        EXPECT_THAT(text, EndsWith("Programming animation: 30%\n"));
-        EXPECT_DOUBLE_EQ(progressValue(delegate.controls().progress), 5 + 30 * 0.95);
-        EXPECT_EQ(delegate.controls().phaseLabel->text(), QStringLiteral("失败"));
+        EXPECT_EQ(alerts[1].message, QStringLiteral("烧写停在 30%：2 秒没有新的进度，已停止"));
+        EXPECT_THAT(alerts[1].informativeText.toStdString(), StartsWith("主板上的动画现在不完整"));
+        EXPECT_THAT(alerts[1].details.toStdString(), EndsWith("Programming animation: 30%\n"));
+        EXPECT_EQ(progressValue(delegate.controls().progress), 0);
+        EXPECT_EQ(delegate.controls().phaseLabel->text(), QStringLiteral("烧写停滞（30%）"));
+        EXPECT_TRUE(delegate.controls().burnButton->isEnabled());
 
         // The pages before the stall hold the image, the rest what was there, and no layout
         // record was written.
@@ -248,6 +260,123 @@ namespace {
         EXPECT_TRUE(std::is_sorted(bar.begin(), bar.end())) << "the bar went back";
         EXPECT_TRUE(flashAnimation() == image) << "the flash does not hold the image";
     }
+
+    // A device tool that answers reports as the stand-in does but misbehaves on the write.
+    struct LyingWriter {
+        const char* name;
+        const char* write; // Python, run for animation-write
+        const char* headline;
+        const char* gadgetAndNextStep;
+        const char* details; // how the tool's lines begin
+        const char* phase;
+    };
+
+    void PrintTo(const LyingWriter& value, std::ostream* out) { *out << value.name; }
+
+    class LyingWriters : public DeviceLinkFault, public ::testing::WithParamInterface<LyingWriter> { };
+
+    TEST_P(LyingWriters, EndAsAFailureThatSaysWhatHappenedAndWhatToDo)
+    {
+        prepare();
+        auto& delegate = *controller;
+        useStandInTool(std::string("if 'info-json' in sys.argv: run_real()\n") + GetParam().write);
+        const auto before = flashAnimation();
+        delegate.burn(nullptr);
+        ASSERT_TRUE(waitUntilIdle());
+
+        ASSERT_EQ(alerts.size(), 2u);
+        EXPECT_EQ(alerts[1].style, AlertStyle::critical);
+        EXPECT_EQ(alerts[1].message.toStdString(), GetParam().headline);
+        EXPECT_EQ(alerts[1].informativeText.toStdString(), GetParam().gadgetAndNextStep);
+        EXPECT_THAT(alerts[1].details.toStdString(), StartsWith(GetParam().details));
+        EXPECT_EQ(delegate.controls().phaseLabel->text().toStdString(), GetParam().phase);
+        EXPECT_EQ(progressValue(delegate.controls().progress), 0);
+        // The gadget answered the scan after the write: the burn is offered again.
+        EXPECT_TRUE(delegate.controls().burnButton->isEnabled());
+        EXPECT_TRUE(flashAnimation() == before);
+        EXPECT_FALSE(std::filesystem::exists(workspace() / "running-write.json"));
+    }
+
+    INSTANTIATE_TEST_SUITE_P(DeviceLinkFault, LyingWriters,
+        ::testing::Values(
+            LyingWriter { "ExitsZeroWithoutWriting", "print('Animation written: 3600 pages')\n",
+                "底层通信工具报告完成，却没有报告任何写入进度",
+                "无法确定主板上现在的动画是否完整。请重新连接设备并检测，然后再次烧写。",
+                "Animation written: 3600 pages\n", "写入未确认" },
+            LyingWriter { "CrashesAtTenPercent",
+                "print('Programming animation: 10%', flush=True)\nos.kill(os.getpid(), signal.SIGSEGV)\n",
+                "底层通信工具崩溃了（SIGSEGV）",
+                "主板上的动画现在不完整，重新烧写成功之前会显示乱码。请再次烧写；仍然失败时，请重新连接设备后再试。",
+                "Programming animation: 10%\n", "通信工具崩溃" },
+            LyingWriter { "ExitsThreeWithoutAWord", "sys.exit(3)\n", "底层通信工具异常退出（状态 3），没有给出任何说明",
+                "主板上的动画没有被改动。请再次烧写；仍然失败时，请重新连接设备后再试。", "", "通信工具异常退出" }),
+        [](const auto& info) { return std::string(info.param.name); });
+
+    // The scan after a write that went well: what the report says then decides the notice.
+    struct AfterTheWrite {
+        const char* name;
+        const char* report; // Python, run for info-json once the write has run
+        bool foundAgain;
+        const char* headline; // empty: the burn succeeds
+    };
+
+    void PrintTo(const AfterTheWrite& value, std::ostream* out) { *out << value.name; }
+
+    class ScanAfterTheWrite : public DeviceLinkFault, public ::testing::WithParamInterface<AfterTheWrite> { };
+
+    TEST_P(ScanAfterTheWrite, DecidesWhatTheBurnSays)
+    {
+        prepare();
+        auto& delegate = *controller;
+        useStandInTool(std::string("written = os.path.join(here, 'written')\n"
+                                   "if 'info-json' in sys.argv and os.path.exists(written):\n    ")
+            + GetParam().report
+            + "\nif 'info-json' in sys.argv: run_real()\n"
+              "open(written, 'w').close()\n"
+              "run_real()\n");
+        const auto image = readAll(*delegate.state().preparedPath);
+        delegate.burn(nullptr);
+        ASSERT_TRUE(waitUntilIdle());
+
+        EXPECT_TRUE(flashAnimation() == image) << "the flash does not hold the image";
+        EXPECT_EQ(delegate.state().device.has_value(), GetParam().foundAgain);
+        EXPECT_EQ(delegate.controls().statusLabel->text(),
+            GetParam().foundAgain ? QStringLiteral("● 设备已连接，可烧写") : QStringLiteral("● 设备未连接"));
+        EXPECT_EQ(delegate.controls().burnButton->isEnabled(), GetParam().foundAgain);
+        const std::string headline = GetParam().headline;
+        if (headline.empty()) {
+            EXPECT_EQ(alerts.size(), 1u) << alerts.back().message.toStdString();
+            const auto notices = visibleNotices(delegate);
+            ASSERT_EQ(notices.size(), 1u);
+            const auto notice = notices[0]->informativeText();
+            EXPECT_EQ(notice.contains(QStringLiteral("并已重新连接设备")), GetParam().foundAgain) << notice.toStdString();
+            EXPECT_EQ(notice.contains(QStringLiteral("写入后没有重新找到设备")), !GetParam().foundAgain)
+                << notice.toStdString();
+            EXPECT_EQ(delegate.controls().phaseLabel->text(), QStringLiteral("完成"));
+            EXPECT_EQ(progressValue(delegate.controls().progress), 100);
+            return;
+        }
+        ASSERT_EQ(alerts.size(), 2u);
+        EXPECT_EQ(alerts[1].style, AlertStyle::critical);
+        EXPECT_EQ(alerts[1].message.toStdString(), headline);
+        EXPECT_EQ(alerts[1].informativeText,
+            QStringLiteral("无法确定主板上现在的动画是否完整。请重新连接设备并检测，然后再次烧写。"));
+        EXPECT_FALSE(alerts[1].details.isEmpty());
+        EXPECT_EQ(delegate.controls().phaseLabel->text(), QStringLiteral("烧写后校验失败"));
+        EXPECT_EQ(progressValue(delegate.controls().progress), 0);
+        EXPECT_TRUE(visibleNotices(delegate).empty());
+    }
+
+    INSTANTIATE_TEST_SUITE_P(DeviceLinkFault, ScanAfterTheWrite,
+        ::testing::Values(AfterTheWrite { "FindsTheWrittenAnimation", "run_real()", true, "" },
+            AfterTheWrite { "FindsNoGadget", "print('error: no ZT-3 found', file=sys.stderr); sys.exit(1)", false, "" },
+            AfterTheWrite { "FindsAnotherAnimation",
+                "report = json.loads(subprocess.run([sys.executable, '-B', real] + sys.argv[1:], "
+                "capture_output=True, text=True).stdout); report['animation_frames'] = 12; "
+                "print(json.dumps(report)); sys.exit(0)",
+                true, "烧写后主板保存的动画与写入的不一致：主板保存了 12 帧，写入的是 36 帧" },
+            AfterTheWrite { "GetsAnEmptyReport", "sys.exit(0)", false, "烧写后读不懂主板的报告" }),
+        [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace zt3::testing

@@ -71,6 +71,32 @@ std::string FlowTest::deviceReport()
     return runTool({ "info-json" });
 }
 
+void FlowTest::useStandInTool(const std::string& body)
+{
+    const auto real = controller->resourceDirectory();
+    const auto tools = folder / "stand-in-tools";
+    std::filesystem::create_directories(tools);
+    std::filesystem::copy_file(real / "write-guard.py", tools / "write-guard.py",
+        std::filesystem::copy_options::overwrite_existing);
+    std::ofstream(tools / "vexa.py") << "import json, os, signal, subprocess, sys, time\n"
+                                        "here = os.path.dirname(os.path.abspath(__file__))\n"
+                                        "real = '"
+                                     << (real / "vexa.py").string()
+                                     << "'\n"
+                                        "def run_real(): os.execv(sys.executable, [sys.executable, '-B', real] + sys.argv[1:])\n"
+                                     << body;
+    controller->locateResourceDirectory = [tools] { return tools; };
+}
+
+std::vector<QMessageBox*> visibleNotices(Workbench& workbench)
+{
+    std::vector<QMessageBox*> notices;
+    for (auto* box : workbench.controls().window->findChildren<QMessageBox*>())
+        if (box->isVisible())
+            notices.push_back(box);
+    return notices;
+}
+
 std::string FlowTest::flashAnimation()
 {
     std::ifstream flash(folder / "sim" / "flash.bin", std::ios::binary);

@@ -4,6 +4,7 @@
 #include "controller/Alert.h"
 
 #include <QList>
+#include <QMessageBox>
 #include <QRgb>
 #include <QUrl>
 
@@ -30,6 +31,12 @@ protected:
     void unplug();
     std::string deviceReport();
     std::string flashAnimation();
+
+    // Makes the workbench run a stand-in device tool: the Python `body`, after a prologue
+    // that imports json, os, signal, subprocess, sys and time and defines `here` (the
+    // stand-in's folder), `real` (the real stand-in's path) and `run_real()` (runs it with
+    // this call's arguments in place of this process). The write guard is the real one.
+    void useStandInTool(const std::string& body);
 
     // Builds and shows the window and starts the scan and the presence timer; with a
     // plugged gadget, waits until the scan has found it.
@@ -67,6 +74,9 @@ private:
 
     bool plugged = false;
 };
+
+// The self-closing notices shown over the window now.
+std::vector<QMessageBox*> visibleNotices(Workbench& workbench);
 
 // The pixel at a fraction of a widget's width and height, as the widget draws it now.
 QRgb pixelAt(QWidget* widget, double x, double y);

@@ -82,7 +82,7 @@ namespace {
         expectEveryTextWhole("during a burn");
 
         ASSERT_TRUE(waitUntilIdle());
-        ASSERT_EQ(controller->controls().phaseLabel->text(), QStringLiteral("失败"));
+        ASSERT_EQ(controller->controls().phaseLabel->text(), QStringLiteral("主板停止响应（40%）"));
         expectEveryTextWhole("after a failed burn");
     }
 

@@ -40,6 +40,7 @@ namespace {
         std::string script;
         int status;
         std::string output;
+        bool signaled = false;
     };
 
     void PrintTo(const ShellCase& value, std::ostream* out) { *out << value.name; }
@@ -52,6 +53,7 @@ namespace {
         Recorder recorder;
         const auto result = runShell(param.script, recorder.callback());
         EXPECT_EQ(result.status, param.status);
+        EXPECT_EQ(result.signaled, param.signaled);
         EXPECT_EQ(result.output, param.output);
         EXPECT_EQ(result.end, ProcessEnd::exited);
         // The callback got the same text in valid, non-empty pieces.
@@ -73,7 +75,8 @@ namespace {
             ShellCase { "StreamsInterleavedInOrder", "echo a; echo b >&2; echo c", 0, "a\nb\nc\n" },
             ShellCase { "InvalidUTF8BecomesAReplacementCharacter", "printf 'ok\\377ok'; exit 3", 3, "ok\uFFFDok" },
             ShellCase { "InputIsEmpty", "cat; readlink /proc/self/fd/0", 0, "/dev/null\n" },
-            ShellCase { "KilledBySignalGivesSignalNumber", "echo bye; kill -TERM $$", 15, "bye\n" },
+            ShellCase { "KilledBySignalGivesSignalNumber", "echo bye; kill -TERM $$", 15, "bye\n", true },
+            ShellCase { "ExitStatusOfASignalsNumberIsNoSignal", "exit 15", 15, "" },
             ShellCase { "WriterThatOutlivesTheChild", "(sleep 0.3; echo late) & echo early", 0, "early\nlate\n" }),
         [](const auto& info) { return std::string(info.param.name); });
 

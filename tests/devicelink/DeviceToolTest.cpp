@@ -138,25 +138,6 @@ namespace {
         }
     }
 
-    TEST(DeviceToolWrite, RepeatingTheSamePercentageIsAStall)
-    {
-        testing::TemporaryFolder folder;
-        const auto script = folder / "vexa.py";
-        std::ofstream(script) << "import sys, time\n"
-                                 "print('Programming animation: 4%', flush=True)\n"
-                                 "while True:\n"
-                                 "    print('Programming animation: 5%', flush=True); time.sleep(0.05)\n";
-        std::vector<double> seen;
-        const auto result = runAnimationWrite("/usr/bin/python3", script.string(), "/dev/null", "image.bin",
-            "backup.bin", std::nullopt, [&](double percent) { seen.push_back(percent); }, std::chrono::milliseconds(700));
-        EXPECT_EQ(result.end, ProcessEnd::stalled);
-        // The newest reading of each piece of output, and never the same one twice in a row.
-        ASSERT_FALSE(seen.empty());
-        EXPECT_EQ(seen.back(), 5);
-        EXPECT_LE(seen.size(), 2u);
-        EXPECT_TRUE(result.output.ends_with("Programming animation: 5%\n")) << result.output;
-    }
-
     TEST(DeviceToolProgress, PiecesReadAsTheirWholeWhereverTheyAreCut)
     {
         std::string output = "Layout record backed up\n";

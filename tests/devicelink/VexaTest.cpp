@@ -4,6 +4,7 @@
 
 #include "devicelink/DeviceInfo.h"
 #include "devicelink/DeviceTool.h"
+#include "devicelink/DeviceWrite.h"
 #include "devicelink/Discovery.h"
 #include "support/TemporaryFolder.h"
 #include "texts/Texts.h"
@@ -95,7 +96,15 @@ namespace {
         ProcessResult write(const fs::path& imagePath, std::optional<std::int64_t> interval = 100,
             const ProgressCallback& onProgress = {})
         {
-            return runAnimationWrite(python, script, port(), imagePath.string(), backup().string(), interval, onProgress);
+            return writeTo(imagePath, backup(), interval, onProgress, work);
+        }
+        ProcessResult writeTo(const fs::path& imagePath, const fs::path& backupPath, std::optional<std::int64_t> interval,
+            const ProgressCallback& onProgress, const fs::path& workspace)
+        {
+            return runAnimationWrite({ python, script, port(), imagePath, backupPath, interval, writeGuardPath(script),
+                                         workspace, writeStallLimit, std::nullopt },
+                onProgress)
+                .result;
         }
         fs::path backup() const { return work / "backups" / "layout-backup.bin"; }
 
@@ -367,8 +376,9 @@ namespace {
             return result;
         });
         firstRunning.get_future().wait();
-        const auto second = runAnimationWrite(python, script, port(), image("second.bin", patternImage(9)).string(),
-            (work / "backups" / "second-backup.bin").string(), 100, {});
+        // A workspace of its own: the gadget's lock, not our record of the first write, refuses it.
+        const auto second = writeTo(image("second.bin", patternImage(9)), work / "backups" / "second-backup.bin", 100, {},
+            work / "second-workspace");
         sim({ "unplug" });
         first.get();
         EXPECT_NE(second.status, 0);

@@ -21,7 +21,8 @@ deb=${debs[0]}
 
 dpkg-deb -c "$deb" | awk '{ print $6 }' | sed 's|^\./|/|' > files.txt
 icons=/usr/share/icons/hicolor
-expected=(/usr/bin/zt3tool /usr/share/zt3tool/vexa.py /usr/share/applications/zt3tool.desktop
+expected=(/usr/bin/zt3tool /usr/share/zt3tool/vexa.py /usr/share/zt3tool/write-guard.py
+  /usr/share/applications/zt3tool.desktop
   /usr/share/metainfo/org.zt3tool.ZT3Tool.metainfo.xml /usr/share/man/man1/zt3tool.1.gz
   $icons/scalable/apps/zt3tool.svg /usr/share/doc/zt3tool/copyright /usr/share/doc/zt3tool/changelog.Debian.gz)
 for size in 16 22 24 32 48 64 128 256; do expected+=("$icons/${size}x$size/apps/zt3tool.png"); done
