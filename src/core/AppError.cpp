@@ -72,8 +72,6 @@ const char* errorKindName(ErrorKind kind)
     case ErrorKind::pythonNotFound: return "python3 not found";
     case ErrorKind::deviceNoAnswer: return "device does not answer";
     case ErrorKind::deviceReportRefused: return "device report refused";
-    case ErrorKind::burnStalled: return "burn stalled";
-    case ErrorKind::burnFailed: return "burn failed";
     case ErrorKind::anotherWriteRuns: return "another write still runs";
     case ErrorKind::count: break;
     }

@@ -51,8 +51,6 @@ enum class ErrorKind {
     pythonNotFound,
     deviceNoAnswer,
     deviceReportRefused, // texts: the end of the device tool's output
-    burnStalled, // seconds without progress; texts: the device tool's output
-    burnFailed, // texts: the device tool's output
     anotherWriteRuns, // texts: when the running write started (UTC, YYYY-MM-DDTHHMMSSZ)
     count // not a kind: the number of kinds
 };

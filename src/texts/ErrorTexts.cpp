@@ -80,11 +80,6 @@ namespace {
         // The device tool's own words, shown as they are.
         { ErrorKind::deviceReportRefused, "%1" },
 
-        // Writing the animation
-        { ErrorKind::burnStalled,
-            QT_TRANSLATE_NOOP("ZT3Tool", "烧写失败：底层通信工具 %1 秒没有新的进度，已被停止。\n%2") },
-        { ErrorKind::burnFailed, QT_TRANSLATE_NOOP("ZT3Tool", "烧写失败：\n%1") },
-
         // Writing the gadget
         { ErrorKind::anotherWriteRuns,
             QT_TRANSLATE_NOOP("ZT3Tool", "另一次烧写仍在进行（开始于 %1），等它结束后才能再次烧写。") },

@@ -311,7 +311,7 @@ namespace {
     {
         holdBusy();
         controller->controls().progress->setValue(52);
-        controller->fail(AppError(ErrorKind::burnFailed, { .texts = { "no reply" } }));
+        controller->fail(AppError(ErrorKind::deviceReportRefused, { .texts = { "no reply" } }));
 
         EXPECT_FALSE(controller->state().busy);
         EXPECT_TRUE(controller->controls().chooseButton->isEnabled());
@@ -321,9 +321,9 @@ namespace {
         ASSERT_EQ(alerts.size(), 1u);
         EXPECT_EQ(alerts[0].style, AlertStyle::critical);
         EXPECT_EQ(alerts[0].message, QStringLiteral("操作失败"));
-        EXPECT_EQ(alerts[0].informativeText, QStringLiteral("烧写失败：\nno reply"));
+        EXPECT_EQ(alerts[0].informativeText, QStringLiteral("no reply"));
         EXPECT_EQ(alerts[0].buttons, QStringList { QStringLiteral("好") });
-        EXPECT_TRUE(logLines().contains(QStringLiteral("错误：烧写失败：")));
+        EXPECT_TRUE(logLines().contains(QStringLiteral("错误：no reply")));
         releaseBusy();
     }
 

@@ -83,10 +83,8 @@ namespace {
                 "预览生成失败：\n没有权限：/w/\xff\xfe.gif" },
             KindCase { "UnnamedPlatformFailure", ErrorKind::orientedPreviewNotWritten,
                 { .numbers = { EXDEV }, .texts = { "/w/p.gif" } }, "方向预览生成失败：\n系统错误 18：/w/p.gif" },
-            KindCase { "ToolOutputAfterAHeading", ErrorKind::burnFailed, { .texts = { "100% done, then %1\n" } },
-                "烧写失败：\n100% done, then %1\n" },
-            KindCase { "SecondsThenOutput", ErrorKind::burnStalled, { .numbers = { 30 }, .texts = { "page 7 %2\n" } },
-                "烧写失败：底层通信工具 30 秒没有新的进度，已被停止。\npage 7 %2\n" }),
+            KindCase { "PlaceholderInAText", ErrorKind::deviceToolNotFound, { .texts = { "/a/%1", "/b/%2" } },
+                "找不到底层通信工具 vexa.py。已查找：\n/a/%1\n/b/%2" }),
         [](const auto& info) { return std::string(info.param.name); });
 
     TEST(ErrorTexts, PlatformErrorsKeepThePlatformsDescription)
