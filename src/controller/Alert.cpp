@@ -1,5 +1,6 @@
 #include "Alert.h"
 
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QMessageBox>
@@ -144,10 +145,16 @@ void showSelfClosingNotice(QWidget* parent, const QString& title, const QString&
     notice->setIcon(QMessageBox::Information);
     notice->setTextFormat(Qt::PlainText);
     notice->setText(title);
-    notice->setInformativeText(message + QStringLiteral("\n\n此窗口将在 5 秒后自动关闭。"));
+    // A screen reader takes longer than five seconds to read the notice, and a countdown
+    // would interrupt it every second: while assistive tools listen, the notice stays
+    // until it is dismissed and says nothing about closing.
+    const bool closesItself = !QAccessible::isActive();
+    notice->setInformativeText(closesItself ? message + QStringLiteral("\n\n此窗口将在 5 秒后自动关闭。") : message);
     notice->setDefaultButton(notice->addButton(QStringLiteral("确定"), QMessageBox::AcceptRole));
     notice->setWindowModality(Qt::WindowModal);
     notice->open();
+    if (!closesItself)
+        return;
     // Pressing "确定" closes and deletes the notice, which leaves this timer nothing to do.
     QTimer::singleShot(5000, notice, [notice = QPointer<QMessageBox>(notice)] {
         if (notice && notice->isVisible())

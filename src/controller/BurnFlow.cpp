@@ -90,10 +90,7 @@ void Workbench::startProgramming(const DeviceInfo& info, const std::filesystem::
         return fail(error);
     }
     moveTo(Activity::burning);
-    if (window) {
-        window->showPhase(preparingPhase);
-        window->showProgress(0);
-    }
+    showPhase(preparingPhase, 0);
     auto* job = new BurnJob({ info, payloadPath, orientation, ScreenProfile::st7735_096, frameIntervalMs, tool,
                                 workspaceDirectory(), deviceToolTimeouts.writeStall },
         this);
@@ -115,19 +112,13 @@ void Workbench::startProgramming(const DeviceInfo& info, const std::filesystem::
 
 void Workbench::showBurnProgress(double percent)
 {
-    if (!window)
-        return;
-    window->showProgress(5 + (percent * 95) / 100);
-    window->showPhase(writingPhase);
+    showPhase(writingPhase, 5 + (percent * 95) / 100);
 }
 
 void Workbench::finishProgramming()
 {
-    if (window)
-        window->showProgress(100);
     rest();
-    if (window)
-        window->showPhase(donePhase);
+    showPhase(donePhase, 100);
     logLine(doneLog);
     showAutoClosingSuccess(donePhase, doneNotice);
 }
@@ -139,8 +130,7 @@ void Workbench::burnTargetChanged(const std::optional<DeviceInfo>& current)
         device = current;
         refreshDevicePresentation();
         updateControlStates();
-        if (window)
-            window->showPhase(changedPhase);
+        showPhase(changedPhase, 0);
     } else {
         showGadgetGone();
     }

@@ -70,10 +70,7 @@ void Workbench::startScan(bool forUser)
 
 void Workbench::announceUserScan()
 {
-    if (!window)
-        return;
-    window->showPhase(scanning);
-    window->showProgress(0);
+    showPhase(scanning, 0);
 }
 
 void Workbench::scanSucceeded(const DeviceInfo& info, bool forUser)
@@ -84,8 +81,10 @@ void Workbench::scanSucceeded(const DeviceInfo& info, bool forUser)
         rest();
     else
         updateControlStates();
-    if (forUser && window)
-        window->showPhase(scanDone);
+    // A silent scan that finds the gadget again also replaces a phase that says it is
+    // missing, so that the phase never contradicts the status line.
+    if (forUser || phaseSaysNoGadget())
+        showPhase(scanDone, 0);
     logLine(deviceDetectionLogLine(info));
     if (!info.isSupportedScreen() && forUser)
         showAlert({ AlertStyle::warning, mismatchTitle, mismatchText });
@@ -108,11 +107,10 @@ void Workbench::showDisconnected(const QString& detail, const std::optional<QStr
 {
     const bool wasKnown = device.has_value();
     device.reset();
-    if (window) {
+    if (window)
         window->showDevice(disconnectedStatus, DeviceLook::disconnected, detail);
-        if (phase)
-            window->showPhase(*phase);
-    }
+    if (phase)
+        showPhase(*phase, 0);
     updateControlStates();
     if (wasKnown && logIfChanged)
         logLine(disconnectedLog);
@@ -139,6 +137,11 @@ void Workbench::refreshDevicePresence()
     std::error_code error;
     if (!std::filesystem::exists(device->port, error))
         showGadgetGone();
+}
+
+bool Workbench::phaseSaysNoGadget() const
+{
+    return phase_ == disconnectedPhase || phase_ == notFound || phase_ == scanFailedTitle;
 }
 
 void Workbench::showGadgetGone()

@@ -189,12 +189,22 @@ void Workbench::fail(const QString& description)
 {
     if (isBusy(activity_))
         rest();
-    if (window)
-        window->showPhase(failedPhase);
+    showPhase(failedPhase, 0);
     // A tool's whole output can run to thousands of lines: the log gets the excerpt that
     // the alert shows, and the alert keeps the whole text behind its details button.
     logLine(errorLog + alertExcerpt(description));
     showAlert({ AlertStyle::critical, failedTitle, description });
+}
+
+void Workbench::showPhase(const QString& phase, double progress)
+{
+    // The bar belongs to the phase beside it: a new phase brings its own value, so a bar
+    // left full or half-way never stands beside a phase that it does not measure.
+    phase_ = phase;
+    if (!window)
+        return;
+    window->showProgress(progress);
+    window->showPhase(phase);
 }
 
 std::optional<std::string> Workbench::ffmpegPath() const

@@ -7,11 +7,14 @@
 #include "ThemedPopUpButton.h"
 #include "core/Version.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QCloseEvent>
 #include <QDropEvent>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMimeData>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
@@ -28,6 +31,15 @@ namespace {
         if (urls.size() != 1 || !urls.front().isLocalFile())
             return std::nullopt;
         return urls.front().toLocalFile();
+    }
+
+    // The window is a window to assistive tools, not a filler inside one.
+    QAccessibleInterface* windowAccessibleFactory(const QString& className, QObject* object)
+    {
+        if (className == QLatin1String(MainWindow::staticMetaObject.className()))
+            if (auto* window = qobject_cast<MainWindow*>(object))
+                return new QAccessibleWidget(window, QAccessible::Window);
+        return nullptr;
     }
 
     QColor colourOf(DeviceLook look)
@@ -48,6 +60,8 @@ MainWindow::MainWindow(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
               | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
 {
+    static const bool accessibleInstalled = (QAccessible::installFactory(windowAccessibleFactory), true);
+    Q_UNUSED(accessibleInstalled);
     // The window and its alerts look the same whatever the desktop's theme.
     applyLightAppearance();
     setWindowTitle(QStringLiteral("ZT-3小工具 v") + QLatin1String(programVersion));
@@ -87,6 +101,12 @@ void MainWindow::showMaterial(const QString& description)
     controls_.materialDetailLabel->setText(description);
 }
 
+void MainWindow::clearMaterial()
+{
+    controls_.materialDetailLabel->clear();
+    controls_.materialDetailLabel->setVisible(false);
+}
+
 void MainWindow::showPreview(const QString& file)
 {
     controls_.previewView->setImageFile(file);
@@ -99,7 +119,12 @@ void MainWindow::clearPreview()
 
 void MainWindow::showPhase(const QString& phase)
 {
+    if (controls_.phaseLabel->text() == phase)
+        return;
     controls_.phaseLabel->setText(phase);
+    // The bar takes its accessible name from the phase line, which Qt cannot know.
+    QAccessibleEvent renamed(controls_.progress, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&renamed);
 }
 
 void MainWindow::showProgress(double value)

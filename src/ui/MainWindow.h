@@ -56,8 +56,11 @@ public slots:
     void showDevice(const QString& status, DeviceLook look, const QString& detail);
     // The material line, made visible.
     void showMaterial(const QString& description);
+    // The material line, emptied and hidden: no material is prepared.
+    void clearMaterial();
     void showPreview(const QString& file);
     void clearPreview();
+    // The phase line; the progress bar, which is named after it, is renamed with it.
     void showPhase(const QString& phase);
     void showProgress(double value);
     // Disabling the focused control pushes the focus on to the next one (or nowhere);

@@ -121,6 +121,10 @@ namespace {
         statusRow->setMinimumWidth(850);
         controls.deviceDetailLabel
             = statusLine(label(QStringLiteral("请连接 ZT-3。"), 13, QFont::Normal, Theme::secondaryText()));
+        // One line whatever the gadget reports: a long port or uid loses its middle on
+        // screen, never the row below.
+        if (auto* plain = qobject_cast<PlainTextLabel*>(controls.deviceDetailLabel))
+            plain->setElidedInTheMiddle(true);
 
         auto* content = new QWidget;
         auto* layout = bareLayout<QVBoxLayout>(content, 6);

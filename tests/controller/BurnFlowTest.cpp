@@ -1,4 +1,5 @@
 #include "FlowsHarness.h"
+#include "support/AccessibleEventSpy.h"
 
 #include "ui/ProgressValue.h"
 #include "controller/TerminationSignals.h"
@@ -68,7 +69,7 @@ namespace {
     QString confirmationFor(const QString& pictureName, const QString& orientationLabel)
     {
         return QStringLiteral("程序将直接覆盖当前动画，不备份原素材。\n\n设备：ZT-3 · 0.96寸160×80 ST7735\n素材：")
-            + pictureName + QStringLiteral("\n方向补偿：") + orientationLabel
+            + QChar(0x2068) + pictureName + QChar(0x2069) + QStringLiteral("\n方向补偿：") + orientationLabel
             + QStringLiteral("\n\n极速写入会逐页等待主板确认并跳过写后回读。修改 Flash 第 0–3599 "
                              "页并维护0xFFE00动画布局，不修改屏幕驱动或MCU固件。过程中请勿拔线、休眠或关闭程序。\n\n确认继续吗？");
     }
@@ -178,7 +179,7 @@ namespace {
         return last;
     }
 
-    TEST_F(BurnFlow, AGadgetThatFailsAtFortyPercentReportsTheWholeOutputAndKeepsTheBar)
+    TEST_F(BurnFlow, AGadgetThatFailsAtFortyPercentReportsTheWholeOutputAndEmptiesTheBar)
     {
         prepare({ QStringLiteral("--fail-at-percent"), QStringLiteral("40") });
         auto& delegate = *controller;
@@ -193,9 +194,10 @@ namespace {
         EXPECT_THAT(text, StartsWith("烧写失败：\nLayout record backed up to "));
         EXPECT_THAT(text, HasSubstr("Programming animation: 0%\nProgramming animation: 1%\n"));
         EXPECT_THAT(text, ::testing::EndsWith("pages were written\n"));
-        // The tool's last report is 40 %, which the bar keeps as 5 + 40 × 95 / 100.
+        // The tool's last report is 40 %; the bar ends with the burn's phase, so "失败"
+        // stands beside an empty bar.
         EXPECT_EQ(lastReportedPercent(text), 40);
-        EXPECT_DOUBLE_EQ(progressValue(delegate.controls().progress), 43);
+        EXPECT_EQ(progressValue(delegate.controls().progress), 0);
         EXPECT_EQ(delegate.controls().phaseLabel->text(), QStringLiteral("失败"));
         EXPECT_FALSE(delegate.state().busy);
         EXPECT_TRUE(delegate.controls().burnButton->isEnabled());
@@ -237,14 +239,12 @@ namespace {
         ASSERT_EQ(alerts.size(), 2u);
         EXPECT_EQ(alerts[1].style, AlertStyle::critical);
         EXPECT_THAT(alerts[1].informativeText.toStdString(), StartsWith("烧写失败：\n"));
-        const double kept = progressValue(delegate.controls().progress);
-        EXPECT_GT(kept, 5);
-        EXPECT_LT(kept, 100);
+        EXPECT_EQ(progressValue(delegate.controls().progress), 0);
         // The presence watch notices the missing port at its next tick.
         EXPECT_TRUE(QTest::qWaitFor([&] { return !delegate.state().device; }, 5000));
         EXPECT_EQ(delegate.controls().statusLabel->text(), QStringLiteral("● 设备未连接"));
         EXPECT_EQ(delegate.controls().phaseLabel->text(), QStringLiteral("设备已断开"));
-        EXPECT_EQ(progressValue(delegate.controls().progress), kept);
+        EXPECT_EQ(progressValue(delegate.controls().progress), 0);
     }
 
     TEST_F(BurnFlow, CancelInTheConfirmationWritesNothing)
@@ -304,6 +304,22 @@ namespace {
         QTest::qWait(3000);
         EXPECT_TRUE(second && second->isVisible());
         EXPECT_TRUE(QTest::qWaitFor([&] { return !second || !second->isVisible(); }, 2500));
+    }
+
+    TEST_F(SuccessNotice, StaysUntilDismissedWhileAScreenReaderListens)
+    {
+        AccessibleEventSpy screenReader;
+        ASSERT_TRUE(AccessibleEventSpy::active());
+        auto& delegate = *controller;
+        delegate.buildWindow();
+        delegate.controls().window->show();
+        delegate.showAutoClosingSuccess(QStringLiteral("完成"), QStringLiteral("好了"));
+        QPointer<QMessageBox> notice = visibleNotices(*controller).at(0);
+        EXPECT_EQ(notice->informativeText(), QStringLiteral("好了"));
+        QTest::qWait(5600);
+        ASSERT_TRUE(notice && notice->isVisible());
+        QTest::mouseClick(onlyButton(notice), Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !notice || !notice->isVisible(); }, 1000));
     }
 
 } // namespace

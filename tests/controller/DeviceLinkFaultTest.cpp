@@ -202,7 +202,7 @@ namespace {
         const auto text = alerts[1].informativeText.toStdString();
         EXPECT_THAT(text, StartsWith("烧写失败：底层通信工具 2 秒没有新的进度，已被停止。\n"));
         EXPECT_THAT(text, EndsWith("Programming animation: 30%\n"));
-        EXPECT_DOUBLE_EQ(progressValue(delegate.controls().progress), 5 + 30 * 0.95);
+        EXPECT_EQ(progressValue(delegate.controls().progress), 0); // ended with the burn's phase
         EXPECT_EQ(delegate.controls().phaseLabel->text(), QStringLiteral("失败"));
 
         // The pages before the stall hold the image, the rest what was there, and no layout

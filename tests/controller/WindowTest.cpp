@@ -314,7 +314,8 @@ namespace {
         EXPECT_TRUE(controller->controls().chooseButton->isEnabled());
         EXPECT_TRUE(controller->controls().scanButton->isEnabled());
         EXPECT_EQ(controller->controls().phaseLabel->text(), QStringLiteral("失败"));
-        EXPECT_EQ(controller->controls().progress->value(), 52);
+        // The bar measured the task that failed; it is empty beside "失败".
+        EXPECT_EQ(controller->controls().progress->value(), 0);
         ASSERT_EQ(alerts.size(), 1u);
         EXPECT_EQ(alerts[0].style, AlertStyle::critical);
         EXPECT_EQ(alerts[0].message, QStringLiteral("操作失败"));
