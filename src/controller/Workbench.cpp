@@ -78,6 +78,10 @@ void Workbench::applicationDidFinishLaunching()
     window->show();
     window->raise();
     window->activateWindow();
+    // Set before anything can disable a control: a file named on the command line starts
+    // converting at once, and the focus then comes back here when the conversion ends,
+    // instead of nowhere.
+    window->focusFirstControl();
     scanDevice(nullptr);
     watch_->startTicking();
     connect(qApp, &QCoreApplication::aboutToQuit, this, &Workbench::applicationWillTerminate);

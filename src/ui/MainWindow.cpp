@@ -83,6 +83,11 @@ MainWindow::MainWindow(QWidget* parent)
     connect(quit, &QShortcut::activated, this, &MainWindow::quitRequested);
 }
 
+void MainWindow::focusFirstControl()
+{
+    controls_.scanButton->setFocus(Qt::ActiveWindowFocusReason);
+}
+
 int MainWindow::orientationIndex() const
 {
     return controls_.orientationPopup->currentIndex();

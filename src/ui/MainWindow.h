@@ -46,6 +46,8 @@ public:
     explicit MainWindow(QWidget* parent = nullptr);
 
     const MainWindowControls& controls() const { return controls_; }
+    // Gives the keyboard focus to the first control of the window, as a launch does.
+    void focusFirstControl();
     // The orientation pop-up's selected item, -1 when there is none.
     int orientationIndex() const;
 
