@@ -3,6 +3,7 @@
 #include "MainWindowSections.h"
 #include "PreviewImageView.h"
 #include "ProgressValue.h"
+#include "ScreenFit.h"
 #include "Theme.h"
 #include "ThemedPopUpButton.h"
 #include "core/Version.h"
@@ -17,6 +18,10 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
+#include <QTimer>
+#include <QVBoxLayout>
 #include <QShortcut>
 
 namespace zt3 {
@@ -65,22 +70,66 @@ MainWindow::MainWindow(QWidget* parent)
     // The window and its alerts look the same whatever the desktop's theme.
     applyLightAppearance();
     setWindowTitle(QStringLiteral("ZT-3小工具 v") + QLatin1String(programVersion));
-    setFixedSize(980, 740);
     auto ground = palette();
     ground.setColor(QPalette::Window, Theme::background());
     setPalette(ground);
     setAutoFillBackground(true);
     setAcceptDrops(true);
     controls_.window = this;
-    buildWindowTree(this, controls_);
-    if (const auto* screen = QGuiApplication::primaryScreen()) {
-        auto frame = frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    buildWindowTree(this, pageInScrollArea(), controls_);
+    fitToScreen();
 
     auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
     connect(quit, &QShortcut::activated, this, &MainWindow::quitRequested);
+}
+
+QWidget* MainWindow::pageInScrollArea()
+{
+    // The page keeps its designed size; where the screen is smaller (a large font setting
+    // scales the whole window up), the window shows what fits and the page scrolls, so
+    // that every text stays whole and reachable.
+    auto* page = new QWidget;
+    page->setFixedSize(pageSize);
+    page->setAutoFillBackground(true);
+    scrollArea_ = new QScrollArea;
+    scrollArea_->setFrameShape(QFrame::NoFrame);
+    scrollArea_->setFocusPolicy(Qt::NoFocus);
+    scrollArea_->setWidget(page);
+    page_ = page;
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(scrollArea_);
+    return page;
+}
+
+void MainWindow::fitToScreen()
+{
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen) {
+        setFixedSize(pageSize);
+        return;
+    }
+    const QRect available = screen->availableGeometry();
+    const QSize frame = frameGeometry().size() - size();
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scrollArea_);
+    setFixedSize(fittedWindowSize(pageSize, available.size() - frame, bar));
+    QRect placed(QPoint(), size() + frame);
+    placed.moveCenter(available.center());
+    // Never above or left of the free area: the title bar stays reachable.
+    move(std::max(placed.left(), available.left()), std::max(placed.top(), available.top()));
+}
+
+bool MainWindow::event(QEvent* event)
+{
+    // The frame's size is known once the window manager has framed the window.
+    if (event->type() == QEvent::Show && !fittedWithFrame_) {
+        fittedWithFrame_ = true;
+        QTimer::singleShot(0, this, [this] {
+            if (frameGeometry().size() != size())
+                fitToScreen();
+        });
+    }
+    return QWidget::event(event);
 }
 
 void MainWindow::focusFirstControl()

@@ -11,6 +11,7 @@ class QLabel;
 class QMimeData;
 class QProgressBar;
 class QPushButton;
+class QScrollArea;
 
 namespace zt3 {
 
@@ -45,7 +46,12 @@ class MainWindow : public QWidget {
 public:
     explicit MainWindow(QWidget* parent = nullptr);
 
+    // The designed size of the window's content.
+    static constexpr QSize pageSize { 980, 740 };
+
     const MainWindowControls& controls() const { return controls_; }
+    // What the window shows, at its designed size; it scrolls where the screen is smaller.
+    QWidget* page() const { return page_; }
     // Gives the keyboard focus to the first control of the window, as a launch does.
     void focusFirstControl();
     // The orientation pop-up's selected item, -1 when there is none.
@@ -83,14 +89,22 @@ signals:
     void quitRequested(); // Ctrl+Q
 
 protected:
+    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
 private:
+    QWidget* pageInScrollArea();
+    // The window's size and place on its screen: the whole page when it fits, else what
+    // fits with the page scrolling; centred, and never above the free area.
+    void fitToScreen();
     void setControlEnabled(QWidget* control, bool enabled);
 
     MainWindowControls controls_;
+    QScrollArea* scrollArea_ = nullptr;
+    QWidget* page_ = nullptr;
+    bool fittedWithFrame_ = false;
     // The control that lost the focus by being disabled, and where the focus went then.
     QPointer<QWidget> focusOwner_;
     QPointer<QWidget> focusTakenBy_;

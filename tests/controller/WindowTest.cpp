@@ -51,7 +51,7 @@ namespace {
         // The outermost widget below the window that holds `widget`: a row of the main column.
         QWidget* rowOf(QWidget* widget) const
         {
-            while (widget->parentWidget() != controller->controls().window)
+            while (widget->parentWidget() != controller->controls().window->page())
                 widget = widget->parentWidget();
             return widget;
         }
@@ -167,7 +167,7 @@ namespace {
     {
         auto* window = controller->controls().window;
         auto rows = QList<QWidget*> {};
-        for (auto* child : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        for (auto* child : window->page()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
             if (child->isVisible())
                 rows.append(child);
         std::sort(rows.begin(), rows.end(), [this](auto* a, auto* b) { return place(a).top() < place(b).top(); });
