@@ -110,7 +110,8 @@ void MainWindow::fitToScreen()
         return;
     }
     const QRect available = screen->availableGeometry();
-    const QSize frame = frameGeometry().size() - size();
+    const QSize frame = frameExtent();
+    fittedFrame_ = frame;
     const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scrollArea_);
     setFixedSize(fittedWindowSize(pageSize, available.size() - frame, bar));
     QRect placed(QPoint(), size() + frame);
@@ -121,15 +122,19 @@ void MainWindow::fitToScreen()
 
 bool MainWindow::event(QEvent* event)
 {
-    // The frame's size is known once the window manager has framed the window.
-    if (event->type() == QEvent::Show && !fittedWithFrame_) {
-        fittedWithFrame_ = true;
+    // The frame's size is known only once the window manager has framed the window, which
+    // moves it: fitted again whenever the frame turns out other than the one fitted for.
+    if ((event->type() == QEvent::Show || event->type() == QEvent::Move) && frameExtent() != fittedFrame_)
         QTimer::singleShot(0, this, [this] {
-            if (frameGeometry().size() != size())
+            if (frameExtent() != fittedFrame_)
                 fitToScreen();
         });
-    }
     return QWidget::event(event);
+}
+
+QSize MainWindow::frameExtent() const
+{
+    return frameGeometry().size() - size();
 }
 
 void MainWindow::focusFirstControl()

@@ -99,12 +99,14 @@ private:
     // The window's size and place on its screen: the whole page when it fits, else what
     // fits with the page scrolling; centred, and never above the free area.
     void fitToScreen();
+    // How much the window manager's frame adds to the window, each way.
+    QSize frameExtent() const;
     void setControlEnabled(QWidget* control, bool enabled);
 
     MainWindowControls controls_;
     QScrollArea* scrollArea_ = nullptr;
     QWidget* page_ = nullptr;
-    bool fittedWithFrame_ = false;
+    QSize fittedFrame_; // the frame's extent that the size was fitted for
     // The control that lost the focus by being disabled, and where the focus went then.
     QPointer<QWidget> focusOwner_;
     QPointer<QWidget> focusTakenBy_;
