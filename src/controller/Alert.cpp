@@ -2,6 +2,7 @@
 
 #include "texts/Texts.h"
 
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QMessageBox>
@@ -168,10 +169,16 @@ void showSelfClosingNotice(QWidget* parent, const QString& title, const QString&
     notice->setIcon(QMessageBox::Information);
     notice->setTextFormat(Qt::PlainText);
     notice->setText(title);
-    notice->setInformativeText(selfClosingNoticeText(message));
+    // A screen reader takes longer than five seconds to read the notice, and a countdown
+    // would interrupt it every second: while assistive tools listen, the notice stays
+    // until it is dismissed and says nothing about closing.
+    const bool closesItself = !QAccessible::isActive();
+    notice->setInformativeText(closesItself ? selfClosingNoticeText(message) : message);
     notice->setDefaultButton(notice->addButton(confirmButtonTitle(), QMessageBox::AcceptRole));
     notice->setWindowModality(Qt::WindowModal);
     notice->open();
+    if (!closesItself)
+        return;
     // Pressing its button closes and deletes the notice, which leaves this timer nothing to do.
     QTimer::singleShot(5000, notice, [notice = QPointer<QMessageBox>(notice)] {
         if (notice && notice->isVisible())

@@ -70,10 +70,7 @@ void Workbench::startProgramming(const DeviceInfo& info, const std::filesystem::
         return fail(error);
     }
     moveTo(Activity::burning);
-    if (window) {
-        window->showPhase(burnPreparingPhase());
-        window->showProgress(0);
-    }
+    showPhase(burnPreparingPhase(), 0);
     auto* job = new BurnJob({ info, payloadPath, orientation, ScreenProfile::st7735_096, frameIntervalMs, tool,
                                 workspaceDirectory(), deviceToolTimeouts.writeStall },
         this);
@@ -102,20 +99,14 @@ void Workbench::startProgramming(const DeviceInfo& info, const std::filesystem::
 
 void Workbench::showBurnProgress(double percent)
 {
-    if (!window)
-        return;
-    window->showProgress(5 + (percent * 95) / 100);
-    window->showPhase(burnWritingPhase());
+    showPhase(burnWritingPhase(), 5 + (percent * 95) / 100);
 }
 
 void Workbench::finishProgramming(const std::optional<DeviceInfo>& foundAgain)
 {
-    if (window)
-        window->showProgress(100);
     rest();
     takeGadgetFoundAgain(foundAgain);
-    if (window)
-        window->showPhase(burnDonePhase());
+    showPhase(burnDonePhase(), 100);
     logLine(burnDoneLogLine());
     showAutoClosingSuccess(burnDonePhase(), burnSuccessMessage(foundAgain.has_value()));
 }
@@ -131,10 +122,7 @@ void Workbench::showWriteFailure(const WriteFailure& failure)
 {
     const auto texts = burnFailureTexts(failure);
     // The bar's phase has ended; the short form stays on the phase line until the next action.
-    if (window) {
-        window->showProgress(0);
-        window->showPhase(texts.phase);
-    }
+    showPhase(texts.phase, 0);
     const auto details = QString::fromStdString(failure.details);
     logLine(burnFailureLogLine(texts));
     if (!details.trimmed().isEmpty())
@@ -160,8 +148,7 @@ void Workbench::burnTargetChanged(const std::optional<DeviceInfo>& current)
         device = current;
         refreshDevicePresentation();
         updateControlStates();
-        if (window)
-            window->showPhase(gadgetChangedPhase());
+        showPhase(gadgetChangedPhase(), 0);
     } else {
         showGadgetGone();
     }

@@ -55,10 +55,7 @@ void Workbench::startScan(bool forUser)
 
 void Workbench::announceUserScan()
 {
-    if (!window)
-        return;
-    window->showPhase(scanningPhase());
-    window->showProgress(0);
+    showPhase(scanningPhase(), 0);
 }
 
 void Workbench::scanSucceeded(const DeviceInfo& info, bool forUser)
@@ -69,8 +66,10 @@ void Workbench::scanSucceeded(const DeviceInfo& info, bool forUser)
         rest();
     else
         updateControlStates();
-    if (forUser && window)
-        window->showPhase(scanDonePhase());
+    // A silent scan that finds the gadget again also replaces a phase that says it is
+    // missing, so that the phase never contradicts the status line.
+    if (forUser || phaseSaysNoGadget())
+        showPhase(scanDonePhase(), 0);
     logLine(deviceDetectionLogLine(info));
     if (!info.isSupportedScreen() && forUser)
         showAlert({ AlertStyle::warning, deviceMismatchTitle(), deviceMismatchExplanation() });
@@ -93,11 +92,10 @@ void Workbench::showDisconnected(const QString& detail, const std::optional<QStr
 {
     const bool wasKnown = device.has_value();
     device.reset();
-    if (window) {
+    if (window)
         window->showDevice(deviceDisconnectedStatus(), DeviceLook::disconnected, detail);
-        if (phase)
-            window->showPhase(*phase);
-    }
+    if (phase)
+        showPhase(*phase, 0);
     updateControlStates();
     if (wasKnown && logIfChanged)
         logLine(deviceGoneLogLine());
@@ -124,6 +122,11 @@ void Workbench::refreshDevicePresence()
     std::error_code error;
     if (!std::filesystem::exists(device->port, error))
         showGadgetGone();
+}
+
+bool Workbench::phaseSaysNoGadget() const
+{
+    return phase_ == deviceGonePhase() || phase_ == noDeviceFound() || phase_ == scanFailedTitle();
 }
 
 void Workbench::showGadgetGone()

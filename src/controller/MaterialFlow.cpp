@@ -3,6 +3,7 @@
 #include "ControlRules.h"
 #include "ConversionJob.h"
 #include "core/ScreenProfile.h"
+#include "texts/ShownName.h"
 #include "texts/Texts.h"
 
 namespace zt3 {
@@ -10,12 +11,17 @@ namespace zt3 {
 namespace {
     constexpr long long frameIntervalMs = 100;
 
+    QString shownFileName(const std::filesystem::path& source)
+    {
+        return shownName(QString::fromStdString(source.filename().string()));
+    }
+
     QString describe(const std::filesystem::path& source, const PictureInfo& info, const ScreenProfile& profile)
     {
         const QString kind = info.isAnimated
             ? animatedMaterialKind(static_cast<long long>(info.frameCount), info.duration)
             : stillMaterialKind(profile.frameCount);
-        return materialSummary(QString::fromStdString(source.filename().string()), info.size.width, info.size.height,
+        return materialSummary(shownFileName(source), info.size.width, info.size.height,
             kind, profile.frameCount, profile.width, profile.height, frameIntervalMs, profile.byteCount());
     }
 }
@@ -55,9 +61,9 @@ void Workbench::noteRefusedMaterial()
     if (!window)
         return;
     if (activity_ == Activity::confirming)
-        window->showPhase(refusedWhileConfirmingPhase());
+        showPhase(refusedWhileConfirmingPhase(), 0);
     else if (openAlerts_ > 0)
-        window->showPhase(refusedWhileAlertPhase());
+        showPhase(refusedWhileAlertPhase(), 0);
 }
 
 void Workbench::startConversion(const std::filesystem::path& source, const std::string& ffmpeg)
@@ -65,14 +71,16 @@ void Workbench::startConversion(const std::filesystem::path& source, const std::
     preparedPath.reset();
     preparedFrameIntervalMs.reset();
     orientedPreviewPaths.clear();
-    if (window)
+    preparedName_.clear();
+    // The old material is gone: its preview and its description go with it, so that a
+    // failed conversion leaves no line describing a file that is no longer prepared.
+    if (window) {
         window->clearPreview();
+        window->clearMaterial();
+    }
 
     moveTo(Activity::converting);
-    if (window) {
-        window->showPhase(convertingPhase());
-        window->showProgress(3);
-    }
+    showPhase(convertingPhase(), 3);
     logLine(conversionStartLogLine(QString::fromStdString(source.filename().string())));
 
     auto* job = new ConversionJob({ source, workspaceDirectory(), ffmpeg, ScreenProfile::st7735_096 }, this);
@@ -95,18 +103,15 @@ void Workbench::finishConversion(const std::filesystem::path& source, const Conv
 {
     const auto& profile = ScreenProfile::st7735_096;
     preparedPath = material.raw;
-    preparedName_ = QString::fromStdString(source.filename().string());
+    preparedName_ = shownFileName(source);
     preparedFrameIntervalMs = frameIntervalMs;
     previewPath = material.preview;
     orientedPreviewPaths = material.orientedPreviews;
     applyPreviewOrientation();
-    if (window) {
-        window->showMaterial(describe(source, material.info, profile));
-        window->showProgress(0);
-    }
-    rest();
     if (window)
-        window->showPhase(convertedPhase());
+        window->showMaterial(describe(source, material.info, profile));
+    rest();
+    showPhase(convertedPhase(), 0);
     logLine(conversionDoneLogLine(profile.frameCount, profile.width, profile.height, frameIntervalMs));
 }
 

@@ -66,6 +66,10 @@ void Workbench::applicationDidFinishLaunching()
     window->show();
     window->raise();
     window->activateWindow();
+    // Set before anything can disable a control: a file named on the command line starts
+    // converting at once, and the focus then comes back here when the conversion ends,
+    // instead of nowhere.
+    window->focusFirstControl();
     scanDevice(nullptr);
     watch_->startTicking();
     auto* nodes = new SerialPortWatch(serialNodeFolder, unknownGadgetLookPeriod, watch_);
@@ -227,14 +231,24 @@ void Workbench::fail(const QString& description, const QString& details)
 {
     if (isBusy(activity_))
         rest();
-    if (window)
-        window->showPhase(failedPhase());
+    showPhase(failedPhase(), 0);
     // A tool's whole output can run to thousands of lines: the log gets the excerpt that
     // the alert shows, and the alert keeps the whole text behind its details button.
     logLine(errorLogLine(alertExcerpt(description)));
     Alert alert { AlertStyle::critical, failedTitle(), description };
     alert.details = details;
     showAlert(alert);
+}
+
+void Workbench::showPhase(const QString& phase, double progress)
+{
+    // The bar belongs to the phase beside it: a new phase brings its own value, so a bar
+    // left full or half-way never stands beside a phase that it does not measure.
+    phase_ = phase;
+    if (!window)
+        return;
+    window->showProgress(progress);
+    window->showPhase(phase);
 }
 
 std::optional<std::string> Workbench::ffmpegPath() const

@@ -120,6 +120,8 @@ private:
     // Idle, or scanning while the user's scan still runs.
     void rest();
     void updateControlStates();
+    // The phase line and the bar beside it, always set together.
+    void showPhase(const QString& phase, double progress);
     int showAlert(const Alert& alert);
     DeviceToolCommand deviceTool() const;
     void connectWindow();
@@ -133,6 +135,8 @@ private:
     void showGadgetGone();
     void showDisconnected(const QString& detail, const std::optional<QString>& phase, bool logIfChanged);
     void refreshDevicePresentation();
+    // The phase line tells that no gadget is there (gone, not found, no tool to ask).
+    bool phaseSaysNoGadget() const;
 
     // Material.
     void startConversion(const std::filesystem::path& source, const std::string& ffmpeg);
@@ -173,6 +177,7 @@ private:
     Activity activity_ = Activity::idle;
     int openAlerts_ = 0;
     bool earlierWriteRuns_ = false;
+    QString phase_; // what the phase line shows
     std::optional<DeviceInfo> device;
     std::optional<std::filesystem::path> preparedPath;
     QString preparedName_; // the picture's file name, as the material line shows it

@@ -9,6 +9,9 @@ namespace zt3 {
 
 namespace {
     constexpr const char* detailSeparator = "  ·  ";
+    // The whole uid, as far as any gadget's goes; the window elides the line where it
+    // does not fit, and its accessible name keeps all of it.
+    constexpr std::size_t shownUidCharacters = 64;
 
     std::string controllerLabelBytes(const DeviceInfo& device)
     {
@@ -43,7 +46,7 @@ QString deviceDetailLine(const DeviceInfo& device)
     const std::string separator = detailSeparator;
     return QString::fromStdString(device.shownPort() + separator + "QRV" + device.shownFirmware() + separator
         + std::to_string(device.width) + "×" + std::to_string(device.height) + separator
-        + controllerLabelBytes(device) + storedAnimation(device) + separator + "UID " + device.shownUid() + "…");
+        + controllerLabelBytes(device) + storedAnimation(device) + separator + "UID " + displayText(device.uid, shownUidCharacters));
 }
 
 QString deviceDetectionLogLine(const DeviceInfo& device)

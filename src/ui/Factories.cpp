@@ -6,6 +6,7 @@
 #include "ThemedButton.h"
 #include "texts/Texts.h"
 
+#include <QAccessibleWidget>
 #include <QFrame>
 #include <QLabel>
 #include <QPainter>
@@ -28,6 +29,20 @@ namespace {
             strokeInsetFrame(painter, rect(), 1, 2, Theme::foreground());
         }
     };
+
+    // Screen readers take a plain frame for a window frame. A section is a grouping named
+    // by its title; a rule is a separator.
+    QAccessibleInterface* frameAccessibleFactory(const QString& className, QObject* object)
+    {
+        if (className != QLatin1String("QFrame"))
+            return nullptr;
+        if (auto* box = dynamic_cast<SectionBox*>(object))
+            return new QAccessibleWidget(box, QAccessible::Grouping);
+        auto* frame = qobject_cast<QFrame*>(object);
+        if (frame && (frame->frameShape() == QFrame::HLine || frame->frameShape() == QFrame::VLine))
+            return new QAccessibleWidget(frame, QAccessible::Separator);
+        return nullptr;
+    }
 
     constexpr int boxInset = 14;
     constexpr int headingSpacing = 12;
@@ -58,6 +73,8 @@ QPushButton* button(const QString& title, QObject* target, std::function<void(QO
 
 QFrame* makeBox(const QString& title, QWidget* content)
 {
+    static const bool accessibleInstalled = (QAccessible::installFactory(frameAccessibleFactory), true);
+    Q_UNUSED(accessibleInstalled);
     auto* box = new SectionBox;
     // Kept for assistive tools only; what the box shows is the heading label below.
     box->setAccessibleName(title);

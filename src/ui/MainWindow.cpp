@@ -3,18 +3,26 @@
 #include "MainWindowSections.h"
 #include "PreviewImageView.h"
 #include "ProgressValue.h"
+#include "ScreenFit.h"
 #include "Theme.h"
 #include "ThemedPopUpButton.h"
 #include "core/Version.h"
 #include "texts/Texts.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QCloseEvent>
 #include <QDropEvent>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMimeData>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
+#include <QTimer>
+#include <QVBoxLayout>
 #include <QShortcut>
 
 namespace zt3 {
@@ -29,6 +37,15 @@ namespace {
         if (urls.size() != 1 || !urls.front().isLocalFile())
             return std::nullopt;
         return urls.front().toLocalFile();
+    }
+
+    // The window is a window to assistive tools, not a filler inside one.
+    QAccessibleInterface* windowAccessibleFactory(const QString& className, QObject* object)
+    {
+        if (className == QLatin1String(MainWindow::staticMetaObject.className()))
+            if (auto* window = qobject_cast<MainWindow*>(object))
+                return new QAccessibleWidget(window, QAccessible::Window);
+        return nullptr;
     }
 
     QColor colourOf(DeviceLook look)
@@ -49,25 +66,81 @@ MainWindow::MainWindow(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
               | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
 {
+    static const bool accessibleInstalled = (QAccessible::installFactory(windowAccessibleFactory), true);
+    Q_UNUSED(accessibleInstalled);
     // The window and its alerts look the same whatever the desktop's theme.
     applyLightAppearance();
     setWindowTitle(mainWindowTitle(QLatin1String(programVersion)));
-    setFixedSize(980, 740);
     auto ground = palette();
     ground.setColor(QPalette::Window, Theme::background());
     setPalette(ground);
     setAutoFillBackground(true);
     setAcceptDrops(true);
     controls_.window = this;
-    buildWindowTree(this, controls_);
-    if (const auto* screen = QGuiApplication::primaryScreen()) {
-        auto frame = frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    buildWindowTree(this, pageInScrollArea(), controls_);
+    fitToScreen();
 
     auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
     connect(quit, &QShortcut::activated, this, &MainWindow::quitRequested);
+}
+
+QWidget* MainWindow::pageInScrollArea()
+{
+    // The page keeps its designed size; where the screen is smaller (a large font setting
+    // scales the whole window up), the window shows what fits and the page scrolls, so
+    // that every text stays whole and reachable.
+    auto* page = new QWidget;
+    page->setFixedSize(pageSize);
+    page->setAutoFillBackground(true);
+    scrollArea_ = new QScrollArea;
+    scrollArea_->setFrameShape(QFrame::NoFrame);
+    scrollArea_->setFocusPolicy(Qt::NoFocus);
+    scrollArea_->setWidget(page);
+    page_ = page;
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(scrollArea_);
+    return page;
+}
+
+void MainWindow::fitToScreen()
+{
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen) {
+        setFixedSize(pageSize);
+        return;
+    }
+    const QRect available = screen->availableGeometry();
+    const QSize frame = frameExtent();
+    fittedFrame_ = frame;
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scrollArea_);
+    setFixedSize(fittedWindowSize(pageSize, available.size() - frame, bar));
+    QRect placed(QPoint(), size() + frame);
+    placed.moveCenter(available.center());
+    // Never above or left of the free area: the title bar stays reachable.
+    move(std::max(placed.left(), available.left()), std::max(placed.top(), available.top()));
+}
+
+bool MainWindow::event(QEvent* event)
+{
+    // The frame's size is known only once the window manager has framed the window, which
+    // moves it: fitted again whenever the frame turns out other than the one fitted for.
+    if ((event->type() == QEvent::Show || event->type() == QEvent::Move) && frameExtent() != fittedFrame_)
+        QTimer::singleShot(0, this, [this] {
+            if (frameExtent() != fittedFrame_)
+                fitToScreen();
+        });
+    return QWidget::event(event);
+}
+
+QSize MainWindow::frameExtent() const
+{
+    return frameGeometry().size() - size();
+}
+
+void MainWindow::focusFirstControl()
+{
+    controls_.scanButton->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 int MainWindow::orientationIndex() const
@@ -88,6 +161,12 @@ void MainWindow::showMaterial(const QString& description)
     controls_.materialDetailLabel->setText(description);
 }
 
+void MainWindow::clearMaterial()
+{
+    controls_.materialDetailLabel->clear();
+    controls_.materialDetailLabel->setVisible(false);
+}
+
 void MainWindow::showPreview(const QString& file)
 {
     controls_.previewView->setImageFile(file);
@@ -100,7 +179,12 @@ void MainWindow::clearPreview()
 
 void MainWindow::showPhase(const QString& phase)
 {
+    if (controls_.phaseLabel->text() == phase)
+        return;
     controls_.phaseLabel->setText(phase);
+    // The bar takes its accessible name from the phase line, which Qt cannot know.
+    QAccessibleEvent renamed(controls_.progress, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&renamed);
 }
 
 void MainWindow::showProgress(double value)

@@ -11,6 +11,7 @@ class QLabel;
 class QMimeData;
 class QProgressBar;
 class QPushButton;
+class QScrollArea;
 
 namespace zt3 {
 
@@ -45,7 +46,14 @@ class MainWindow : public QWidget {
 public:
     explicit MainWindow(QWidget* parent = nullptr);
 
+    // The designed size of the window's content.
+    static constexpr QSize pageSize { 980, 740 };
+
     const MainWindowControls& controls() const { return controls_; }
+    // What the window shows, at its designed size; it scrolls where the screen is smaller.
+    QWidget* page() const { return page_; }
+    // Gives the keyboard focus to the first control of the window, as a launch does.
+    void focusFirstControl();
     // The orientation pop-up's selected item, -1 when there is none.
     int orientationIndex() const;
 
@@ -56,8 +64,11 @@ public slots:
     void showDevice(const QString& status, DeviceLook look, const QString& detail);
     // The material line, made visible.
     void showMaterial(const QString& description);
+    // The material line, emptied and hidden: no material is prepared.
+    void clearMaterial();
     void showPreview(const QString& file);
     void clearPreview();
+    // The phase line; the progress bar, which is named after it, is renamed with it.
     void showPhase(const QString& phase);
     void showProgress(double value);
     // Disabling the focused control pushes the focus on to the next one (or nowhere);
@@ -78,14 +89,24 @@ signals:
     void quitRequested(); // Ctrl+Q
 
 protected:
+    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
 private:
+    QWidget* pageInScrollArea();
+    // The window's size and place on its screen: the whole page when it fits, else what
+    // fits with the page scrolling; centred, and never above the free area.
+    void fitToScreen();
+    // How much the window manager's frame adds to the window, each way.
+    QSize frameExtent() const;
     void setControlEnabled(QWidget* control, bool enabled);
 
     MainWindowControls controls_;
+    QScrollArea* scrollArea_ = nullptr;
+    QWidget* page_ = nullptr;
+    QSize fittedFrame_; // the frame's extent that the size was fitted for
     // The control that lost the focus by being disabled, and where the focus went then.
     QPointer<QWidget> focusOwner_;
     QPointer<QWidget> focusTakenBy_;

@@ -121,6 +121,10 @@ namespace {
         statusRow->setMinimumWidth(850);
         controls.deviceDetailLabel
             = statusLine(label(connectDeviceHint(), 13, QFont::Normal, Theme::secondaryText()));
+        // One line whatever the gadget reports: a long port or uid loses its middle on
+        // screen, never the row below.
+        if (auto* plain = qobject_cast<PlainTextLabel*>(controls.deviceDetailLabel))
+            plain->setElidedInTheMiddle(true);
 
         auto* content = new QWidget;
         auto* layout = bareLayout<QVBoxLayout>(content, 6);
@@ -222,19 +226,19 @@ namespace {
     }
 }
 
-void buildWindowTree(MainWindow* window, MainWindowControls& controls)
+void buildWindowTree(MainWindow* window, QWidget* page, MainWindowControls& controls)
 {
     // The column keeps the height of its rows; what is left below it stays empty paper.
     // The window manager draws the title bar outside the content here, so the column
     // starts as far from the top as from the sides. Its rows stand closer than the
     // sections' own insets: a five-line material description (a long file name) has to
     // fit whole in the fixed height.
-    auto* page = bareLayout<QVBoxLayout>(window, 0);
-    page->setContentsMargins(pageInset, pageInset, pageInset, pageBottomInset);
+    auto* pageLayout = bareLayout<QVBoxLayout>(page, 0);
+    pageLayout->setContentsMargins(pageInset, pageInset, pageInset, pageBottomInset);
     auto* column = new QVBoxLayout;
     column->setSpacing(rowSpacing);
-    page->addLayout(column);
-    page->addStretch(1);
+    pageLayout->addLayout(column);
+    pageLayout->addStretch(1);
 
     column->addWidget(headerRow());
     column->addWidget(separator());

@@ -84,13 +84,34 @@ PlainTextLabel::PlainTextLabel(const QString& text, QWidget* parent)
     setTextInteractionFlags(Qt::NoTextInteraction);
 }
 
-qreal PlainTextLabel::layOut(qreal width, QPainter* painter, QPointF origin) const
+void PlainTextLabel::setElidedInTheMiddle(bool elided)
+{
+    elided_ = elided;
+    updateGeometry();
+    update();
+}
+
+QString PlainTextLabel::lineText(qreal width) const
 {
     QString lines = text();
-    lines.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    if (!elided_)
+        return lines.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    lines.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return QFontMetricsF(font()).elidedText(lines, Qt::ElideMiddle, std::max<qreal>(width, 1));
+}
+
+QString PlainTextLabel::shownText() const
+{
+    const QRect area = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+    return lineText(area.width());
+}
+
+qreal PlainTextLabel::layOut(qreal width, QPainter* painter, QPointF origin) const
+{
+    const QString lines = lineText(width);
     QTextLayout layout(lines, font());
     QTextOption option(alignment() & Qt::AlignHorizontal_Mask);
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setWrapMode(elided_ ? QTextOption::NoWrap : QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
 
     const QFontMetricsF metrics(font());

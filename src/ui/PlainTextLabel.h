@@ -25,6 +25,14 @@ public:
     void setStatusLine(bool statusLine) { statusLine_ = statusLine; }
     bool isStatusLine() const { return statusLine_; }
 
+    // Kept to one line: a text that does not fit loses characters in its middle, shown as
+    // "…", so that its beginning and its end stay readable. Its accessible name is still
+    // the whole text.
+    void setElidedInTheMiddle(bool elided);
+    bool isElidedInTheMiddle() const { return elided_; }
+    // The text as drawn at the label's present width.
+    QString shownText() const;
+
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -37,7 +45,10 @@ private:
     // Returns the height of the lines.
     qreal layOut(qreal width, QPainter* painter = nullptr, QPointF origin = {}) const;
 
+    QString lineText(qreal width) const;
+
     bool statusLine_ = false;
+    bool elided_ = false;
 };
 
 } // namespace zt3

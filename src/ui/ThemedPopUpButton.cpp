@@ -4,6 +4,7 @@
 #include "ChoicePanel.h"
 #include "Theme.h"
 
+#include <QAccessibleValueInterface>
 #include <QAccessibleWidget>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -11,6 +12,7 @@
 #include <QPolygonF>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 
 namespace zt3 {
@@ -32,12 +34,54 @@ namespace {
     // value, whose press (and show-menu) action opens the choice panel, offered only while
     // the pop-up is enabled. While the panel shows, it is the one child: a list of the
     // choices.
-    class PopUpAccessible : public QAccessibleWidget {
+    //
+    // Screen readers over AT-SPI read a closed combo box's choice from its text or its
+    // value, so the choice is offered as both: read-only text, and the item's index among
+    // the items as value.
+    class PopUpAccessible : public QAccessibleWidget,
+                            public QAccessibleTextInterface,
+                            public QAccessibleValueInterface {
     public:
         explicit PopUpAccessible(ThemedPopUpButton* popUp)
             : QAccessibleWidget(popUp, QAccessible::ComboBox)
         {
         }
+
+        void* interface_cast(QAccessible::InterfaceType type) override
+        {
+            if (type == QAccessible::TextInterface)
+                return static_cast<QAccessibleTextInterface*>(this);
+            if (type == QAccessible::ValueInterface)
+                return static_cast<QAccessibleValueInterface*>(this);
+            return QAccessibleWidget::interface_cast(type);
+        }
+
+        // The choice as read-only text.
+        QString text(int start, int end) const override { return popUp()->currentText().mid(start, end - start); }
+        int characterCount() const override { return int(popUp()->currentText().size()); }
+        void selection(int, int* start, int* end) const override { *start = *end = 0; }
+        int selectionCount() const override { return 0; }
+        void addSelection(int, int) override { }
+        void removeSelection(int) override { }
+        void setSelection(int, int, int) override { }
+        int cursorPosition() const override { return 0; }
+        void setCursorPosition(int) override { }
+        QRect characterRect(int) const override { return {}; }
+        int offsetAtPoint(const QPoint&) const override { return -1; }
+        void scrollToSubstring(int, int) override { }
+        QString attributes(int, int* start, int* end) const override
+        {
+            *start = 0;
+            *end = characterCount();
+            return {};
+        }
+
+        // The choice's index as value; it is changed through the panel only.
+        QVariant currentValue() const override { return popUp()->currentIndex(); }
+        void setCurrentValue(const QVariant&) override { }
+        QVariant maximumValue() const override { return std::max(0, popUp()->count() - 1); }
+        QVariant minimumValue() const override { return 0; }
+        QVariant minimumStepSize() const override { return 1; }
 
         QString text(QAccessible::Text kind) const override
         {

@@ -1,4 +1,5 @@
 #include "FlowsHarness.h"
+#include "support/AccessibleEventSpy.h"
 
 #include "ui/ProgressValue.h"
 #include "controller/TerminationSignals.h"
@@ -68,7 +69,7 @@ namespace {
     QString confirmationFor(const QString& pictureName, const QString& orientationLabel)
     {
         return QStringLiteral("程序将直接覆盖当前动画，不备份原素材。\n\n设备：ZT-3 · 0.96寸160×80 ST7735\n素材：")
-            + pictureName + QStringLiteral("\n方向补偿：") + orientationLabel
+            + QChar(0x2068) + pictureName + QChar(0x2069) + QStringLiteral("\n方向补偿：") + orientationLabel
             + QStringLiteral("\n\n极速写入会逐页等待主板确认并跳过写后回读。修改 Flash 第 0–3599 "
                              "页并维护0xFFE00动画布局，不修改屏幕驱动或MCU固件。过程中请勿拔线、休眠或关闭程序。\n\n确认继续吗？");
     }
@@ -309,6 +310,22 @@ namespace {
         QTest::qWait(3000);
         EXPECT_TRUE(second && second->isVisible());
         EXPECT_TRUE(QTest::qWaitFor([&] { return !second || !second->isVisible(); }, 2500));
+    }
+
+    TEST_F(SuccessNotice, StaysUntilDismissedWhileAScreenReaderListens)
+    {
+        AccessibleEventSpy screenReader;
+        ASSERT_TRUE(AccessibleEventSpy::active());
+        auto& delegate = *controller;
+        delegate.buildWindow();
+        delegate.controls().window->show();
+        delegate.showAutoClosingSuccess(QStringLiteral("完成"), QStringLiteral("好了"));
+        QPointer<QMessageBox> notice = visibleNotices(*controller).at(0);
+        EXPECT_EQ(notice->informativeText(), QStringLiteral("好了"));
+        QTest::qWait(5600);
+        ASSERT_TRUE(notice && notice->isVisible());
+        QTest::mouseClick(onlyButton(notice), Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !notice || !notice->isVisible(); }, 1000));
     }
 
 } // namespace

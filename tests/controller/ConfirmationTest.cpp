@@ -110,7 +110,7 @@ namespace {
         ASSERT_EQ(alerts.size(), 1u) << "a refusal is a note, never a second alert";
         EXPECT_EQ(conversionsStarted(logLines()), 1);
         EXPECT_EQ(controller->state().preparedPath, preparedBefore);
-        EXPECT_TRUE(controller->controls().materialDetailLabel->text().startsWith(QStringLiteral("quarters.gif\n")));
+        EXPECT_TRUE(controller->controls().materialDetailLabel->text().startsWith(QStringLiteral("\u2068quarters.gif\u2069\n")));
         EXPECT_EQ(controller->controls().phaseLabel->text(), QStringLiteral("完成"));
         EXPECT_TRUE(flashAnimation() == onScreen) << "the flash holds another image than the one on screen";
     }

@@ -9,7 +9,8 @@
 
 int main(int argc, char** argv)
 {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // A 1920 × 1080 screen, as ctest gives it (tests/CMakeLists.txt).
+    ::setenv("QT_QPA_PLATFORM", "offscreen:configfile=" ZT3_SOURCE_DIR "/tests/offscreen-screen.json", 0);
     ::testing::InitGoogleTest(&argc, argv);
     QApplication application(argc, argv);
     return RUN_ALL_TESTS();

@@ -28,5 +28,55 @@ namespace {
         EXPECT_TRUE(controller->controls().chooseButton->hasFocus());
     }
 
+    TEST_F(FlowTest, ALaunchWithAFileGivesTheFirstControlTheFocusOnceTheConversionEnds)
+    {
+        // As the launch does it: the file is opened before the window is first activated.
+        const auto picture = makeQuarterPNG();
+        launch();
+        ASSERT_TRUE(controller->openPicture(picture));
+        auto* window = controller->controls().window;
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window, 10000));
+        ASSERT_TRUE(waitUntilIdle());
+        EXPECT_EQ(window->focusWidget(), controller->controls().scanButton);
+    }
+
+    // Where the keyboard user left the focus, and where it is after the gadget goes and
+    // after it comes back.
+    struct GadgetFocusCase {
+        const char* label;
+        QWidget* (*control)(const MainWindowControls&);
+        bool movesWhileGone; // only a control that the gadget's absence disables
+    };
+
+    void PrintTo(const GadgetFocusCase& focus, std::ostream* out) { *out << focus.label; }
+
+    class GadgetFocus : public FlowTest, public ::testing::WithParamInterface<GadgetFocusCase> { };
+
+    TEST_P(GadgetFocus, StaysWhereTheUserLeftIt)
+    {
+        prepare();
+        auto* window = controller->controls().window;
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window, 10000));
+        QWidget* left = GetParam().control(controller->controls());
+        left->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(window->focusWidget(), left);
+
+        unplug();
+        ASSERT_TRUE(waitFor([this] { return !controller->state().device; }, 10000));
+        EXPECT_EQ(window->focusWidget() != left, GetParam().movesWhileGone);
+        plug({ QStringLiteral("--uid"), QString::fromStdString(uid) });
+        ASSERT_TRUE(waitFor([this] { return controller->state().device.has_value(); }, 20000));
+        EXPECT_EQ(window->focusWidget(), left);
+    }
+
+    INSTANTIATE_TEST_SUITE_P(Controls, GadgetFocus,
+        ::testing::Values( //
+            GadgetFocusCase { "Scan", [](const MainWindowControls& c) -> QWidget* { return c.scanButton; }, false },
+            GadgetFocusCase { "Choose", [](const MainWindowControls& c) -> QWidget* { return c.chooseButton; }, false },
+            GadgetFocusCase { "Orientation", [](const MainWindowControls& c) -> QWidget* { return c.orientationPopup; }, false },
+            GadgetFocusCase { "Burn", [](const MainWindowControls& c) -> QWidget* { return c.burnButton; }, true }),
+        [](const auto& info) { return std::string(info.param.label); });
+
 } // namespace
 } // namespace zt3::testing

@@ -21,7 +21,7 @@ namespace {
     using ::testing::ElementsAre;
     using ::testing::StartsWith;
 
-    const QString quarterDetail = QStringLiteral("quarters.gif\n源尺寸 480×270  ·  GIF · 源帧数 50 · 周期 5.00 秒\n"
+    const QString quarterDetail = QStringLiteral("\u2068quarters.gif\u2069\n源尺寸 480×270  ·  GIF · 源帧数 50 · 周期 5.00 秒\n"
                                                  "输出 36 帧  ·  160×80  ·  每帧 100 ms  ·  921600 字节");
 
     // The colour in the top left quarter of the preview for each orientation of the quarters
@@ -97,7 +97,7 @@ namespace {
         launch();
         convert(makeQuarterPNG());
         EXPECT_EQ(controller->controls().materialDetailLabel->text(),
-            QStringLiteral("quarters.png\n源尺寸 480×270  ·  静态图片 · 复制为 36 帧\n"
+            QStringLiteral("\u2068quarters.png\u2069\n源尺寸 480×270  ·  静态图片 · 复制为 36 帧\n"
                            "输出 36 帧  ·  160×80  ·  每帧 100 ms  ·  921600 字节"));
         // No gadget is known, so the material alone does not enable the burn.
         EXPECT_FALSE(controller->controls().burnButton->isEnabled());
@@ -188,7 +188,7 @@ namespace {
         EXPECT_EQ(filesIn(workspace() / "generated").size(), 5u);
     }
 
-    TEST_F(MaterialFlow, AFailedConversionAfterASuccessDropsTheMaterialButKeepsTheOldText)
+    TEST_F(MaterialFlow, AFailedConversionAfterASuccessDropsTheMaterialAndItsDescription)
     {
         plug();
         launch();
@@ -202,7 +202,7 @@ namespace {
         EXPECT_EQ(alerts[0].message, QStringLiteral("操作失败"));
         EXPECT_FALSE(alerts[0].informativeText.isEmpty());
         EXPECT_EQ(delegate.controls().phaseLabel->text(), QStringLiteral("失败"));
-        EXPECT_EQ(progressValue(delegate.controls().progress), 3);
+        EXPECT_EQ(progressValue(delegate.controls().progress), 0);
         EXPECT_FALSE(delegate.state().preparedPath);
         EXPECT_FALSE(delegate.state().preparedFrameIntervalMs);
         EXPECT_TRUE(delegate.state().orientedPreviewPaths.empty());
@@ -210,7 +210,9 @@ namespace {
         EXPECT_FALSE(delegate.controls().previewView->hasImage());
         EXPECT_FALSE(delegate.controls().burnButton->isEnabled());
         EXPECT_TRUE(delegate.controls().chooseButton->isEnabled());
-        EXPECT_EQ(delegate.controls().materialDetailLabel->text(), quarterDetail);
+        // No line describes a file that is no longer prepared.
+        EXPECT_FALSE(delegate.controls().materialDetailLabel->isVisible());
+        EXPECT_TRUE(delegate.controls().materialDetailLabel->text().isEmpty());
     }
 
     // An orientation preview that cannot be written (a folder stands at its name, for

@@ -30,7 +30,7 @@ namespace {
         EXPECT_EQ(picks, 0) << "a drop never opens the file chooser";
         ASSERT_TRUE(controller->state().preparedPath.has_value());
         EXPECT_EQ(std::filesystem::file_size(*controller->state().preparedPath), 921'600u);
-        EXPECT_TRUE(controller->controls().materialDetailLabel->text().startsWith(QStringLiteral("dropped picture.png\n")));
+        EXPECT_TRUE(controller->controls().materialDetailLabel->text().startsWith(QStringLiteral("\u2068dropped picture.png\u2069\n")));
         EXPECT_TRUE(alerts.empty());
     }
 
@@ -47,7 +47,7 @@ namespace {
         ASSERT_TRUE(waitUntilIdle());
 
         EXPECT_EQ(conversionsStarted(logLines()), 1);
-        EXPECT_TRUE(controller->controls().materialDetailLabel->text().startsWith(QStringLiteral("first.gif\n")));
+        EXPECT_TRUE(controller->controls().materialDetailLabel->text().startsWith(QStringLiteral("\u2068first.gif\u2069\n")));
     }
 
     struct RefusedDrag {

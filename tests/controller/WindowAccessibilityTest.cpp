@@ -2,8 +2,11 @@
 // after the phase, the status lines as status bars, and every change of them told.
 #include "ControllerHarness.h"
 #include "support/AccessibleEventSpy.h"
+#include "WindowLayoutSupport.h"
+#include "ui/PlainTextLabel.h"
 #include "ui/PreviewImageView.h"
 
+#include <QAccessibleTextInterface>
 #include <QAccessibleValueInterface>
 #include <QLabel>
 #include <QProgressBar>
@@ -58,6 +61,23 @@ namespace {
             EXPECT_EQ(accessible->role(), QAccessible::StatusBar);
             EXPECT_EQ(accessible->text(QAccessible::Name), line->text());
         }
+        // The closed pop-up's choice as text and as value, which AT-SPI hands on.
+        ASSERT_NE(popUp->textInterface(), nullptr);
+        EXPECT_EQ(popUp->textInterface()->text(0, popUp->textInterface()->characterCount()),
+            QStringLiteral("不补偿（原始数据）"));
+        ASSERT_NE(popUp->valueInterface(), nullptr);
+        EXPECT_EQ(popUp->valueInterface()->currentValue().toInt(), 0);
+        EXPECT_EQ(popUp->valueInterface()->maximumValue().toInt(), 3);
+        controller->controls().orientationPopup->setCurrentIndex(2);
+        EXPECT_EQ(popUp->textInterface()->text(0, popUp->textInterface()->characterCount()), QStringLiteral("左右镜像"));
+        EXPECT_EQ(popUp->valueInterface()->currentValue().toInt(), 2);
+
+        // The window is a window, each section a grouping named by its title.
+        EXPECT_EQ(accessibleOf(controller->controls().window)->role(), QAccessible::Window);
+        auto* previewSection = accessibleOf(controller->controls().previewBox);
+        EXPECT_EQ(previewSection->role(), QAccessible::Grouping);
+        EXPECT_EQ(previewSection->text(QAccessible::Name), QStringLiteral("03 / 输出预览（160 × 80）"));
+
         auto* heading = accessibleOf(controller->controls().previewBox->findChild<QLabel*>());
         EXPECT_EQ(heading->role(), QAccessible::StaticText);
         EXPECT_EQ(heading->text(QAccessible::Name), QStringLiteral("03 / 输出预览（160 × 80）"));
@@ -73,6 +93,9 @@ namespace {
         EXPECT_EQ(spy.namesOf(controller->controls().phaseLabel),
             (QStringList { QStringLiteral("正在检测设备…"), QStringLiteral("未检测到设备") }));
         EXPECT_EQ(spy.namesOf(controller->controls().statusLabel), QStringList { QStringLiteral("● 设备未连接") });
+        // The bar, named after the phase, is renamed with it.
+        EXPECT_EQ(spy.namesOf(controller->controls().progress),
+            (QStringList { QStringLiteral("正在检测设备…"), QStringLiteral("未检测到设备") }));
         EXPECT_EQ(
             accessibleOf(controller->controls().progress)->text(QAccessible::Name), QStringLiteral("未检测到设备"));
         EXPECT_EQ(alerts.size(), 1u);
@@ -83,6 +106,35 @@ namespace {
         ASSERT_TRUE(waitForScanToEnd());
         EXPECT_TRUE(spy.namesOf(controller->controls().phaseLabel).isEmpty());
         EXPECT_TRUE(spy.namesOf(controller->controls().statusLabel).isEmpty());
+    }
+
+    TEST_F(WindowAccessibility, TheDeviceLineElidesItsMiddleOnlyWhenItDoesNotFitAndIsNamedWhole)
+    {
+        auto* line = qobject_cast<PlainTextLabel*>(controller->controls().deviceDetailLabel);
+        ASSERT_NE(line, nullptr);
+        const QString start = QStringLiteral("/dev/serial/by-id/usb-ZT3_Gadget_");
+        const QString end = QStringLiteral("UID ZT3A0C1E55D2F7B9046");
+        const QString shortLine = QStringLiteral("/dev/ttyACM0  ·  QRV1.4.2  ·  160×80  ·  ST7735S  ·  ") + end;
+        const QString longLine = start + QString(120, QLatin1Char('x')) + QStringLiteral("  ·  ") + end;
+
+        for (const QString& text : { shortLine, longLine }) {
+            SCOPED_TRACE(text.toStdString());
+            controller->controls().window->showDevice(QStringLiteral("● 设备已连接，可烧写"), DeviceLook::ready, text);
+            settleLayout();
+            const int oneLine = line->heightForWidth(line->width());
+            EXPECT_LE(oneLine, 2 * line->fontMetrics().height());
+            EXPECT_GE(line->height(), oneLine);
+            EXPECT_EQ(accessibleOf(line)->text(QAccessible::Name), text);
+            const QString shown = line->shownText();
+            if (text == shortLine) {
+                EXPECT_EQ(shown, text);
+                continue;
+            }
+            EXPECT_LE(line->fontMetrics().horizontalAdvance(shown), line->contentsRect().width());
+            EXPECT_TRUE(shown.startsWith(QStringLiteral("/dev/serial/"))) << shown.toStdString();
+            EXPECT_TRUE(shown.endsWith(end)) << shown.toStdString();
+            EXPECT_TRUE(shown.contains(QChar(0x2026)));
+        }
     }
 
 } // namespace

@@ -38,7 +38,7 @@ namespace {
         settleLayout();
         auto* detail = controller->controls().materialDetailLabel;
         ASSERT_TRUE(detail->isVisible());
-        ASSERT_TRUE(detail->text().startsWith(name));
+        ASSERT_TRUE(detail->text().startsWith(QChar(0x2068) + name));
         EXPECT_GE(detail->height(), detail->heightForWidth(detail->width()));
 
         const auto picture = controller->controls().window->grab().toImage();

@@ -54,7 +54,7 @@ namespace {
         // The outermost widget below the window that holds `widget`: a row of the main column.
         QWidget* rowOf(QWidget* widget) const
         {
-            while (widget->parentWidget() != controller->controls().window)
+            while (widget->parentWidget() != controller->controls().window->page())
                 widget = widget->parentWidget();
             return widget;
         }
@@ -170,7 +170,7 @@ namespace {
     {
         auto* window = controller->controls().window;
         auto rows = QList<QWidget*> {};
-        for (auto* child : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        for (auto* child : window->page()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
             if (child->isVisible())
                 rows.append(child);
         std::sort(rows.begin(), rows.end(), [this](auto* a, auto* b) { return place(a).top() < place(b).top(); });
@@ -317,7 +317,8 @@ namespace {
         EXPECT_TRUE(controller->controls().chooseButton->isEnabled());
         EXPECT_TRUE(controller->controls().scanButton->isEnabled());
         EXPECT_EQ(controller->controls().phaseLabel->text(), QStringLiteral("失败"));
-        EXPECT_EQ(controller->controls().progress->value(), 52);
+        // The bar measured the task that failed; it is empty beside "失败".
+        EXPECT_EQ(controller->controls().progress->value(), 0);
         ASSERT_EQ(alerts.size(), 1u);
         EXPECT_EQ(alerts[0].style, AlertStyle::critical);
         EXPECT_EQ(alerts[0].message, QStringLiteral("操作失败"));

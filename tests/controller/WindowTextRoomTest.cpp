@@ -71,7 +71,7 @@ namespace {
         ASSERT_TRUE(waitFor([this] { return controller->state().device.has_value(); }, 20000));
         const auto name = longChineseName(60);
         convert(makeQuarterGIF((name + QStringLiteral(".gif")).toStdString()));
-        ASSERT_TRUE(controller->controls().materialDetailLabel->text().startsWith(name));
+        ASSERT_TRUE(controller->controls().materialDetailLabel->text().startsWith(QChar(0x2068) + name));
         expectEveryTextWhole("after a conversion with a 60-character Chinese name");
         // The name, the source line and the output line: three lines of text at least.
         EXPECT_GE(controller->controls().materialDetailLabel->height(),

@@ -1,0 +1,122 @@
+// After each event that changes what the workbench knows (the gadget going or coming
+// back, a burn or a conversion failing), every line of the window tells the same story:
+// the phase, the status line, the material description, the preview and the bar.
+#include "FlowsHarness.h"
+
+#include "ui/PreviewImageView.h"
+#include "ui/ProgressValue.h"
+
+#include <QAccessible>
+#include <QLabel>
+#include <QPushButton>
+#include <QProgressBar>
+#include <QTest>
+
+namespace zt3::testing {
+namespace {
+
+    const QString connected = QStringLiteral("● 设备已连接，可烧写");
+    const QString disconnected = QStringLiteral("● 设备未连接");
+
+    struct Agreement {
+        const char* label;
+        QStringList gadget; // how the gadget behaves
+        // Run after the gadget is plugged, the workbench launched and a picture converted.
+        std::function<void(FlowTest&)> events;
+        QString phase;
+        QString status;
+        bool materialPrepared; // description and preview shown, burn possible if connected
+        double bar;
+    };
+
+    void PrintTo(const Agreement& agreement, std::ostream* out) { *out << agreement.label; }
+
+    class LinesAgree : public FlowTest, public ::testing::WithParamInterface<Agreement> {
+    public:
+        using FlowTest::plug;
+        using FlowTest::unplug;
+        using FlowTest::convert;
+        using FlowTest::makeTextFile;
+        using FlowTest::waitUntilIdle;
+        using FlowTest::waitFor;
+        using FlowTest::controller;
+
+        bool waitForPhase(const QString& phase)
+        {
+            return waitFor([&] { return controller->controls().phaseLabel->text() == phase; }, 20000);
+        }
+
+        void burn()
+        {
+            controller->burn(nullptr);
+            ASSERT_TRUE(waitUntilIdle());
+        }
+    };
+
+    TEST_P(LinesAgree, EveryLineDescribesTheSameState)
+    {
+        prepare(QStringList { QStringLiteral("--page-delay-ms"), QStringLiteral("1") } + GetParam().gadget);
+        GetParam().events(*this);
+
+        const auto& shown = controller->controls();
+        EXPECT_EQ(shown.phaseLabel->text(), GetParam().phase);
+        EXPECT_EQ(shown.statusLabel->text(), GetParam().status);
+        EXPECT_EQ(progressValue(shown.progress), GetParam().bar);
+        const bool prepared = GetParam().materialPrepared;
+        EXPECT_EQ(controller->state().preparedPath.has_value(), prepared);
+        EXPECT_EQ(shown.materialDetailLabel->isVisible(), prepared);
+        EXPECT_EQ(shown.materialDetailLabel->text().isEmpty(), !prepared);
+        EXPECT_EQ(shown.previewView->hasImage(), prepared);
+        EXPECT_EQ(shown.burnButton->isEnabled(), prepared && GetParam().status == connected);
+        // The bar is named after the phase beside it.
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(shown.progress)->text(QAccessible::Name), GetParam().phase);
+    }
+
+    INSTANTIATE_TEST_SUITE_P(Events, LinesAgree,
+        ::testing::Values(
+            Agreement { "Unplug", {},
+                [](FlowTest& test) {
+                    auto& t = static_cast<LinesAgree&>(test);
+                    t.unplug();
+                    ASSERT_TRUE(t.waitForPhase(QStringLiteral("设备已断开")));
+                },
+                QStringLiteral("设备已断开"), disconnected, true, 0 },
+            Agreement { "UnplugAfterABurn", {},
+                [](FlowTest& test) {
+                    auto& t = static_cast<LinesAgree&>(test);
+                    t.burn();
+                    ASSERT_EQ(progressValue(t.controller->controls().progress), 100);
+                    t.unplug();
+                    ASSERT_TRUE(t.waitForPhase(QStringLiteral("设备已断开")));
+                },
+                QStringLiteral("设备已断开"), disconnected, true, 0 },
+            Agreement { "Replug", {},
+                [](FlowTest& test) {
+                    auto& t = static_cast<LinesAgree&>(test);
+                    t.unplug();
+                    ASSERT_TRUE(t.waitForPhase(QStringLiteral("设备已断开")));
+                    t.plug();
+                    ASSERT_TRUE(t.waitFor([&] { return t.controller->state().device.has_value(); }, 20000));
+                },
+                QStringLiteral("设备检测完成"), connected, true, 0 },
+            Agreement { "BurnThatFails", { QStringLiteral("--fail-at-percent"), QStringLiteral("40") },
+                [](FlowTest& test) { static_cast<LinesAgree&>(test).burn(); },
+                QStringLiteral("主板停止响应（40%）"), connected, true, 0 },
+            Agreement { "ConversionThatFails", {},
+                [](FlowTest& test) {
+                    auto& t = static_cast<LinesAgree&>(test);
+                    t.convert(t.makeTextFile("broken.gif", "this is not a picture\n"));
+                },
+                QStringLiteral("失败"), connected, false, 0 },
+            Agreement { "ConversionThatFailsThenUnplug", {},
+                [](FlowTest& test) {
+                    auto& t = static_cast<LinesAgree&>(test);
+                    t.convert(t.makeTextFile("broken.gif", "this is not a picture\n"));
+                    t.unplug();
+                    ASSERT_TRUE(t.waitForPhase(QStringLiteral("设备已断开")));
+                },
+                QStringLiteral("设备已断开"), disconnected, false, 0 }),
+        [](const auto& info) { return std::string(info.param.label); });
+
+} // namespace
+} // namespace zt3::testing
