@@ -1,0 +1,236 @@
+#include "DecodedSource.h"
+
+#include "AnimationTimeline.h"
+#include "ExifOrientation.h"
+#include "Framing.h"
+#include "HeifStill.h"
+#include "Inspection.h"
+#include "IntermediateFile.h"
+#include "NetpbmReading.h"
+#include "core/AppError.h"
+#include "core/PlatformError.h"
+#include "devicelink/ProcessRunner.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <optional>
+
+namespace zt3 {
+
+namespace {
+    constexpr double stillPeriodSeconds = 3.6;
+    // All working pictures of one source together stay within this many pixels (4 bytes
+    // each), one picture within the smaller per-image limit.
+    constexpr std::int64_t workingPixelBudget = 24'000'000;
+    constexpr std::int64_t workingPixelsPerImage = 4'000'000;
+
+    // The images that the output frames show, each once and in file order, and for each
+    // output frame its place among them. The timeline never goes back, so a frame
+    // showing a new image takes the next place.
+    struct ImageSelection {
+        std::vector<std::size_t> images;
+        std::vector<std::size_t> placeOfFrame;
+    };
+
+    ImageSelection selectionOf(const std::vector<std::size_t>& imageOfFrame)
+    {
+        ImageSelection selection;
+        for (const std::size_t image : imageOfFrame) {
+            if (selection.images.empty() || selection.images.back() != image)
+                selection.images.push_back(image);
+            selection.placeOfFrame.push_back(selection.images.size() - 1);
+        }
+        return selection;
+    }
+
+    // The working size as an ffmpeg expression of the input's size: scaled down (never
+    // up) to the least that still covers the limits' screen, or further to the pixel limit.
+    std::string workingScale(const WorkingSizeLimits& limits)
+    {
+        const std::string factor = "min(1\\,min(max(" + std::to_string(limits.coverWidth) + "/iw\\,"
+            + std::to_string(limits.coverHeight) + "/ih)\\,sqrt(" + std::to_string(limits.pixelsPerImage)
+            + "/(iw*ih))))";
+        return "scale=w=max(1\\,trunc(iw*" + factor + ")):h=max(1\\,trunc(ih*" + factor + ")):flags=area,format=rgba";
+    }
+
+    struct DecodeFiles {
+        const IntermediateFile& pictures;
+        const IntermediateFile& plain;
+        const IntermediateFile* counted;
+    };
+
+    // ffmpeg decodes the source once: no repeat option, no frame-rate filter, timestamps
+    // passed through so that no image is dropped or doubled. The images that `selection`
+    // names go, turned upright, to two outputs: the working pictures as PAM, and the plain
+    // framing's screens as RGB24. For an animation every image also leaves one byte in
+    // `counted`, so that ffmpeg's count can be held against ours. A still gives its first
+    // image only. The demuxer is named, so a "%" in a name is never an image-sequence
+    // pattern, and the file protocol keeps the name a file name.
+    void decodeOnce(const std::string& ffmpegPath, const std::string& inputURL, const std::string& demuxer,
+        const std::string& upright, const ImageSelection* selection, const DecodeFiles& files,
+        const WorkingSizeLimits& limits, const ScreenProfile& profile)
+    {
+        std::vector<std::string> arguments { "-nostdin", "-hide_banner", "-loglevel", "error", "-y" };
+        // Turned by our own filters, never by ffmpeg's as well.
+        if (!upright.empty())
+            arguments.push_back("-noautorotate");
+        arguments.insert(arguments.end(), { "-f", demuxer, "-i", inputURL });
+        const std::string width = std::to_string(profile.width);
+        const std::string height = std::to_string(profile.height);
+        const std::string scaleAndCrop = "scale=" + width + ":" + height
+            + ":force_original_aspect_ratio=increase:flags=neighbor:sws_dither=none,crop=" + width + ":" + height
+            + ":(iw-ow)/2:(ih-oh)/2,format=rgb24";
+        const std::string branches = "split[plain][working];[plain]" + scaleAndCrop + "[out];[working]"
+            + workingScale(limits) + "[pictures]";
+        const std::vector<std::string> pictureOutput { "-map", "[pictures]", "-an", "-f", "image2pipe", "-c:v", "pam",
+            files.pictures.ffmpegURL() };
+        if (selection) {
+            std::string picked;
+            for (const std::size_t image : selection->images)
+                picked.append(picked.empty() ? "" : "+").append("eq(n\\,").append(std::to_string(image)).append(")");
+            arguments.insert(arguments.end(),
+                { "-filter_complex",
+                    "[0:v]" + upright + "split[all][each];[all]select=" + picked + "," + branches
+                        + ";[each]crop=1:1:0:0,format=gray[count]",
+                    "-fps_mode", "passthrough" });
+            arguments.insert(arguments.end(), pictureOutput.begin(), pictureOutput.end());
+            arguments.insert(arguments.end(),
+                { "-map", "[out]", "-an", "-fps_mode", "passthrough", "-f", "rawvideo", files.plain.ffmpegURL(),
+                    "-map", "[count]", "-fps_mode", "passthrough", "-f", "rawvideo", files.counted->ffmpegURL() });
+        } else {
+            arguments.insert(arguments.end(), { "-filter_complex", "[0:v]" + upright + branches, "-frames:v", "1" });
+            arguments.insert(arguments.end(), pictureOutput.begin(), pictureOutput.end());
+            arguments.insert(arguments.end(),
+                { "-map", "[out]", "-frames:v", "1", "-an", "-f", "rawvideo", files.plain.ffmpegURL() });
+        }
+        const ProcessResult result = runProcess(ffmpegPath, arguments);
+        if (result.status != 0)
+            throw AppError("素材转换失败：\n" + result.output);
+    }
+
+    std::uint64_t sizeOf(const IntermediateFile& file)
+    {
+        struct stat status {};
+        if (::fstat(file.fd(), &status) != 0)
+            throwPlatformError(errno, file.path().string());
+        return static_cast<std::uint64_t>(status.st_size);
+    }
+
+    std::string readAll(const IntermediateFile& file, std::uint64_t size)
+    {
+        std::string bytes(static_cast<std::size_t>(size), '\0');
+        for (std::size_t done = 0; done < bytes.size();) {
+            const ssize_t count = ::pread(file.fd(), bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+            if (count < 0 && errno == EINTR)
+                continue;
+            if (count <= 0)
+                throwPlatformError(count < 0 ? errno : EIO, file.path().string());
+            done += static_cast<std::size_t>(count);
+        }
+        return bytes;
+    }
+
+    // The plain framing's screens, one per decoded image.
+    std::string readPlainScreens(const IntermediateFile& plain, std::size_t imageCount, std::size_t screenBytes)
+    {
+        const std::uint64_t size = sizeOf(plain);
+        const std::uint64_t expected = imageCount * screenBytes;
+        if (size == 0)
+            throw AppError("无法解码这张图片。");
+        if (size != expected)
+            throw AppError(
+                "RGB24 中间数据长度错误：应为 " + std::to_string(expected) + "，实际为 " + std::to_string(size) + "。");
+        return readAll(plain, size);
+    }
+
+    std::vector<RGBAPicture> readWorkingPictures(
+        const IntermediateFile& file, std::size_t imageCount, const WorkingSizeLimits& limits)
+    {
+        // Rounding in ffmpeg's expression may add a row or a column to the limit.
+        const std::int64_t maxPixels = limits.pixelsPerImage + 2 * (limits.coverWidth + 1) + 1;
+        const std::uint64_t size = sizeOf(file);
+        constexpr std::uint64_t headerBytes = 128;
+        if (size > imageCount * (headerBytes + 4 * static_cast<std::uint64_t>(maxPixels)))
+            throw AppError("无法解码这张图片。");
+        auto pictures = readPamPictures(readAll(file, size), maxPixels);
+        if (!pictures || pictures->size() != imageCount)
+            throw AppError("无法解码这张图片。");
+        return std::move(*pictures);
+    }
+
+    bool allOpaque(const std::vector<RGBAPicture>& pictures)
+    {
+        return std::all_of(pictures.begin(), pictures.end(), [](const RGBAPicture& picture) {
+            for (std::size_t at = 3; at < picture.rgba.size(); at += 4)
+                if (picture.rgba[at] != 255)
+                    return false;
+            return true;
+        });
+    }
+}
+
+WorkingSizeLimits workingSizeLimits(std::size_t imageCount, const ScreenProfile& profile)
+{
+    const auto zoom = static_cast<int>(maximumZoom);
+    const std::int64_t shared = workingPixelBudget / static_cast<std::int64_t>(std::max<std::size_t>(imageCount, 1));
+    return { profile.width * zoom, profile.height * zoom, std::min(workingPixelsPerImage, shared) };
+}
+
+DecodedSource decodeSource(const std::filesystem::path& sourceURL, const std::string& ffmpegPath,
+    const ScreenProfile& profile, const std::filesystem::path& workFolder,
+    const std::vector<std::filesystem::path>& outputs)
+{
+    auto [info, format, gifDelays] = inspectMediaAndFormat(sourceURL);
+    const auto source = std::filesystem::absolute(sourceURL);
+
+    // The format is judged by content: a HEIC picture named .jpg still goes through
+    // the PPM, and a PNG named .heic goes to ffmpeg as it is.
+    std::optional<IntermediateFile> netpbm;
+    if (!info.isAnimated && format == MediaFormat::heif) {
+        const HeifStill still = decodeHeifStill(source);
+        netpbm.emplace(workFolder, heifStillSuffix(still), outputs);
+        writeHeifStill(still, *netpbm);
+    }
+
+    AnimationTimeline timeline;
+    if (info.isAnimated)
+        timeline = sampleTimeline(gifDelays, profile.frameCount);
+    else
+        timeline.imageOfFrame.assign(static_cast<std::size_t>(profile.frameCount), 0);
+    const ImageSelection selection = selectionOf(timeline.imageOfFrame);
+    const WorkingSizeLimits limits = workingSizeLimits(selection.images.size(), profile);
+
+    const IntermediateFile pictures(workFolder, ".pam", outputs);
+    const IntermediateFile plain(workFolder, ".rgb24", outputs);
+    std::optional<IntermediateFile> counted;
+    if (info.isAnimated)
+        counted.emplace(workFolder, ".count", outputs);
+    const std::string upright = netpbm ? "" : uprightFilters(recordedOrientation(source));
+    decodeOnce(ffmpegPath, netpbm ? netpbm->ffmpegURL() : "file:" + source.string(),
+        format == MediaFormat::gif ? "gif" : "image2pipe", upright, info.isAnimated ? &selection : nullptr,
+        { pictures, plain, counted ? &*counted : nullptr }, limits, profile);
+    if (counted) {
+        const std::uint64_t decodedCount = sizeOf(*counted);
+        if (decodedCount != 0 && decodedCount != gifDelays.size())
+            throw AppError("素材转换失败：\nFFmpeg 解码出 " + std::to_string(decodedCount) + " 帧，而 GIF 文件中有 "
+                + std::to_string(gifDelays.size()) + " 帧。");
+    }
+
+    DecodedSource decoded;
+    const std::size_t screenBytes = static_cast<std::size_t>(profile.width) * profile.height * 3;
+    decoded.plainScreens = readPlainScreens(plain, selection.images.size(), screenBytes);
+    decoded.pictures = readWorkingPictures(pictures, selection.images.size(), limits);
+    decoded.pictureOfFrame = selection.placeOfFrame;
+    decoded.opaque = allOpaque(decoded.pictures);
+    // An animation's duration is its period, as inspection measured it; a still plays its
+    // 36 frames at 10 a second.
+    if (!info.isAnimated)
+        info.duration = stillPeriodSeconds;
+    decoded.info = info;
+    return decoded;
+}
+
+} // namespace zt3

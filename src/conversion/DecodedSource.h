@@ -1,0 +1,51 @@
+#pragma once
+
+#include "GIFInfo.h"
+#include "RGBAPicture.h"
+#include "core/ScreenProfile.h"
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace zt3 {
+
+// A source decoded once, ready to be framed any number of times without ffmpeg.
+struct DecodedSource {
+    // As inspection found it, with `duration` the sampling period (3.6 for a still).
+    GIFInfo info;
+    // The images that the screen frames show, each once and in file order, upright, at a
+    // working size that leaves room for the largest zoom (see workingSizeLimits).
+    std::vector<RGBAPicture> pictures;
+    // For each of the profile's frames, the index of its picture.
+    std::vector<std::size_t> pictureOfFrame;
+    // The same images as ffmpeg cuts and scales them for the plain framing (centred
+    // cover-crop, nearest-neighbour), RGB24, one screen after another.
+    std::string plainScreens;
+    // Not one decoded pixel is transparent: the plain framing then uses plainScreens.
+    bool opaque = true;
+    // What the conversion did differently from what the file asked, one sentence each
+    // for the log (an animation that could not be played, shown as its still).
+    std::vector<std::string> notes;
+};
+
+// How large the working pictures get: at most the size whose largest screen-shaped
+// rectangle gives every screen pixel its own picture pixel at the largest zoom, never
+// larger than the source, and within a pixel budget shared by all the images.
+struct WorkingSizeLimits {
+    int coverWidth;               // the screen's size times the largest zoom
+    int coverHeight;
+    std::int64_t pixelsPerImage;  // for this many images
+};
+WorkingSizeLimits workingSizeLimits(std::size_t imageCount, const ScreenProfile& profile);
+
+// Inspects `source` and decodes the images its frames show with one ffmpeg run. The
+// intermediates go to `workFolder`, never in place of one of `outputs`, and are removed
+// before it returns. Fails with inspection's errors, the launch error, "素材转换失败：\n"
+// and ffmpeg's text, or the messages about decoded data of the wrong size.
+DecodedSource decodeSource(const std::filesystem::path& source, const std::string& ffmpegPath,
+    const ScreenProfile& profile, const std::filesystem::path& workFolder,
+    const std::vector<std::filesystem::path>& outputs);
+
+} // namespace zt3
