@@ -53,7 +53,7 @@ namespace {
         const std::string factor = "min(1\\,min(max(" + std::to_string(limits.coverWidth) + "/iw\\,"
             + std::to_string(limits.coverHeight) + "/ih)\\,sqrt(" + std::to_string(limits.pixelsPerImage)
             + "/(iw*ih))))";
-        return "scale=w=max(1\\,trunc(iw*" + factor + ")):h=max(1\\,trunc(ih*" + factor + ")):flags=area,format=rgba";
+        return "scale=w=max(1\\,trunc(iw*" + factor + ")):h=max(1\\,trunc(ih*" + factor + ")):flags=lanczos+accurate_rnd+full_chroma_int,format=rgba";
     }
 
     struct DecodeFiles {

@@ -6,7 +6,7 @@
 namespace zt3 {
 
 // How the picture is scaled onto the screen: nearest-neighbour keeps pixel art crisp;
-// smooth averages every source pixel the screen pixel covers (a low-pass filter), for photos.
+// smooth filters out what the screen cannot show (Lanczos), for photos.
 enum class ScaleFilter { nearest, smooth };
 
 // Cover fills the screen and cuts off what sticks out; contain shows the whole picture

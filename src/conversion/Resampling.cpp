@@ -22,23 +22,46 @@ namespace {
         std::vector<Tap> taps;
     };
 
-    void boxTaps(double from, double to, double step, int size, std::vector<Tap>& taps)
+    constexpr double lanczosLobes = 3;
+
+    double lanczos(double x)
     {
-        const auto first = static_cast<long long>(std::floor(from));
-        const auto last = static_cast<long long>(std::ceil(to));
-        float outsideWeight = 0;
-        for (long long i = first; i < last; ++i) {
-            const double overlap = std::min(to, static_cast<double>(i + 1)) - std::max(from, static_cast<double>(i));
-            if (overlap <= 0)
-                continue;
-            const auto weight = static_cast<float>(overlap / step);
-            if (i < 0 || i >= size)
-                outsideWeight += weight;
-            else
-                taps.push_back({ static_cast<int>(i), weight });
+        if (x == 0)
+            return 1;
+        if (std::abs(x) >= lanczosLobes)
+            return 0;
+        const double pi = 3.14159265358979323846;
+        return lanczosLobes * std::sin(pi * x) * std::sin(pi * x / lanczosLobes) / (pi * pi * x * x);
+    }
+
+    // A Lanczos-3 filter stretched to the step, so it passes what the screen can show and
+    // stops what would alias. Pixels beyond the picture's edge repeat the edge pixel while
+    // the screen pixel's centre lies on the picture; a centre off the picture shows the
+    // background.
+    void lanczosTaps(double centre, double step, int size, std::vector<Tap>& taps)
+    {
+        if (centre < 0 || centre >= size) {
+            taps.push_back({ outside, 1 });
+            return;
         }
-        if (outsideWeight > 0)
-            taps.push_back({ outside, outsideWeight });
+        const double reach = lanczosLobes * step;
+        const auto first = static_cast<long long>(std::floor(centre - reach));
+        const auto last = static_cast<long long>(std::ceil(centre + reach));
+        const std::size_t begin = taps.size();
+        double total = 0;
+        for (long long i = first; i <= last; ++i) {
+            const double weight = lanczos((static_cast<double>(i) + 0.5 - centre) / step);
+            if (weight == 0)
+                continue;
+            const int index = static_cast<int>(std::clamp<long long>(i, 0, size - 1));
+            if (taps.size() > begin && taps.back().index == index)
+                taps.back().weight += static_cast<float>(weight);
+            else
+                taps.push_back({ index, static_cast<float>(weight) });
+            total += weight;
+        }
+        for (std::size_t t = begin; t < taps.size(); ++t)
+            taps[t].weight = static_cast<float>(taps[t].weight / total);
     }
 
     void linearTaps(double centre, int size, std::vector<Tap>& taps)
@@ -70,7 +93,7 @@ namespace {
                 const auto index = static_cast<long long>(std::floor(centre));
                 axis.taps.push_back({ index < 0 || index >= size ? outside : static_cast<int>(index), 1 });
             } else if (step >= 1) {
-                boxTaps(from, from + step, step, size, axis.taps);
+                lanczosTaps(centre, step, size, axis.taps);
             } else {
                 linearTaps(centre, size, axis.taps);
             }

@@ -12,9 +12,8 @@ namespace zt3 {
 // picture pixel is first composited over `background`; whatever of the window lies
 // outside the picture shows the background.
 //   nearest: each screen pixel takes the picture pixel under its centre.
-//   smooth:  shrinking, each screen pixel is the area-weighted mean of the picture pixels
-//            it covers (a box filter); enlarging, bilinear interpolation between the
-//            nearest picture pixels.
+//   smooth:  shrinking, a Lanczos-3 filter as wide as three screen pixels on each side;
+//            enlarging, bilinear interpolation between the nearest picture pixels.
 // Separable: one pass along the rows that the screen needs, one down the columns, so
 // the work grows with the window's pixels plus the screen's.
 std::vector<float> renderScreen(const RGBAPicture& picture, const CropWindow& window, ScaleFilter filter,

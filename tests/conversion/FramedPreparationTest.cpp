@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <random>
 
@@ -64,10 +65,10 @@ namespace {
             { "nearest zoomed", { "--zoom", "2", "--focus", "0.25,0.3" },
                 "crop=480:240:0:60,scale=160:80:flags=neighbor", false },
             { "smooth zoomed", { "--scale", "smooth", "--zoom", "2", "--focus", "0.25,0.3" },
-                "crop=480:240:0:60,scale=160:80:flags=area", true },
-            { "smooth centred", { "--scale", "smooth" }, "crop=960:480:0:60,scale=160:80:flags=area", true },
+                "crop=480:240:0:60,scale=160:80:flags=lanczos", true },
+            { "smooth centred", { "--scale", "smooth" }, "crop=960:480:0:60,scale=160:80:flags=lanczos", true },
             { "smooth contained on a colour", { "--scale", "smooth", "--fit", "contain", "--background", "204080" },
-                "scale=128:80:flags=area,pad=160:80:16:0:color=0x204080", true },
+                "scale=128:80:flags=lanczos,pad=160:80:16:0:color=0x204080", true },
         };
         for (const auto& c : cases) {
             SCOPED_TRACE(c.name);
@@ -152,6 +153,59 @@ namespace {
                             << name << " at " << x << "," << y;
                 }
         }
+    }
+
+    double psnr(const std::vector<int>& values, const std::string& reference)
+    {
+        double squares = 0;
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            const double difference = values[i] - static_cast<unsigned char>(reference[i]);
+            squares += difference * difference;
+        }
+        return 10 * std::log10(255.0 * 255.0 * static_cast<double>(values.size()) / squares);
+    }
+
+    // The panel's colours of the first frame of a raw image: each level widened by bit replication.
+    std::vector<int> panelColours(const std::string& raw)
+    {
+        std::vector<int> values;
+        for (int y = 0; y < 80; ++y)
+            for (int x = 0; x < 160; ++x) {
+                const auto levels = levelsOf(rawPixel(raw, 0, x, y));
+                values.insert(values.end(), { levels[0] << 3 | levels[0] >> 2, levels[1] << 2 | levels[1] >> 4,
+                                                levels[2] << 3 | levels[2] >> 2 });
+            }
+        return values;
+    }
+
+    // Smooth scaling of a detailed photo-like picture comes within 2 dB of a Lanczos
+    // reference's own RGB565 floor; nearest-neighbour, which aliases, does not.
+    TEST(FramedPreparation, SmoothScalingReachesTheLanczosReferenceOnDetailedPictures)
+    {
+        TempFolder folder;
+        runFFmpeg({ "-f", "lavfi", "-i", "mandelbrot=size=2400x1800:maxiter=200,noise=alls=12:allf=t,gblur=sigma=0.8",
+            "-frames:v", "1", "-q:v", "3", (folder / "photo.jpg").string() });
+        runFFmpeg({ "-i", (folder / "photo.jpg").string(), "-vf",
+            "crop=2400:1200:0:300,scale=160:80:flags=lanczos+accurate_rnd+full_chroma_int,format=rgb24", "-f",
+            "rawvideo", (folder / "reference.rgb24").string() });
+        const std::string reference = readWholeFile(folder / "reference.rgb24");
+        ASSERT_EQ(reference.size(), 160u * 80 * 3);
+        std::string packed;
+        for (std::size_t i = 0; i < reference.size(); i += 3) {
+            const std::uint16_t value = quantised(reinterpret_cast<const unsigned char*>(reference.data()) + i, true);
+            packed += { static_cast<char>(value >> 8), static_cast<char>(value & 0xFF) };
+        }
+        const double floor = psnr(panelColours(packed), reference);
+
+        std::map<std::string, double> reached;
+        for (const std::string scale : { "smooth", "nearest" }) {
+            const ProcessResult result = runPrepare({ (folder / "photo.jpg").string(), (folder / "frames.bin").string(),
+                (folder / "preview.gif").string(), "--scale", scale });
+            ASSERT_EQ(result.status, 0) << result.output;
+            reached[scale] = psnr(panelColours(readWholeFile(folder / "frames.bin")), reference);
+        }
+        EXPECT_GE(reached["smooth"], floor - 2) << "floor " << floor;
+        EXPECT_LT(reached["nearest"], floor - 2) << "floor " << floor;
     }
 
     TEST(FramedPreparation, BadOptionsAreRefusedWithOneLineBeforeAnythingIsRead)

@@ -87,18 +87,19 @@ namespace {
     TEST(Resampling, SmoothAveragesEveryCoveredPixelWhereNearestPicksOne)
     {
         // A one-pixel checkerboard of black and white, shrunk by 4: smooth gives mid grey
-        // everywhere, nearest keeps black or white.
-        const auto checker = pictureOf(16, 8, [](int x, int y) {
+        // everywhere (the pattern lies far above what the screen can show), nearest keeps
+        // black or white.
+        const auto checker = pictureOf(32, 16, [](int x, int y) {
             const int v = (x + y) % 2 ? 255 : 0;
             return std::array<int, 4> { v, v, v, 255 };
         });
-        const CropWindow whole { 0, 0, 16, 8 };
-        const auto smooth = renderScreen(checker, whole, ScaleFilter::smooth, { 0, 0, 0 }, 4, 2);
-        const auto nearest = renderScreen(checker, whole, ScaleFilter::nearest, { 0, 0, 0 }, 4, 2);
-        for (int y = 0; y < 2; ++y)
-            for (int x = 0; x < 4; ++x) {
-                EXPECT_NEAR(at(smooth, 4, x, y)[0], 127.5f, 0.01f);
-                const float picked = at(nearest, 4, x, y)[1];
+        const CropWindow whole { 0, 0, 32, 16 };
+        const auto smooth = renderScreen(checker, whole, ScaleFilter::smooth, { 0, 0, 0 }, 8, 4);
+        const auto nearest = renderScreen(checker, whole, ScaleFilter::nearest, { 0, 0, 0 }, 8, 4);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 8; ++x) {
+                EXPECT_NEAR(at(smooth, 8, x, y)[0], 127.5f, 4.0f);
+                const float picked = at(nearest, 8, x, y)[1];
                 EXPECT_TRUE(picked == 0.0f || picked == 255.0f) << picked;
             }
     }

@@ -299,7 +299,7 @@ namespace {
         // and the plain framing's screens come from the same decode.
         const std::string working = "scale=w=max(1\\,trunc(iw*min(1\\,min(max(1280/iw\\,640/ih)\\,sqrt(%/(iw*ih)))))):"
                                     "h=max(1\\,trunc(ih*min(1\\,min(max(1280/iw\\,640/ih)\\,sqrt(%/(iw*ih)))))):"
-                                    "flags=area,format=rgba";
+                                    "flags=lanczos+accurate_rnd+full_chroma_int,format=rgba";
         const auto branches = [&](const std::string& budget) {
             return "split[plain][working];[plain]" + scaleAndCrop + "[out];[working]"
                 + std::regex_replace(working, std::regex("%"), budget) + "[pictures]";
