@@ -179,57 +179,115 @@ WorkingSizeLimits workingSizeLimits(std::size_t imageCount, const ScreenProfile&
     return { profile.width * zoom, profile.height * zoom, std::min(workingPixelsPerImage, shared) };
 }
 
+namespace {
+    std::string brokenPngNote(const std::string& problem)
+    {
+        return "动画 PNG 无法播放（" + problem + "），已按静态图片转换。";
+    }
+    std::string undecodablePngNote(const std::string& reason)
+    {
+        return "动画 PNG 无法解码，已按静态图片转换：" + reason;
+    }
+
+    // How one source goes through ffmpeg.
+    struct DecodePlan {
+        std::string inputURL;
+        std::string demuxer;
+        std::string upright;
+        std::optional<ImageSelection> selection; // an animation's images; a still's first otherwise
+        std::size_t imageCount = 0;              // in the file, for an animation
+    };
+
+    // The images of the file that the screen frames show, and how many ffmpeg must count.
+    DecodedSource decodeWith(const DecodePlan& plan, const std::string& ffmpegPath, const ScreenProfile& profile,
+        const std::filesystem::path& workFolder, const std::vector<std::filesystem::path>& outputs)
+    {
+        const std::size_t images = plan.selection ? plan.selection->images.size() : 1;
+        const WorkingSizeLimits limits = workingSizeLimits(images, profile);
+        const IntermediateFile pictures(workFolder, ".pam", outputs);
+        const IntermediateFile plain(workFolder, ".rgb24", outputs);
+        std::optional<IntermediateFile> counted;
+        if (plan.selection)
+            counted.emplace(workFolder, ".count", outputs);
+        decodeOnce(ffmpegPath, plan.inputURL, plan.demuxer, plan.upright,
+            plan.selection ? &*plan.selection : nullptr, { pictures, plain, counted ? &*counted : nullptr }, limits,
+            profile);
+        if (counted) {
+            const std::uint64_t decodedCount = sizeOf(*counted);
+            if (decodedCount != 0 && decodedCount != plan.imageCount)
+                throw AppError("素材转换失败：\nFFmpeg 解码出 " + std::to_string(decodedCount) + " 帧，而"
+                    + (plan.demuxer == "gif" ? " GIF " : "动画 PNG ") + "文件中有 " + std::to_string(plan.imageCount)
+                    + " 帧。");
+        }
+
+        DecodedSource decoded;
+        const std::size_t screenBytes = static_cast<std::size_t>(profile.width) * profile.height * 3;
+        decoded.plainScreens = readPlainScreens(plain, images, screenBytes);
+        decoded.pictures = readWorkingPictures(pictures, images, limits);
+        decoded.pictureOfFrame = plan.selection ? plan.selection->placeOfFrame
+                                                : std::vector<std::size_t>(static_cast<std::size_t>(profile.frameCount), 0);
+        decoded.opaque = allOpaque(decoded.pictures);
+        return decoded;
+    }
+
+    std::optional<ImageSelection> animationSelection(const InspectedMedia& inspected, const ScreenProfile& profile)
+    {
+        if (!inspected.gifDelays.empty() && inspected.info.isAnimated)
+            return selectionOf(sampleTimeline(inspected.gifDelays, profile.frameCount).imageOfFrame);
+        if (!inspected.pngShownDelays.empty())
+            return selectionOf(sampleShownTimeline(inspected.pngShownDelays, profile.frameCount).imageOfFrame);
+        return std::nullopt;
+    }
+}
+
 DecodedSource decodeSource(const std::filesystem::path& sourceURL, const std::string& ffmpegPath,
     const ScreenProfile& profile, const std::filesystem::path& workFolder,
     const std::vector<std::filesystem::path>& outputs)
 {
-    auto [info, format, gifDelays] = inspectMediaAndFormat(sourceURL);
+    InspectedMedia inspected = inspectMediaAndFormat(sourceURL);
+    GIFInfo& info = inspected.info;
     const auto source = std::filesystem::absolute(sourceURL);
 
     // The format is judged by content: a HEIC picture named .jpg still goes through
     // the PPM, and a PNG named .heic goes to ffmpeg as it is.
     std::optional<IntermediateFile> netpbm;
-    if (!info.isAnimated && format == MediaFormat::heif) {
+    if (!info.isAnimated && inspected.format == MediaFormat::heif) {
         const HeifStill still = decodeHeifStill(source);
         netpbm.emplace(workFolder, heifStillSuffix(still), outputs);
         writeHeifStill(still, *netpbm);
     }
 
-    AnimationTimeline timeline;
-    if (info.isAnimated)
-        timeline = sampleTimeline(gifDelays, profile.frameCount);
-    else
-        timeline.imageOfFrame.assign(static_cast<std::size_t>(profile.frameCount), 0);
-    const ImageSelection selection = selectionOf(timeline.imageOfFrame);
-    const WorkingSizeLimits limits = workingSizeLimits(selection.images.size(), profile);
+    const bool animatedPng = !inspected.pngShownDelays.empty();
+    DecodePlan plan;
+    plan.inputURL = netpbm ? netpbm->ffmpegURL() : "file:" + source.string();
+    plan.demuxer = inspected.format == MediaFormat::gif ? "gif" : animatedPng ? "apng" : "image2pipe";
+    plan.upright = netpbm ? "" : uprightFilters(recordedOrientation(source));
+    plan.selection = animationSelection(inspected, profile);
+    plan.imageCount = animatedPng ? inspected.pngShownDelays.size() : inspected.gifDelays.size();
 
-    const IntermediateFile pictures(workFolder, ".pam", outputs);
-    const IntermediateFile plain(workFolder, ".rgb24", outputs);
-    std::optional<IntermediateFile> counted;
-    if (info.isAnimated)
-        counted.emplace(workFolder, ".count", outputs);
-    const std::string upright = netpbm ? "" : uprightFilters(recordedOrientation(source));
-    decodeOnce(ffmpegPath, netpbm ? netpbm->ffmpegURL() : "file:" + source.string(),
-        format == MediaFormat::gif ? "gif" : "image2pipe", upright, info.isAnimated ? &selection : nullptr,
-        { pictures, plain, counted ? &*counted : nullptr }, limits, profile);
-    if (counted) {
-        const std::uint64_t decodedCount = sizeOf(*counted);
-        if (decodedCount != 0 && decodedCount != gifDelays.size())
-            throw AppError("素材转换失败：\nFFmpeg 解码出 " + std::to_string(decodedCount) + " 帧，而 GIF 文件中有 "
-                + std::to_string(gifDelays.size()) + " 帧。");
-    }
-
+    std::vector<std::string> notes;
+    if (!inspected.brokenAnimation.empty())
+        notes.push_back(brokenPngNote(inspected.brokenAnimation));
     DecodedSource decoded;
-    const std::size_t screenBytes = static_cast<std::size_t>(profile.width) * profile.height * 3;
-    decoded.plainScreens = readPlainScreens(plain, selection.images.size(), screenBytes);
-    decoded.pictures = readWorkingPictures(pictures, selection.images.size(), limits);
-    decoded.pictureOfFrame = selection.placeOfFrame;
-    decoded.opaque = allOpaque(decoded.pictures);
+    try {
+        decoded = decodeWith(plan, ffmpegPath, profile, workFolder, outputs);
+    } catch (const AppError& error) {
+        if (!animatedPng)
+            throw;
+        // What ffmpeg cannot play is shown as the still that viewers show.
+        notes.push_back(undecodablePngNote(error.message()));
+        plan.demuxer = "image2pipe";
+        plan.selection.reset();
+        decoded = decodeWith(plan, ffmpegPath, profile, workFolder, outputs);
+        info.isAnimated = false;
+        info.frameCount = 1;
+    }
     // An animation's duration is its period, as inspection measured it; a still plays its
     // 36 frames at 10 a second.
     if (!info.isAnimated)
         info.duration = stillPeriodSeconds;
     decoded.info = info;
+    decoded.notes = std::move(notes);
     return decoded;
 }
 
