@@ -53,22 +53,35 @@ namespace {
         const std::string factor = "min(1\\,min(max(" + std::to_string(limits.coverWidth) + "/iw\\,"
             + std::to_string(limits.coverHeight) + "/ih)\\,sqrt(" + std::to_string(limits.pixelsPerImage)
             + "/(iw*ih))))";
-        return "scale=w=max(1\\,trunc(iw*" + factor + ")):h=max(1\\,trunc(ih*" + factor + ")):flags=lanczos+accurate_rnd+full_chroma_int,format=rgba";
+        return "scale=w=max(1\\,trunc(iw*" + factor + ")):h=max(1\\,trunc(ih*" + factor + ")):flags=area+accurate_rnd+full_chroma_int,format=rgba";
     }
 
     struct DecodeFiles {
-        const IntermediateFile& pictures;
+        const IntermediateFile* pictures; // nothing: the plain screens alone
+        const IntermediateFile& alpha;
         const IntermediateFile& plain;
         const IntermediateFile* counted;
     };
 
+    // The plain framing: scaled by nearest-neighbour to cover the screen, the middle cut
+    // out; its colours as RGB24, its alpha apart.
+    std::string plainChain(const ScreenProfile& profile)
+    {
+        const std::string width = std::to_string(profile.width);
+        const std::string height = std::to_string(profile.height);
+        return "scale=" + width + ":" + height
+            + ":force_original_aspect_ratio=increase:flags=neighbor:sws_dither=none,crop=" + width + ":" + height
+            + ":(iw-ow)/2:(ih-oh)/2,format=rgba,split[colours][opacity];[colours]format=rgb24[out];[opacity]"
+              "alphaextract[alpha]";
+    }
+
     // ffmpeg decodes the source once: no repeat option, no frame-rate filter, timestamps
     // passed through so that no image is dropped or doubled. The images that `selection`
-    // names go, turned upright, to two outputs: the working pictures as PAM, and the plain
-    // framing's screens as RGB24. For an animation every image also leaves one byte in
-    // `counted`, so that ffmpeg's count can be held against ours. A still gives its first
-    // image only. The demuxer is named, so a "%" in a name is never an image-sequence
-    // pattern, and the file protocol keeps the name a file name.
+    // names go, turned upright, to the plain framing's screens (RGB24, and their alpha)
+    // and, when asked for, the working pictures (PAM). For an animation every image also
+    // leaves one byte in `counted`, so that ffmpeg's count can be held against ours. A
+    // still gives its first image only. The demuxer is named, so a "%" in a name is never
+    // an image-sequence pattern, and the file protocol keeps the name a file name.
     void decodeOnce(const std::string& ffmpegPath, const std::string& inputURL, const std::string& demuxer,
         const std::string& upright, const ImageSelection* selection, const DecodeFiles& files,
         const WorkingSizeLimits& limits, const ScreenProfile& profile)
@@ -78,34 +91,33 @@ namespace {
         if (!upright.empty())
             arguments.push_back("-noautorotate");
         arguments.insert(arguments.end(), { "-f", demuxer, "-i", inputURL });
-        const std::string width = std::to_string(profile.width);
-        const std::string height = std::to_string(profile.height);
-        const std::string scaleAndCrop = "scale=" + width + ":" + height
-            + ":force_original_aspect_ratio=increase:flags=neighbor:sws_dither=none,crop=" + width + ":" + height
-            + ":(iw-ow)/2:(ih-oh)/2,format=rgb24";
-        const std::string branches = "split[plain][working];[plain]" + scaleAndCrop + "[out];[working]"
-            + workingScale(limits) + "[pictures]";
-        const std::vector<std::string> pictureOutput { "-map", "[pictures]", "-an", "-f", "image2pipe", "-c:v", "pam",
-            files.pictures.ffmpegURL() };
+        const std::string branches = files.pictures
+            ? "split[plain][working];[plain]" + plainChain(profile) + ";[working]" + workingScale(limits) + "[pictures]"
+            : plainChain(profile);
+        std::string graph = "[0:v]" + upright + branches;
         if (selection) {
             std::string picked;
             for (const std::size_t image : selection->images)
                 picked.append(picked.empty() ? "" : "+").append("eq(n\\,").append(std::to_string(image)).append(")");
-            arguments.insert(arguments.end(),
-                { "-filter_complex",
-                    "[0:v]" + upright + "split[all][each];[all]select=" + picked + "," + branches
-                        + ";[each]crop=1:1:0:0,format=gray[count]",
-                    "-fps_mode", "passthrough" });
-            arguments.insert(arguments.end(), pictureOutput.begin(), pictureOutput.end());
-            arguments.insert(arguments.end(),
-                { "-map", "[out]", "-an", "-fps_mode", "passthrough", "-f", "rawvideo", files.plain.ffmpegURL(),
-                    "-map", "[count]", "-fps_mode", "passthrough", "-f", "rawvideo", files.counted->ffmpegURL() });
-        } else {
-            arguments.insert(arguments.end(), { "-filter_complex", "[0:v]" + upright + branches, "-frames:v", "1" });
-            arguments.insert(arguments.end(), pictureOutput.begin(), pictureOutput.end());
-            arguments.insert(arguments.end(),
-                { "-map", "[out]", "-frames:v", "1", "-an", "-f", "rawvideo", files.plain.ffmpegURL() });
+            graph = "[0:v]" + upright + "split[all][each];[all]select=" + picked + "," + branches
+                + ";[each]crop=1:1:0:0,format=gray[count]";
         }
+        arguments.insert(arguments.end(), { "-filter_complex", graph });
+        const std::vector<std::string> each = selection ? std::vector<std::string> { "-an", "-fps_mode", "passthrough" }
+                                                        : std::vector<std::string> { "-frames:v", "1", "-an" };
+        const auto output = [&](const char* label, std::vector<std::string> format, const IntermediateFile& file) {
+            arguments.insert(arguments.end(), { "-map", label });
+            arguments.insert(arguments.end(), each.begin(), each.end());
+            arguments.insert(arguments.end(), format.begin(), format.end());
+            arguments.push_back(file.ffmpegURL());
+        };
+        if (files.pictures)
+            output("[pictures]", { "-f", "image2pipe", "-c:v", "pam" }, *files.pictures);
+        output("[alpha]", { "-f", "rawvideo" }, files.alpha);
+        output("[out]", { "-f", "rawvideo" }, files.plain);
+        if (files.counted)
+            arguments.insert(arguments.end(),
+                { "-map", "[count]", "-fps_mode", "passthrough", "-f", "rawvideo", files.counted->ffmpegURL() });
         const ProcessResult result = runProcess(ffmpegPath, arguments);
         if (result.status != 0)
             throw AppError("素材转换失败：\n" + result.output);
@@ -146,6 +158,16 @@ namespace {
         return readAll(plain, size);
     }
 
+    // Whether every pixel that the plain screens sample is opaque.
+    bool plainScreensOpaque(const IntermediateFile& alpha, std::size_t imageCount, const ScreenProfile& profile)
+    {
+        const std::uint64_t expected = imageCount * static_cast<std::uint64_t>(profile.width) * profile.height;
+        if (sizeOf(alpha) != expected)
+            throw AppError("无法解码这张图片。");
+        const std::string values = readAll(alpha, expected);
+        return values.find_first_not_of('\xFF') == std::string::npos;
+    }
+
     std::vector<RGBAPicture> readWorkingPictures(
         const IntermediateFile& file, std::size_t imageCount, const WorkingSizeLimits& limits)
     {
@@ -159,16 +181,6 @@ namespace {
         if (!pictures || pictures->size() != imageCount)
             throw AppError("无法解码这张图片。");
         return std::move(*pictures);
-    }
-
-    bool allOpaque(const std::vector<RGBAPicture>& pictures)
-    {
-        return std::all_of(pictures.begin(), pictures.end(), [](const RGBAPicture& picture) {
-            for (std::size_t at = 3; at < picture.rgba.size(); at += 4)
-                if (picture.rgba[at] != 255)
-                    return false;
-            return true;
-        });
     }
 }
 
@@ -198,20 +210,24 @@ namespace {
         std::size_t imageCount = 0;              // in the file, for an animation
     };
 
-    // The images of the file that the screen frames show, and how many ffmpeg must count.
-    DecodedSource decodeWith(const DecodePlan& plan, const std::string& ffmpegPath, const ScreenProfile& profile,
-        const std::filesystem::path& workFolder, const std::vector<std::filesystem::path>& outputs)
+    // The images of the file that the screen frames show, decoded by one ffmpeg run.
+    DecodedSource decodeWith(const DecodePlan& plan, bool withPictures, const std::string& ffmpegPath,
+        const ScreenProfile& profile, const std::filesystem::path& workFolder,
+        const std::vector<std::filesystem::path>& outputs)
     {
         const std::size_t images = plan.selection ? plan.selection->images.size() : 1;
         const WorkingSizeLimits limits = workingSizeLimits(images, profile);
-        const IntermediateFile pictures(workFolder, ".pam", outputs);
+        std::optional<IntermediateFile> pictures;
+        if (withPictures)
+            pictures.emplace(workFolder, ".pam", outputs);
+        const IntermediateFile alpha(workFolder, ".alpha", outputs);
         const IntermediateFile plain(workFolder, ".rgb24", outputs);
         std::optional<IntermediateFile> counted;
         if (plan.selection)
             counted.emplace(workFolder, ".count", outputs);
         decodeOnce(ffmpegPath, plan.inputURL, plan.demuxer, plan.upright,
-            plan.selection ? &*plan.selection : nullptr, { pictures, plain, counted ? &*counted : nullptr }, limits,
-            profile);
+            plan.selection ? &*plan.selection : nullptr,
+            { pictures ? &*pictures : nullptr, alpha, plain, counted ? &*counted : nullptr }, limits, profile);
         if (counted) {
             const std::uint64_t decodedCount = sizeOf(*counted);
             if (decodedCount != 0 && decodedCount != plan.imageCount)
@@ -223,10 +239,24 @@ namespace {
         DecodedSource decoded;
         const std::size_t screenBytes = static_cast<std::size_t>(profile.width) * profile.height * 3;
         decoded.plainScreens = readPlainScreens(plain, images, screenBytes);
-        decoded.pictures = readWorkingPictures(pictures, images, limits);
+        decoded.plainScreensOpaque = plainScreensOpaque(alpha, images, profile);
+        if (pictures)
+            decoded.pictures = readWorkingPictures(*pictures, images, limits);
         decoded.pictureOfFrame = plan.selection ? plan.selection->placeOfFrame
                                                 : std::vector<std::size_t>(static_cast<std::size_t>(profile.frameCount), 0);
-        decoded.opaque = allOpaque(decoded.pictures);
+        return decoded;
+    }
+
+    // Decodes with the working pictures when they are asked for, or when the plain
+    // screens alone cannot stand for a picture with transparent parts.
+    DecodedSource decodeAsNeeded(const DecodePlan& plan, WorkingPictures wanted, const std::string& ffmpegPath,
+        const ScreenProfile& profile, const std::filesystem::path& workFolder,
+        const std::vector<std::filesystem::path>& outputs)
+    {
+        const bool always = wanted == WorkingPictures::always;
+        DecodedSource decoded = decodeWith(plan, always, ffmpegPath, profile, workFolder, outputs);
+        if (!always && !decoded.plainScreensOpaque)
+            decoded = decodeWith(plan, true, ffmpegPath, profile, workFolder, outputs);
         return decoded;
     }
 
@@ -242,7 +272,7 @@ namespace {
 
 DecodedSource decodeSource(const std::filesystem::path& sourceURL, const std::string& ffmpegPath,
     const ScreenProfile& profile, const std::filesystem::path& workFolder,
-    const std::vector<std::filesystem::path>& outputs)
+    const std::vector<std::filesystem::path>& outputs, WorkingPictures wanted)
 {
     InspectedMedia inspected = inspectMediaAndFormat(sourceURL);
     GIFInfo& info = inspected.info;
@@ -270,7 +300,7 @@ DecodedSource decodeSource(const std::filesystem::path& sourceURL, const std::st
         notes.push_back(brokenPngNote(inspected.brokenAnimation));
     DecodedSource decoded;
     try {
-        decoded = decodeWith(plan, ffmpegPath, profile, workFolder, outputs);
+        decoded = decodeAsNeeded(plan, wanted, ffmpegPath, profile, workFolder, outputs);
     } catch (const AppError& error) {
         if (!animatedPng)
             throw;
@@ -278,7 +308,7 @@ DecodedSource decodeSource(const std::filesystem::path& sourceURL, const std::st
         notes.push_back(undecodablePngNote(error.message()));
         plan.demuxer = "image2pipe";
         plan.selection.reset();
-        decoded = decodeWith(plan, ffmpegPath, profile, workFolder, outputs);
+        decoded = decodeAsNeeded(plan, wanted, ffmpegPath, profile, workFolder, outputs);
         info.isAnimated = false;
         info.frameCount = 1;
     }

@@ -16,15 +16,17 @@ struct DecodedSource {
     // As inspection found it, with `duration` the sampling period (3.6 for a still).
     GIFInfo info;
     // The images that the screen frames show, each once and in file order, upright, at a
-    // working size that leaves room for the largest zoom (see workingSizeLimits).
+    // working size that leaves room for the largest zoom (see workingSizeLimits). Empty
+    // when only the plain framing was asked for and the plain screens stand for it.
     std::vector<RGBAPicture> pictures;
     // For each of the profile's frames, the index of its picture.
     std::vector<std::size_t> pictureOfFrame;
     // The same images as ffmpeg cuts and scales them for the plain framing (centred
     // cover-crop, nearest-neighbour), RGB24, one screen after another.
     std::string plainScreens;
-    // Not one decoded pixel is transparent: the plain framing then uses plainScreens.
-    bool opaque = true;
+    // Every pixel that the plain screens sample is opaque: the plain framing then uses
+    // them, whatever the background.
+    bool plainScreensOpaque = true;
     // What the conversion did differently from what the file asked, one sentence each
     // for the log (an animation that could not be played, shown as its still).
     std::vector<std::string> notes;
@@ -40,12 +42,18 @@ struct WorkingSizeLimits {
 };
 WorkingSizeLimits workingSizeLimits(std::size_t imageCount, const ScreenProfile& profile);
 
-// Inspects `source` and decodes the images its frames show with one ffmpeg run. The
-// intermediates go to `workFolder`, never in place of one of `outputs`, and are removed
-// before it returns. Fails with inspection's errors, the launch error, "素材转换失败：\n"
-// and ffmpeg's text, or the messages about decoded data of the wrong size.
+// Whether the working pictures are decoded: always (for any framing, such as the
+// window's live adjustments), or only when the plain screens cannot stand for the plain
+// framing (a picture with transparent parts), which spares a large photo their cost.
+enum class WorkingPictures { always, whenTransparent };
+
+// Inspects `source` and decodes the images its frames show with one ffmpeg run (two for
+// a transparent picture decoded `whenTransparent`). The intermediates go to
+// `workFolder`, never in place of one of `outputs`, and are removed before it returns.
+// Fails with inspection's errors, the launch error, "素材转换失败：\n" and ffmpeg's text,
+// or the messages about decoded data of the wrong size.
 DecodedSource decodeSource(const std::filesystem::path& source, const std::string& ffmpegPath,
     const ScreenProfile& profile, const std::filesystem::path& workFolder,
-    const std::vector<std::filesystem::path>& outputs);
+    const std::vector<std::filesystem::path>& outputs, WorkingPictures wanted = WorkingPictures::always);
 
 } // namespace zt3

@@ -5,6 +5,7 @@
 #include "Resampling.h"
 
 #include <cstring>
+#include <stdexcept>
 
 namespace zt3 {
 
@@ -43,9 +44,13 @@ namespace {
 std::string frameAnimation(const DecodedSource& decoded, const Framing& framing, const ScreenProfile& profile)
 {
     const auto frameBytes = static_cast<std::size_t>(profile.bytesPerFrame());
-    const bool plain = decoded.opaque && keepsDefaultGeometry(framing) && !decoded.plainScreens.empty();
-    std::string screens(decoded.pictures.size() * frameBytes, '\0');
-    for (std::size_t picture = 0; picture < decoded.pictures.size(); ++picture) {
+    const std::size_t screenBytes = static_cast<std::size_t>(profile.width) * profile.height * 3;
+    const std::size_t images = decoded.plainScreens.size() / screenBytes;
+    const bool plain = decoded.plainScreensOpaque && keepsDefaultGeometry(framing);
+    if (!plain && decoded.pictures.size() != images)
+        throw std::logic_error("framing a source decoded without its working pictures");
+    std::string screens(images * frameBytes, '\0');
+    for (std::size_t picture = 0; picture < images; ++picture) {
         auto* out = reinterpret_cast<unsigned char*>(screens.data()) + picture * frameBytes;
         if (plain)
             plainScreen(decoded, picture, framing, profile, out);

@@ -50,8 +50,10 @@ PreparedMedia prepareFramedMedia(const std::filesystem::path& sourceURL, const s
     // ("-name.gif"); the file protocol keeps "http:..." a file name.
     const auto raw = std::filesystem::absolute(rawURL);
     const auto preview = std::filesystem::absolute(previewURL);
-    const DecodedSource decoded
-        = decodeSource(sourceURL, ffmpegPath, profile, raw.parent_path(), outputsOf(raw, preview, orientedPreviews));
+    // The plain framing of an opaque picture needs no working pictures.
+    const auto wanted = keepsDefaultGeometry(framing) ? WorkingPictures::whenTransparent : WorkingPictures::always;
+    const DecodedSource decoded = decodeSource(
+        sourceURL, ffmpegPath, profile, raw.parent_path(), outputsOf(raw, preview, orientedPreviews), wanted);
     writeAnimationFiles(frameAnimation(decoded, framing, profile), raw, preview, profile, orientedPreviews);
     return { decoded.info, decoded.notes };
 }

@@ -112,9 +112,20 @@ namespace {
         return fractions;
     }();
 
-    // One picture row filtered along the columns: `width` colours.
-    void filterRow(const std::uint8_t* row, const AxisTaps& columns, const Colour& background, int width, float* out)
+    bool rowOpaque(const std::uint8_t* row, int width)
     {
+        for (int x = 0; x < width; ++x)
+            if (row[4 * x + 3] != 255)
+                return false;
+        return true;
+    }
+
+    // One picture row filtered along the columns: `width` colours. A row without
+    // transparent pixels skips the compositing.
+    void filterRow(const std::uint8_t* row, int rowWidth, const AxisTaps& columns, const Colour& background,
+        int width, float* out)
+    {
+        const bool opaque = rowOpaque(row, rowWidth);
         for (int o = 0; o < width; ++o) {
             Colour sum { 0, 0, 0 };
             for (std::size_t t = columns.start[o]; t < columns.start[o + 1]; ++t) {
@@ -125,6 +136,11 @@ namespace {
                     continue;
                 }
                 const std::uint8_t* pixel = row + 4 * static_cast<std::size_t>(tap.index);
+                if (opaque) {
+                    for (int c = 0; c < 3; ++c)
+                        sum[c] += tap.weight * pixel[c];
+                    continue;
+                }
                 const float alpha = alphaFractions[pixel[3]];
                 for (int c = 0; c < 3; ++c)
                     sum[c] += tap.weight * (background[c] + (pixel[c] - background[c]) * alpha);
@@ -156,7 +172,7 @@ std::vector<float> renderScreen(const RGBAPicture& picture, const CropWindow& wi
     const std::size_t stride = 4 * static_cast<std::size_t>(picture.width);
     for (int y = firstRow; y <= lastRow; ++y)
         if (needed[static_cast<std::size_t>(y)])
-            filterRow(picture.rgba.data() + y * stride, columns, backdrop, width,
+            filterRow(picture.rgba.data() + y * stride, picture.width, columns, backdrop, width,
                 filtered.data() + (y - firstRow) * rowFloats);
 
     std::vector<float> screen(rowFloats * height, 0.0f);

@@ -295,27 +295,23 @@ namespace {
                 text += argument + "\n";
             return text + "===\n";
         };
-        // The working pictures (upright, shrunk only when larger than the largest zoom needs)
-        // and the plain framing's screens come from the same decode.
-        const std::string working = "scale=w=max(1\\,trunc(iw*min(1\\,min(max(1280/iw\\,640/ih)\\,sqrt(%/(iw*ih)))))):"
-                                    "h=max(1\\,trunc(ih*min(1\\,min(max(1280/iw\\,640/ih)\\,sqrt(%/(iw*ih)))))):"
-                                    "flags=lanczos+accurate_rnd+full_chroma_int,format=rgba";
-        const auto branches = [&](const std::string& budget) {
-            return "split[plain][working];[plain]" + scaleAndCrop + "[out];[working]"
-                + std::regex_replace(working, std::regex("%"), budget) + "[pictures]";
-        };
-        const auto pictures = [&] {
-            return std::vector<std::string> { "-map", "[pictures]", "-an", "-f", "image2pipe", "-c:v", "pam",
-                "file:" + dir + "/.zt3-######.pam" };
+        // The plain framing's colours and, to tell whether they can stand for the picture,
+        // its alpha; an opaque picture needs nothing more.
+        const std::string plain = scaleAndCrop.substr(0, scaleAndCrop.size() - std::string(",format=rgb24").size())
+            + ",format=rgba,split[colours][opacity];[colours]format=rgb24[out];[opacity]alphaextract[alpha]";
+        const auto outputs = [&](const std::vector<std::string>& each) {
+            std::vector<std::string> arguments { "-map", "[alpha]" };
+            arguments.insert(arguments.end(), each.begin(), each.end());
+            arguments.insert(arguments.end(), { "-f", "rawvideo", "file:" + dir + "/.zt3-######.alpha", "-map", "[out]" });
+            arguments.insert(arguments.end(), each.begin(), each.end());
+            arguments.insert(arguments.end(), { "-f", "rawvideo", "file:" + dir + "/.zt3-######.rgb24" });
+            return arguments;
         };
         const auto decodeStill = [&](const std::string& input) {
             std::vector<std::string> arguments { "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-f",
-                "image2pipe", "-i", input, "-filter_complex", "[0:v]" + branches("4000000"), "-frames:v", "1" };
-            for (const auto& argument : pictures())
+                "image2pipe", "-i", input, "-filter_complex", "[0:v]" + plain };
+            for (const auto& argument : outputs({ "-frames:v", "1", "-an" }))
                 arguments.push_back(argument);
-            for (const auto& argument : { "-map", "[out]", "-frames:v", "1", "-an", "-f", "rawvideo" })
-                arguments.push_back(argument);
-            arguments.push_back("file:" + dir + "/.zt3-######.rgb24");
             return lines(arguments);
         };
         // Images 0 and 1 are on screen at the 36 moments of the 0.22 s loop; every image
@@ -323,14 +319,10 @@ namespace {
         const auto decodeAnimation = [&](const std::string& input) {
             std::vector<std::string> arguments { "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-f", "gif",
                 "-i", input, "-filter_complex",
-                "[0:v]split[all][each];[all]select=eq(n\\,0)+eq(n\\,1)," + branches("4000000")
-                    + ";[each]crop=1:1:0:0,format=gray[count]",
-                "-fps_mode", "passthrough" };
-            for (const auto& argument : pictures())
+                "[0:v]split[all][each];[all]select=eq(n\\,0)+eq(n\\,1)," + plain
+                    + ";[each]crop=1:1:0:0,format=gray[count]" };
+            for (const auto& argument : outputs({ "-an", "-fps_mode", "passthrough" }))
                 arguments.push_back(argument);
-            for (const auto& argument : { "-map", "[out]", "-an", "-fps_mode", "passthrough", "-f", "rawvideo" })
-                arguments.push_back(argument);
-            arguments.push_back("file:" + dir + "/.zt3-######.rgb24");
             for (const auto& argument : { "-map", "[count]", "-fps_mode", "passthrough", "-f", "rawvideo" })
                 arguments.push_back(argument);
             arguments.push_back("file:" + dir + "/.zt3-######.count");
