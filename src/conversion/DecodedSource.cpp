@@ -21,6 +21,16 @@
 namespace zt3 {
 
 namespace {
+    // Notes for the log about an animated PNG converted as its still.
+    std::string brokenPngNote(const std::string& problem)
+    {
+        return "动画 PNG 无法播放（" + problem + "），已按静态图片转换。";
+    }
+    std::string undecodablePngNote(const std::string& reason)
+    {
+        return "动画 PNG 无法解码，已按静态图片转换：" + reason;
+    }
+
     constexpr double stillPeriodSeconds = 3.6;
     // All working pictures of one source together stay within this many pixels (4 bytes
     // each), one picture within the smaller per-image limit.
@@ -192,15 +202,6 @@ WorkingSizeLimits workingSizeLimits(std::size_t imageCount, const ScreenProfile&
 }
 
 namespace {
-    std::string brokenPngNote(const std::string& problem)
-    {
-        return "动画 PNG 无法播放（" + problem + "），已按静态图片转换。";
-    }
-    std::string undecodablePngNote(const std::string& reason)
-    {
-        return "动画 PNG 无法解码，已按静态图片转换：" + reason;
-    }
-
     // How one source goes through ffmpeg.
     struct DecodePlan {
         std::string inputURL;
