@@ -1,6 +1,7 @@
 // Feeds arbitrary argument lists (the input split at zero bytes) to the command line's
 // argument handling: which form is asked for, the orientation and layout elements, and
-// the check that --prepare's three files differ. Nothing is converted or written.
+// the check that --prepare's three files differ, and --prepare's framing options. Nothing
+// is converted or written.
 #include "conversion/CommandLine.h"
 #include "core/AppError.h"
 
@@ -11,10 +12,27 @@
 #include <vector>
 
 namespace {
+bool isOption(const std::string& element)
+{
+    return element.rfind("--", 0) == 0;
+}
+
+// --transform takes 5 or 6 elements; --prepare its paths, an optional layout that is no
+// option, then options only.
 bool asksForCommand(const std::vector<std::string>& arguments)
 {
-    return (arguments.size() == 5 || arguments.size() == 6)
-        && (arguments[1] == "--transform" || arguments[1] == "--prepare");
+    if (arguments[1] == "--transform")
+        return arguments.size() == 5 || arguments.size() == 6;
+    if (arguments[1] != "--prepare" || arguments.size() < 5)
+        return false;
+    const std::size_t options = arguments.size() > 5 && !isOption(arguments[5]) ? 6 : 5;
+    return options >= arguments.size() || isOption(arguments[options]);
+}
+
+// A refused framing option names the option, or says which one is unknown.
+bool framingMessage(const std::string& message)
+{
+    return message.rfind("--", 0) == 0 || message.rfind("选项 ", 0) == 0 || message.rfind("未知选项：", 0) == 0;
 }
 
 void checkPrepare(const zt3::PrepareRequest& request)
@@ -54,9 +72,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (const auto* prepare = request ? std::get_if<zt3::PrepareRequest>(&*request) : nullptr)
             checkPrepare(*prepare);
     } catch (const zt3::AppError& error) {
-        // Only the two argument messages, and only for a command form.
+        // Only the argument messages, and only for a command form.
         const std::string message = error.what();
-        const bool argumentMessage = message == "方向编号必须是 0、1、2 或 3。" || message == "未知屏幕布局。";
+        const bool argumentMessage = message == "方向编号必须是 0、1、2 或 3。" || message == "未知屏幕布局。"
+            || (arguments[1] == "--prepare" && framingMessage(message));
         if (!asksForCommand(arguments) || !argumentMessage)
             std::abort();
     }
