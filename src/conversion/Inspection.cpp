@@ -1,5 +1,6 @@
 #include "Inspection.h"
 
+#include "AnimatedPng.h"
 #include "AnimationTimeline.h"
 #include "core/AppError.h"
 #include "core/FileIO.h"
@@ -127,6 +128,28 @@ namespace {
     }
 }
 
+namespace {
+    // An animated PNG plays its frames in one loop on the GIF timeline; a broken one is
+    // its still, as viewers show it.
+    void addPngAnimation(const std::filesystem::path& path, InspectedMedia& inspected)
+    {
+        PngAnimation animation = openedOrRefused([&] { return readPngAnimation(path); });
+        if (animation.kind == PngAnimation::Kind::broken)
+            inspected.brokenAnimation = animation.problem;
+        if (animation.kind != PngAnimation::Kind::animated)
+            return;
+        requireImageCountWithinLimit(static_cast<std::int64_t>(animation.delaysMicroseconds.size()));
+        std::int64_t period = 0;
+        for (const std::int64_t delay : animation.delaysMicroseconds) {
+            inspected.pngShownDelays.push_back(shownDelayMicroseconds(delay));
+            period += inspected.pngShownDelays.back();
+        }
+        inspected.info.frameCount = static_cast<std::int64_t>(inspected.pngShownDelays.size());
+        inspected.info.isAnimated = true;
+        inspected.info.duration = static_cast<double>(period) / 1e6;
+    }
+}
+
 InspectedMedia inspectMediaAndFormat(const std::filesystem::path& sourceURL)
 {
     const auto head = openedOrRefused([&] { return readFileHead(sourceURL, mediaFormatSniffLength); });
@@ -141,7 +164,9 @@ InspectedMedia inspectMediaAndFormat(const std::filesystem::path& sourceURL)
     case MediaFormat::other:
         break;
     }
-    return { inspectWithQt(sourceURL), format, {} };
+    InspectedMedia inspected { inspectWithQt(sourceURL), format, {} };
+    addPngAnimation(sourceURL, inspected);
+    return inspected;
 }
 
 PictureInfo inspectMedia(const std::filesystem::path& sourceURL)

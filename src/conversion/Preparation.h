@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ConversionNote.h"
+#include "Framing.h"
 #include "PictureInfo.h"
 #include "core/OrientationCompensation.h"
 #include "core/ScreenProfile.h"
@@ -7,6 +9,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace zt3 {
 
@@ -16,6 +19,23 @@ namespace zt3 {
 // preview GIFs of the same frames, each turned the way its orientation will be burnt.
 PictureInfo prepareMediaFiles(const std::filesystem::path& sourceURL, const std::filesystem::path& rawURL,
     const std::filesystem::path& previewURL, const std::string& ffmpegPath, const ScreenProfile& profile,
+    const std::map<OrientationCompensation, std::filesystem::path>& orientedPreviews = {});
+
+struct PreparedMedia {
+    PictureInfo info;
+    std::vector<ConversionNote> notes; // for the log, see DecodedSource::notes
+};
+
+// prepareMediaFiles with the picture put on the screen as `framing` says.
+PreparedMedia prepareFramedMedia(const std::filesystem::path& sourceURL, const std::filesystem::path& rawURL,
+    const std::filesystem::path& previewURL, const std::string& ffmpegPath, const ScreenProfile& profile,
+    const std::map<OrientationCompensation, std::filesystem::path>& orientedPreviews, const Framing& framing);
+
+// Writes a raw animation image (RGB565, high byte first) atomically to `rawURL`, checks
+// its size on disk, then writes its preview GIF and the turned ones. This is what a
+// conversion writes once its frames are made, and what a framing chosen later writes.
+void writeAnimationFiles(const std::string& rgb565, const std::filesystem::path& rawURL,
+    const std::filesystem::path& previewURL, const ScreenProfile& profile,
     const std::map<OrientationCompensation, std::filesystem::path>& orientedPreviews = {});
 
 } // namespace zt3

@@ -26,6 +26,7 @@ enum class ErrorKind {
     cannotDecodePicture,
     conversionFailed, // texts: ffmpeg's output
     decodedImageCountDiffers, // decoded, in the file
+    decodedPngImageCountDiffers, // decoded, in the animated PNG file
     intermediateLength, // expected, actual
     resultLength, // expected, actual
     previewNotWritten, // texts: the platform's description
@@ -36,6 +37,14 @@ enum class ErrorKind {
     badOrientationNumber,
     unknownLayout,
     prepareFilesNotDistinct,
+    unknownOption, // texts: the option
+    repeatedOption, // texts: the option
+    missingOptionValue, // texts: the option
+    badScaleValue,
+    badFitValue,
+    badBackgroundValue,
+    badZoomValue,
+    badFocusValue,
     deviceToolNotFound, // texts: every folder looked in
     count // not a kind: the number of kinds
 };

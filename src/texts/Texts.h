@@ -20,8 +20,8 @@
 //   (ErrorKind::givenText); each becomes a kind of its own when it moves here.
 //
 // Adding a sentence of another area: a function in the section of its area below, defined
-// in the file of that area (ErrorTexts.cpp, OrientationTexts.cpp, DeviceTexts.cpp,
-// CommandLineTexts.cpp), its literal marked with QT_TRANSLATE_NOOP("ZT3Tool", …) and
+// in the file of that area (ErrorTexts.cpp, ConversionTexts.cpp, OrientationTexts.cpp,
+// DeviceTexts.cpp, CommandLineTexts.cpp), its literal marked with QT_TRANSLATE_NOOP("ZT3Tool", …) and
 // looked up with translated() (Sentence.h).
 
 #include "core/OrientationCompensation.h"
@@ -36,6 +36,7 @@
 namespace zt3 {
 
 enum class ErrorKind;
+struct ConversionNote;
 struct DeviceInfo;
 
 // ---- Errors (core, conversion, device link) ----
@@ -51,6 +52,12 @@ std::string describeBytes(const std::exception& error);
 
 // The sentence of `kind` with its placeholders, translated; empty for a kind without one.
 QString errorSentence(ErrorKind kind);
+
+// ---- Conversion ----
+
+// A conversion's note for the log: "动画 PNG 无法播放（…），已按静态图片转换。" with what is
+// wrong with the animation, or "动画 PNG 无法解码，已按静态图片转换：" and ffmpeg's error.
+QString conversionNoteText(const ConversionNote& note);
 
 // ---- Orientation ----
 

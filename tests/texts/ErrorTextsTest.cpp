@@ -1,3 +1,4 @@
+#include "conversion/ConversionNote.h"
 #include "core/AppError.h"
 #include "texts/Texts.h"
 
@@ -65,6 +66,9 @@ namespace {
                 { .texts = { "Error at %1 and %2\nline two\n" } }, "素材转换失败：\nError at %1 and %2\nline two\n" },
             KindCase { "NumbersAfterAHeading", ErrorKind::decodedImageCountDiffers, { .numbers = { 7, 9 } },
                 "素材转换失败：\nFFmpeg 解码出 7 帧，而 GIF 文件中有 9 帧。" },
+            KindCase { "AnimatedPngCount", ErrorKind::decodedPngImageCountDiffers, { .numbers = { 3, 5 } },
+                "素材转换失败：\nFFmpeg 解码出 3 帧，而动画 PNG 文件中有 5 帧。" },
+            KindCase { "OptionNamed", ErrorKind::repeatedOption, { .texts = { "--zoom" } }, "选项 --zoom 只能给一次。" },
             KindCase { "OrientedPreviewPath", ErrorKind::orientedPreviewIncomplete, { .texts = { "/w/p-rotate180.gif" } },
                 "方向预览生成失败：\n写出的预览文件不完整：/w/p-rotate180.gif" },
             KindCase { "FoldersOnLinesOfTheirOwn", ErrorKind::deviceToolNotFound, { .texts = { "/a/zt3tool", "/b c/zt3tool" } },
@@ -106,6 +110,27 @@ namespace {
         EXPECT_EQ(commandErrorLine(AppError(ErrorKind::unknownLayout)), "error: 未知屏幕布局。");
         EXPECT_EQ(commandErrorLine(std::system_error(EISDIR, std::generic_category(), "/w")),
             std::string("error: ") + std::system_error(EISDIR, std::generic_category(), "/w").what());
+    }
+
+    TEST(ConversionTexts, NotesSayWhatHappenedToTheAnimation)
+    {
+        using Kind = ConversionNote::Kind;
+        const struct {
+            ConversionNote note;
+            std::string text;
+        } cases[] = {
+            { { .kind = Kind::brokenAnimatedPng, .problem = PngAnimationProblem::frameCount },
+                "动画 PNG 无法播放（动画 PNG 声明的帧数与帧控制块数不符），已按静态图片转换。" },
+            { { .kind = Kind::brokenAnimatedPng, .problem = PngAnimationProblem::cut },
+                "动画 PNG 无法播放（动画 PNG 在结束块之前中断），已按静态图片转换。" },
+            // ffmpeg's own words, placeholders and all, after the sentence of its error.
+            { { .kind = Kind::undecodableAnimatedPng,
+                  .reasonKind = ErrorKind::conversionFailed,
+                  .reason = { .texts = { "inflate %1 failed\n" } } },
+                "动画 PNG 无法解码，已按静态图片转换：素材转换失败：\ninflate %1 failed\n" },
+        };
+        for (const auto& c : cases)
+            EXPECT_EQ(conversionNoteText(c.note).toStdString(), c.text);
     }
 
     // Stands for a translation file: it knows two sentences of the texts' context.
