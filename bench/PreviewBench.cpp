@@ -97,7 +97,7 @@ void BM_FourPreviews(benchmark::State& state)
         auto start = Clock::now();
         const auto palettes = zt3::framePalettes(raw, profile);
         for (std::size_t n = 0; n < 4; ++n)
-            zt3::writePreviewGIF(turned[n], palettes, now[n], profile, zt3::PreviewRole::oriented);
+            zt3::atomicWriteFile(now[n], zt3::encodePreviewGIF(turned[n], palettes, profile));
         const std::chrono::duration<double> ours = Clock::now() - start;
         nowSeconds += ours.count();
         state.SetIterationTime(ours.count());

@@ -1,6 +1,7 @@
 #include "CommandLine.h"
 
 #include "QtSystemLog.h"
+#include "StandardErrorToLog.h"
 #include "conversion/FFmpegLookup.h"
 #include "conversion/Preparation.h"
 #include "conversion/Transform.h"
@@ -166,7 +167,12 @@ std::optional<int> runCommandLine(const std::vector<std::string>& arguments, std
     const auto step = [&] {
         return std::visit([](const auto& request) { return run(request); }, *parseCommandLine(arguments));
     };
-    return report(step, out, err);
+    // Libraries write their own complaints to standard error; they go to the log.
+    const auto quietStep = [&] {
+        const StandardErrorToLog toLog;
+        return step();
+    };
+    return report(quietStep, out, err);
 }
 
 } // namespace zt3

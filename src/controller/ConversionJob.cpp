@@ -17,10 +17,10 @@ namespace zt3 {
 namespace {
     // The one call into the conversion: the image and all four previews from one decode.
     PictureInfo convertPicture(const ConversionOrder& order, const ConversionFiles& files,
-        const std::map<OrientationCompensation, std::filesystem::path>& turnedPreviews, std::stop_token)
+        const std::map<OrientationCompensation, std::filesystem::path>& turnedPreviews, std::stop_token stop)
     {
         return prepareMediaFiles(
-            order.source, files.animation, files.preview, order.ffmpeg, order.profile, turnedPreviews);
+            order.source, files.animation, files.preview, order.ffmpeg, order.profile, turnedPreviews, std::move(stop));
     }
 
     // Off the main thread, on copies only. All files of one conversion share one stem

@@ -38,7 +38,8 @@ public:
     explicit ConversionJob(ConversionOrder order, QObject* parent = nullptr);
 
     void start();
-    // Drops the outcome of a started conversion: neither signal follows.
+    // Stops a started conversion: ffmpeg is killed at once, everything the conversion made
+    // is removed on its thread, and neither signal follows.
     void cancel();
 
 signals:

@@ -1,16 +1,15 @@
 #include "GeneratedFiles.h"
 
 #include "TimeStamp.h"
+#include "Workbench.h"
 #include "conversion/IntermediateFile.h"
+#include "core/OutputClaim.h"
 #include "core/PlatformError.h"
+#include "texts/Texts.h"
 
-#include <fcntl.h>
-#include <unistd.h>
+#include <sys/stat.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <fstream>
-#include <map>
 #include <regex>
 #include <string>
 #include <vector>
@@ -21,8 +20,6 @@ namespace {
 
     // More files of one second than anyone makes; the bound only keeps the search finite.
     constexpr int maximumStemsPerStamp = 10'000;
-
-    const std::string stemPattern = R"(\d{4}-\d\d-\d\dT\d{6}Z(?:-\d+)?)";
 
     std::string layoutPrefix(const char* kind, const ScreenProfile& profile)
     {
@@ -41,57 +38,36 @@ namespace {
         return attempt == 1 ? stamp : stamp + "-" + std::to_string(attempt);
     }
 
-    // True when this call made the file; false when it exists already.
-    bool createExclusively(const std::filesystem::path& path)
-    {
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            ::close(fd);
-            return true;
-        }
-        if (errno != EEXIST)
-            throwPlatformError(errno, path.string());
-        return false;
-    }
-
     bool isPresent(const std::filesystem::path& path)
     {
         std::error_code error;
         return std::filesystem::exists(std::filesystem::symlink_status(path, error));
     }
 
-    bool hasSize(const std::filesystem::path& path, std::uintmax_t size)
+    bool isEmptyFile(const std::filesystem::path& path)
     {
-        std::error_code error;
-        return std::filesystem::is_regular_file(path, error) && std::filesystem::file_size(path, error) == size;
+        struct stat status {};
+        return ::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && status.st_size == 0;
     }
 
-    // A GIF cut short lacks its trailer byte. Looking at that byte alone keeps the start-up
-    // check cheap however many sets the folder holds.
-    bool isWholeGIF(const std::filesystem::path& path)
+    // Names that only an unfinished step gives: an atomic write's temporary file ("." + a
+    // generated file's name + "." + six random characters, with ".old" while it is put in
+    // place) and a conversion's intermediates.
+    bool isTemporaryName(const std::string& name)
     {
-        std::error_code error;
-        if (!std::filesystem::is_regular_file(path, error) || std::filesystem::file_size(path, error) == 0)
-            return false;
-        std::ifstream in(path, std::ios::binary);
-        in.seekg(-1, std::ios::end);
-        return in.get() == 0x3B;
+        static const std::regex temporary(R"(\.(animation|preview|burn)-.*\.[A-Za-z0-9]{6}(\.old)?)");
+        return std::regex_match(name, temporary)
+            || (name.starts_with(intermediateNamePrefix) && !name.starts_with(claimMarkerPrefix));
     }
 
-    bool isCompleteSet(const ConversionFiles& files, const ScreenProfile& profile)
+    bool removeLogged(const std::filesystem::path& path, std::vector<std::filesystem::path>& removed)
     {
-        if (!hasSize(files.animation, static_cast<std::uintmax_t>(profile.byteCount())) || !isWholeGIF(files.preview))
+        std::error_code error;
+        if (!std::filesystem::remove(path, error))
             return false;
-        for (const auto orientation : allOrientations)
-            if (orientation != OrientationCompensation::normal && !isWholeGIF(files.orientedPreview(orientation)))
-                return false;
+        logLine(leftoverRemovedLogLine(QString::fromStdString(path.filename().string())));
+        removed.push_back(path);
         return true;
-    }
-
-    void removeQuietly(const std::filesystem::path& path)
-    {
-        std::error_code ignored;
-        std::filesystem::remove(path, ignored);
     }
 
 } // namespace
@@ -111,7 +87,7 @@ ConversionFiles claimConversionFiles(const std::filesystem::path& folder, const 
         bool previewTaken = isPresent(files.preview);
         for (const auto orientation : allOrientations)
             previewTaken = previewTaken || isPresent(files.orientedPreview(orientation));
-        if (!previewTaken && createExclusively(files.animation))
+        if (!previewTaken && claimOutputFile(files.animation))
             return files;
     }
     throwPlatformError(EEXIST, conversionFiles(folder, profile, stamp).animation.string());
@@ -123,57 +99,35 @@ std::filesystem::path claimBurnCopy(const std::filesystem::path& folder, Orienta
     for (int attempt = 1; attempt <= maximumStemsPerStamp; ++attempt) {
         const auto path
             = folder / ("burn-" + std::to_string(number(orientation)) + "-" + stemFor(stamp, attempt) + ".bin");
-        if (createExclusively(path))
+        if (claimOutputFile(path))
             return path;
     }
     throwPlatformError(EEXIST, (folder / ("burn-" + stamp)).string());
 }
 
-void removeLeftoversOfKilledRuns(const std::filesystem::path& folder, const ScreenProfile& profile)
+std::vector<std::filesystem::path> removeLeftoversOfKilledRuns(const std::filesystem::path& folder)
 {
-    // Layout identifiers are lower-case letters, digits and "-", none of them special here.
-    const std::regex setMember("(animation|preview)-" + std::string(profile.identifier) + "-(" + stemPattern + ")(.*)");
-    const std::regex burnCopy(R"(burn-\d-)" + stemPattern + R"(\.bin)");
-    // Temporary files of an atomic write ("." + the target's name + a random suffix) and
-    // a conversion's intermediates.
-    const std::regex temporary(R"(\.(animation|preview|burn)-.*)");
-    const auto isIntermediate = [](const std::string& name) { return name.starts_with(intermediateNamePrefix); };
-
     // Listed first and removed afterwards, so that no removal disturbs the listing.
-    std::vector<std::filesystem::path> names;
+    std::vector<std::string> names;
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(folder, error))
-        names.push_back(entry.path().filename());
+        names.push_back(entry.path().filename().string());
 
-    std::map<std::string, std::vector<std::filesystem::path>> sets;
-    for (const auto& file : names) {
-        const auto name = file.string();
-        const auto path = folder / file;
-        std::smatch match;
-        if (std::regex_match(name, temporary) || isIntermediate(name))
-            removeQuietly(path);
-        else if (std::regex_match(name, burnCopy)) {
-            if (!hasSize(path, static_cast<std::uintmax_t>(profile.byteCount())))
-                removeQuietly(path);
-        } else if (std::regex_match(name, match, setMember))
-            sets[match[2].str()].push_back(path);
-    }
-
-    for (const auto& [stem, members] : sets) {
-        const auto files = conversionFiles(folder, profile, stem);
-        if (!isCompleteSet(files, profile)) {
-            for (const auto& path : members)
-                removeQuietly(path);
+    std::vector<std::filesystem::path> removed;
+    for (const auto& name : names) {
+        if (!name.starts_with(claimMarkerPrefix))
             continue;
-        }
-        std::vector<std::filesystem::path> kept { files.animation, files.preview };
-        for (const auto orientation : allOrientations)
-            if (orientation != OrientationCompensation::normal)
-                kept.push_back(files.orientedPreview(orientation));
-        for (const auto& path : members)
-            if (std::find(kept.begin(), kept.end(), path) == kept.end())
-                removeQuietly(path);
+        // A claim whose step was killed: the claimed file is ours while it is still empty;
+        // filled, it was finished and only the marker was left.
+        const auto claimed = folder / name.substr(claimMarkerPrefix.size());
+        if (isEmptyFile(claimed))
+            removeLogged(claimed, removed);
+        removeLogged(folder / name, removed);
     }
+    for (const auto& name : names)
+        if (isTemporaryName(name))
+            removeLogged(folder / name, removed);
+    return removed;
 }
 
 } // namespace zt3

@@ -4,6 +4,7 @@
 #include "core/ScreenProfile.h"
 
 #include <filesystem>
+#include <vector>
 
 namespace zt3 {
 
@@ -18,18 +19,20 @@ struct ConversionFiles {
 };
 
 // Claims a stem that no other conversion, in this workbench or another, can take: the
-// animation file is created exclusively (empty until the conversion fills it), and a
-// stem whose previews exist already is passed over.
+// animation file is claimed (OutputClaim: created exclusively, empty until the
+// conversion fills it, which settles the claim), and a stem whose previews exist
+// already is passed over.
 ConversionFiles claimConversionFiles(const std::filesystem::path& folder, const ScreenProfile& profile);
 
 // Claims "burn-<n>-<stem>.bin" for the compensated copy that a burn sends, the same way.
 std::filesystem::path claimBurnCopy(const std::filesystem::path& folder, OrientationCompensation orientation);
 
-// What a conversion or a burn that was killed left behind: temporary files of atomic
-// writes, intermediates, and every file of a conversion whose set is not complete (an
-// animation of the wrong size, a preview missing or cut short), and burn copies of the
-// wrong size. Complete sets and files of other names stay. Only for a workbench that holds
-// the workspace, before it starts any work.
-void removeLeftoversOfKilledRuns(const std::filesystem::path& folder, const ScreenProfile& profile);
+// Removes what a conversion or a burn that was killed left half-made, known by how it
+// was made: temporary files of atomic writes, intermediates, and claimed files that were
+// never filled (empty, with their claim marker beside them). Every file the steps
+// finished stays, and so does everything else: copies, renamed files, incomplete sets.
+// Each removal is logged with its name; the removed paths are returned. Only for a
+// workbench that holds the workspace, before it starts any work.
+std::vector<std::filesystem::path> removeLeftoversOfKilledRuns(const std::filesystem::path& folder);
 
 } // namespace zt3

@@ -13,6 +13,9 @@
 #include <QThread>
 #include <QTimer>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -60,12 +63,12 @@ namespace {
     }
 
     // The socket lies in the workspace, beside the lock, so that it is the workspace's and
-    // this user's alone; a workspace too deep for a socket path uses the per-user runtime
-    // folder with a name made from the workspace's path.
-    QString serverNameFor(const std::filesystem::path& workspace)
+    // this user's alone; a workspace too deep for a socket path, or one that cannot be
+    // written, uses the per-user runtime folder with a name made from the workspace's path.
+    QString serverNameFor(const std::filesystem::path& workspace, bool writable)
     {
         const auto inWorkspace = QString::fromStdString((workspace / "workbench.socket").string());
-        if (inWorkspace.toUtf8().size() <= longestSocketPath)
+        if (writable && inWorkspace.toUtf8().size() <= longestSocketPath)
             return inWorkspace;
         const auto digest = QCryptographicHash::hash(QByteArray::fromStdString(workspace.string()),
             QCryptographicHash::Sha256)
@@ -75,13 +78,40 @@ namespace {
             .filePath(QStringLiteral("zt3tool-") + QString::fromLatin1(digest) + QStringLiteral(".socket"));
     }
 
+    // Whether files can be made in the workspace, made first if need be: tried with a
+    // probe file rather than judged from permission bits, which neither the superuser nor
+    // a read-only disk obeys.
+    bool canWriteIn(const std::filesystem::path& workspace)
+    {
+        std::error_code error;
+        std::filesystem::create_directories(workspace, error);
+        if (error)
+            return false;
+        std::string probe = (workspace / ".zt3-probe-XXXXXX").string();
+        const int fd = ::mkostemp(probe.data(), O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        ::close(fd);
+        ::unlink(probe.c_str());
+        return true;
+    }
+
+    // Whether a workbench listens on `serverName` now.
+    bool holderListens(const QString& serverName)
+    {
+        QLocalSocket socket;
+        socket.connectToServer(serverName);
+        return socket.waitForConnected(answerWaitMs);
+    }
+
 } // namespace
 
 SingleWorkbench::SingleWorkbench(const std::filesystem::path& workspace, QObject* parent)
     : QObject(parent)
     , workspace_(std::filesystem::absolute(workspace))
     , lock_(QString::fromStdString((workspace_ / "workbench.lock").string()))
-    , serverName_(serverNameFor(workspace_))
+    , writable_(canWriteIn(workspace_))
+    , serverName_(serverNameFor(workspace_, writable_))
 {
     // A workbench runs for hours: only a lock whose process is gone counts as stale.
     lock_.setStaleLockTime(0);
@@ -95,6 +125,14 @@ SingleWorkbench::~SingleWorkbench()
 
 bool SingleWorkbench::claim()
 {
+    // No lock can be made in a workspace that cannot be written; the socket alone keeps a
+    // second workbench out then.
+    if (!writable_) {
+        if (holderListens(serverName_))
+            return false;
+        answerLaterLaunches();
+        return true;
+    }
     std::error_code error;
     std::filesystem::create_directories(workspace_, error);
     if (error)

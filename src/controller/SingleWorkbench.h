@@ -25,8 +25,13 @@ public:
     ~SingleWorkbench() override;
 
     // True when this workbench holds the workspace now, false when a live one holds it.
-    // Throws when the workspace or its lock cannot be made at all.
+    // A workspace that cannot be written holds no lock: the first workbench to listen on
+    // its socket holds it. Throws when the lock cannot be made otherwise.
     bool claim();
+
+    // Whether files can be made in the workspace (it is made when missing); tried once,
+    // when the workbench is made.
+    bool workspaceWritable() const { return writable_; }
 
     enum class HolderAnswer {
         none,        // no holder answered in time
@@ -51,6 +56,7 @@ private:
 
     std::filesystem::path workspace_;
     QLockFile lock_;
+    bool writable_;
     QString serverName_;
     QLocalServer* server_ = nullptr;
 };

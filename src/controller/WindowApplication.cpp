@@ -1,6 +1,7 @@
 #include "WindowApplication.h"
 
 #include "Workbench.h"
+#include "Alert.h"
 #include "FileToOpen.h"
 #include "LaterLaunches.h"
 #include "GeneratedFiles.h"
@@ -8,7 +9,6 @@
 #include "TerminationSignals.h"
 #include "WorkspaceFolders.h"
 #include "texts/Texts.h"
-#include "core/ScreenProfile.h"
 #include "devicelink/Discovery.h"
 #include "ui/WidgetApplication.h"
 
@@ -23,6 +23,14 @@ namespace zt3 {
 
 namespace {
     const QString unlockedLog = QStringLiteral("无法锁定工作区：");
+
+    // A workspace that cannot be written: said once, naming the folder, when the window is up.
+    void sayWorkspaceIsUnwritable(const std::filesystem::path& workspace)
+    {
+        const auto folder = QString::fromStdString(workspace.string());
+        logLine(workspaceUnwritableLogLine(folder));
+        presentAlertModally(nullptr, { AlertStyle::critical, workspaceUnwritableTitle(), workspaceUnwritableText(folder) });
+    }
 }
 
 int runWindowApplication(int argc, char** argv)
@@ -36,7 +44,7 @@ int runWindowApplication(int argc, char** argv)
         if (!holder.claim())
             return handOverToHolder(holder, file);
         // Only the workspace's holder may judge what in it is left over.
-        removeLeftoversOfKilledRuns(generatedFolder(workspace), ScreenProfile::st7735_096);
+        removeLeftoversOfKilledRuns(generatedFolder(workspace));
     } catch (const std::exception& error) {
         // Without the lock the workbench still works; it only cannot keep others out.
         logLine(unlockedLog + describe(error));
@@ -48,8 +56,10 @@ int runWindowApplication(int argc, char** argv)
         [&workbench](int signal) { workbench.terminationSignalReceived(signal); });
     // Launching finishes once the event loop runs, as with any desktop application; a file
     // named on the command line is converted once the window is up.
-    QTimer::singleShot(0, &workbench, [&workbench, file] {
+    QTimer::singleShot(0, &workbench, [&workbench, &holder, workspace, file] {
         workbench.applicationDidFinishLaunching();
+        if (!holder.workspaceWritable())
+            sayWorkspaceIsUnwritable(workspace);
         if (file)
             workbench.openPicture(*file);
     });

@@ -145,10 +145,46 @@ void Workbench::rest()
 
 bool Workbench::windowShouldClose()
 {
-    if (!isBusy(activity_))
-        return true;
-    showAlert(busyAlert);
-    return false;
+    switch (activity_) {
+    case Activity::converting:
+        return askToLeaveConversion();
+    case Activity::burning:
+        // A flash write must finish once started.
+        showAlert({ AlertStyle::warning, flashWriteBusyTitle(), flashWriteBusyText() });
+        return false;
+    case Activity::confirming:
+        showAlert(busyAlert);
+        return false;
+    case Activity::idle:
+    case Activity::scanning:
+        break;
+    }
+    return true;
+}
+
+bool Workbench::askToLeaveConversion()
+{
+    // "继续转换" is the default: Return must not throw away a conversion.
+    constexpr int stopAndQuit = 1;
+    const int answer = showAlert({ AlertStyle::warning, conversionBusyTitle(), conversionBusyText(),
+        { keepConvertingButton(), stopAndQuitButton() }, 0 });
+    if (answer != stopAndQuit)
+        return false;
+    // The conversion may have ended while the alert was open; quitting still stands.
+    stopConversion();
+    return true;
+}
+
+void Workbench::stopConversion()
+{
+    if (!conversion_)
+        return;
+    // The job kills ffmpeg and removes what the conversion made on its own thread; the
+    // application waits for that thread before it ends.
+    conversion_->cancel();
+    conversion_ = nullptr;
+    if (activity_ == Activity::converting)
+        rest();
 }
 
 bool Workbench::applicationShouldTerminate()
@@ -159,7 +195,13 @@ bool Workbench::applicationShouldTerminate()
 void Workbench::terminationSignalReceived(int signal)
 {
     // No alert: the request came from outside the window (a closed terminal, `kill`), and
-    // each repeat would stack one more over the running burn.
+    // each repeat would stack one more over the running burn. A conversion may be left.
+    if (activity_ == Activity::converting) {
+        logLine(conversionStoppedBySignalLine(signalName(signal)));
+        stopConversion();
+        QCoreApplication::quit();
+        return;
+    }
     if (isBusy(activity_)) {
         logLine(signalRefusedLog.arg(signalName(signal)));
         return;

@@ -54,11 +54,14 @@ public:
     // Lifecycle.
     void applicationDidFinishLaunching();
     void buildWindow();
-    bool windowShouldClose();          // false, after the busy alert, while busy
+    // While a conversion runs, asks whether to stop it (then stops it, true) or go on
+    // (false); false, after the busy alert, while a burn is confirmed or the flash is
+    // written; true otherwise.
+    bool windowShouldClose();
     bool applicationShouldTerminate(); // the same rule for Ctrl+Q
     void applicationWillTerminate();
-    // Hang-up, terminate and interrupt: refused and logged while busy, like Ctrl+Q; a
-    // clean quit otherwise.
+    // Hang-up, terminate and interrupt: a running conversion is stopped and the workbench
+    // quits; refused and logged while a burn is confirmed or written; a clean quit otherwise.
     void terminationSignalReceived(int signal);
     // Another launch on this workspace asked for the window.
     void bringToFront();
@@ -130,6 +133,10 @@ private:
 
     // Material.
     void startConversion(const std::filesystem::path& source, const std::string& ffmpeg);
+    // The alert of closing during a conversion; true when the user chose to stop it.
+    bool askToLeaveConversion();
+    // Stops the running conversion, which removes all it made; its outcome never comes.
+    void stopConversion();
     void finishConversion(const std::filesystem::path& source, const ConvertedMaterial& material);
     void applyPreviewOrientation();
     // New material refused: a short note on the phase line where an alert would stack.

@@ -1,10 +1,9 @@
 #include "AnimatedPng.h"
 
 #include "core/FileIO.h"
+#include "core/OpenedFile.h"
 
-#include <unistd.h>
-
-#include <cerrno>
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,23 +22,6 @@ namespace {
     std::uint16_t bigEndian16(const unsigned char* bytes)
     {
         return static_cast<std::uint16_t>(bytes[0] << 8 | bytes[1]);
-    }
-
-    // Up to `count` bytes at `offset`; fewer at the end of the file.
-    std::string readAt(int fd, std::uint64_t offset, std::size_t count)
-    {
-        std::string bytes(count, '\0');
-        std::size_t done = 0;
-        while (done < count) {
-            const ssize_t got = ::pread(fd, bytes.data() + done, count - done, static_cast<off_t>(offset + done));
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0)
-                break;
-            done += static_cast<std::size_t>(got);
-        }
-        bytes.resize(done);
-        return bytes;
     }
 
     struct Walk {
@@ -115,27 +97,28 @@ std::int64_t shownDelayMicroseconds(std::int64_t stored)
     return stored <= 10'000 ? 100'000 : stored;
 }
 
-PngAnimation readPngAnimation(const std::filesystem::path& path)
+PngAnimation readPngAnimation(int fd)
 {
-    if (!readFileHead(path, 8).starts_with("\x89PNG\r\n\x1a\n"))
+    const auto readAt = [fd](std::uint64_t offset, std::size_t count) {
+        return readFileAt(fd, offset, count, descriptorPath(fd));
+    };
+    if (!readAt(0, 8).starts_with("\x89PNG\r\n\x1a\n"))
         return {};
-    const int fd = openRegularFile(path);
     Walk walk;
     bool ended = false;
     for (std::uint64_t offset = 8;;) {
-        const std::string header = readAt(fd, offset, 8);
+        const std::string header = readAt(offset, 8);
         if (header.size() < 8)
             break;
         const std::uint32_t length = bigEndian32(reinterpret_cast<const unsigned char*>(header.data()));
         const std::string_view type(header.data() + 4, 4);
-        const std::string data = readAt(fd, offset + 8, std::min<std::uint32_t>(length, 26));
+        const std::string data = readAt(offset + 8, std::min<std::uint32_t>(length, 26));
         if (!visit(type, data, static_cast<std::uint32_t>(data.size()), walk)) {
             ended = type == "IEND";
             break;
         }
         offset += 12 + std::uint64_t { length };
     }
-    ::close(fd);
 
     PngAnimation animation;
     if (!walk.declaredFrames)

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <vector>
 
 namespace zt3 {
@@ -34,8 +33,9 @@ struct PngAnimation {
 // Walks the chunk headers of a PNG file ("acTL", "fcTL", "IDAT", "fdAT") and checks that
 // they make one animation: the declared number of frames, sequence numbers counting
 // from 0, every frame inside the canvas with its own data, the first one covering it.
-// Reads at most 26 bytes of any chunk.
-PngAnimation readPngAnimation(const std::filesystem::path& path);
+// Reads at most 26 bytes of any chunk, through `fd` without moving its position; a read
+// error is a platform error.
+PngAnimation readPngAnimation(int fd);
 
 // How long players show a frame: what the file says, except that 10 ms or less (as
 // fast as a GIF's 1 hundredth) is shown for 100 ms, as for GIFs.

@@ -1,12 +1,17 @@
 #include "DecodedSource.h"
 
 #include "AnimationTimeline.h"
+#include "ConversionCancelled.h"
+#include "ConversionDeadline.h"
 #include "ExifOrientation.h"
+#include "FFmpegOutcome.h"
 #include "Framing.h"
 #include "HeifStill.h"
 #include "Inspection.h"
 #include "IntermediateFile.h"
+#include "MeasuredSource.h"
 #include "NetpbmReading.h"
+#include "PictureSizeLimit.h"
 #include "core/AppError.h"
 #include "core/PlatformError.h"
 #include "core/ProcessRunner.h"
@@ -56,6 +61,17 @@ namespace {
         return "scale=w=max(1\\,trunc(iw*" + factor + ")):h=max(1\\,trunc(ih*" + factor + ")):flags=area+accurate_rnd+full_chroma_int,format=rgba";
     }
 
+    // What every ffmpeg run for one source shares: the measured source, handed to ffmpeg
+    // by its descriptor, with the deadline and the stop of the conversion.
+    struct DecodeContext {
+        const MeasuredSource& source;
+        const std::string& ffmpegPath;
+        const ScreenProfile& profile;
+        const std::filesystem::path& workFolder;
+        const std::vector<std::filesystem::path>& outputs;
+        ProcessOptions options;
+    };
+
     struct DecodeFiles {
         const IntermediateFile* pictures; // nothing: the plain screens alone
         const IntermediateFile& alpha;
@@ -82,11 +98,16 @@ namespace {
     // leaves one byte in `counted`, so that ffmpeg's count can be held against ours. A
     // still gives its first image only. The demuxer is named, so a "%" in a name is never
     // an image-sequence pattern, and the file protocol keeps the name a file name.
-    void decodeOnce(const std::string& ffmpegPath, const std::string& inputURL, const std::string& demuxer,
+    void decodeOnce(const DecodeContext& context, const std::string& inputURL, const std::string& demuxer,
         const std::string& upright, const ImageSelection* selection, const DecodeFiles& files,
-        const WorkingSizeLimits& limits, const ScreenProfile& profile)
+        const WorkingSizeLimits& limits)
     {
-        std::vector<std::string> arguments { "-nostdin", "-hide_banner", "-loglevel", "error", "-y" };
+        const ScreenProfile& profile = context.profile;
+        // The decoder refuses images far larger than inspection allows, whatever the file
+        // turns out to hold. ffmpeg counts the pixels of its buffer, whose sides are
+        // rounded up for alignment (10000 x 10000 takes 10048 x 10000), hence the margin.
+        std::vector<std::string> arguments { "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-max_pixels",
+            std::to_string(2 * pictureSizeLimit) };
         // Turned by our own filters, never by ffmpeg's as well.
         if (!upright.empty())
             arguments.push_back("-noautorotate");
@@ -118,9 +139,8 @@ namespace {
         if (files.counted)
             arguments.insert(arguments.end(),
                 { "-map", "[count]", "-fps_mode", "passthrough", "-f", "rawvideo", files.counted->ffmpegURL() });
-        const ProcessResult result = runProcess(ffmpegPath, arguments);
-        if (result.status != 0)
-            throw AppError(ErrorKind::conversionFailed, { .texts = { result.output } });
+        context.source.requireUnchanged();
+        requireFFmpegSuccess(runProcess(context.ffmpegPath, arguments, context.options), *context.options.timeout);
     }
 
     std::uint64_t sizeOf(const IntermediateFile& file)
@@ -202,10 +222,11 @@ namespace {
     };
 
     // The images of the file that the screen frames show, decoded by one ffmpeg run.
-    DecodedSource decodeWith(const DecodePlan& plan, bool withPictures, const std::string& ffmpegPath,
-        const ScreenProfile& profile, const std::filesystem::path& workFolder,
-        const std::vector<std::filesystem::path>& outputs)
+    DecodedSource decodeWith(const DecodeContext& context, const DecodePlan& plan, bool withPictures)
     {
+        const ScreenProfile& profile = context.profile;
+        const auto& workFolder = context.workFolder;
+        const auto& outputs = context.outputs;
         const std::size_t images = plan.selection ? plan.selection->images.size() : 1;
         const WorkingSizeLimits limits = workingSizeLimits(images, profile);
         std::optional<IntermediateFile> pictures;
@@ -216,9 +237,8 @@ namespace {
         std::optional<IntermediateFile> counted;
         if (plan.selection)
             counted.emplace(workFolder, ".count", outputs);
-        decodeOnce(ffmpegPath, plan.inputURL, plan.demuxer, plan.upright,
-            plan.selection ? &*plan.selection : nullptr,
-            { pictures ? &*pictures : nullptr, alpha, plain, counted ? &*counted : nullptr }, limits, profile);
+        decodeOnce(context, plan.inputURL, plan.demuxer, plan.upright, plan.selection ? &*plan.selection : nullptr,
+            { pictures ? &*pictures : nullptr, alpha, plain, counted ? &*counted : nullptr }, limits);
         if (counted) {
             const std::uint64_t decodedCount = sizeOf(*counted);
             if (decodedCount != 0 && decodedCount != plan.imageCount)
@@ -240,15 +260,30 @@ namespace {
 
     // Decodes with the working pictures when they are asked for, or when the plain
     // screens alone cannot stand for a picture with transparent parts.
-    DecodedSource decodeAsNeeded(const DecodePlan& plan, WorkingPictures wanted, const std::string& ffmpegPath,
-        const ScreenProfile& profile, const std::filesystem::path& workFolder,
-        const std::vector<std::filesystem::path>& outputs)
+    DecodedSource decodeAsNeeded(const DecodeContext& context, const DecodePlan& plan, WorkingPictures wanted)
     {
         const bool always = wanted == WorkingPictures::always;
-        DecodedSource decoded = decodeWith(plan, always, ffmpegPath, profile, workFolder, outputs);
-        if (!always && !decoded.plainScreensOpaque)
-            decoded = decodeWith(plan, true, ffmpegPath, profile, workFolder, outputs);
+        DecodedSource decoded = decodeWith(context, plan, always);
+        if (!always && !decoded.plainScreensOpaque) {
+            throwIfStopped(context.options.stop);
+            decoded = decodeWith(context, plan, true);
+        }
         return decoded;
+    }
+
+    // The failures of decoding an animated PNG that leave its still to be shown instead;
+    // a stop, a deadline or a changed source end the conversion.
+    bool failedToDecode(const AppError& error)
+    {
+        switch (error.kind()) {
+        case ErrorKind::undecodableFile:
+        case ErrorKind::decodedPngImageCountDiffers:
+        case ErrorKind::cannotDecodePicture:
+        case ErrorKind::intermediateLength:
+            return true;
+        default:
+            return false;
+        }
     }
 
     std::optional<ImageSelection> animationSelection(const InspectedMedia& inspected, const ScreenProfile& profile)
@@ -261,50 +296,67 @@ namespace {
     }
 }
 
-DecodedSource decodeSource(const std::filesystem::path& sourceURL, const std::string& ffmpegPath,
-    const ScreenProfile& profile, const std::filesystem::path& workFolder,
-    const std::vector<std::filesystem::path>& outputs, WorkingPictures wanted)
+namespace {
+    // Decodes the animation; what ffmpeg cannot play of an animated PNG is shown as the
+    // still that viewers show, noted for the log.
+    DecodedSource decodeOrShowTheStill(const DecodeContext& context, DecodePlan plan, WorkingPictures wanted,
+        PictureInfo& info, std::vector<ConversionNote>& notes)
+    {
+        try {
+            return decodeAsNeeded(context, plan, wanted);
+        } catch (const AppError& error) {
+            if (plan.demuxer != "apng" || !failedToDecode(error))
+                throw;
+            notes.push_back({ .kind = ConversionNote::Kind::undecodableAnimatedPng,
+                .reasonKind = error.kind(),
+                .reason = error.data() });
+        }
+        throwIfStopped(context.options.stop);
+        plan.demuxer = "image2pipe";
+        plan.selection.reset();
+        DecodedSource decoded = decodeAsNeeded(context, plan, wanted);
+        info.isAnimated = false;
+        info.frameCount = 1;
+        return decoded;
+    }
+}
+
+DecodedSource decodeSource(const MeasuredSource& source, const std::string& ffmpegPath, const ScreenProfile& profile,
+    const std::filesystem::path& workFolder, const std::vector<std::filesystem::path>& outputs,
+    WorkingPictures wanted, std::stop_token stop)
 {
-    InspectedMedia inspected = inspectMediaAndFormat(sourceURL);
-    PictureInfo& info = inspected.info;
-    const auto source = std::filesystem::absolute(sourceURL);
+    const InspectedMedia& inspected = source.media();
+    PictureInfo info = inspected.info;
+    // Every decoder reads the very file that was measured, through its descriptor.
+    const auto sourceURL = source.readerPath();
+    ProcessOptions options;
+    options.timeout = conversionDeadline(info);
+    options.stop = stop;
+    options.sharedDescriptors = { source.fd() };
+    const DecodeContext context { source, ffmpegPath, profile, workFolder, outputs, options };
 
     // The format is judged by content: a HEIC picture named .jpg still goes through
     // the PPM, and a PNG named .heic goes to ffmpeg as it is.
     std::optional<IntermediateFile> netpbm;
     if (!info.isAnimated && inspected.format == MediaFormat::heif) {
-        const HeifStill still = decodeHeifStill(source);
+        const HeifStill still = decodeHeifStill(sourceURL);
         netpbm.emplace(workFolder, heifStillSuffix(still), outputs);
         writeHeifStill(still, *netpbm);
+        throwIfStopped(stop);
     }
 
     const bool animatedPng = !inspected.pngShownDelays.empty();
     DecodePlan plan;
-    plan.inputURL = netpbm ? netpbm->ffmpegURL() : "file:" + source.string();
+    plan.inputURL = netpbm ? netpbm->ffmpegURL() : "file:" + sourceURL.string();
     plan.demuxer = inspected.format == MediaFormat::gif ? "gif" : animatedPng ? "apng" : "image2pipe";
-    plan.upright = netpbm ? "" : uprightFilters(recordedOrientation(source));
+    plan.upright = netpbm ? "" : uprightFilters(recordedOrientation(sourceURL));
     plan.selection = animationSelection(inspected, profile);
     plan.imageCount = animatedPng ? inspected.pngShownDelays.size() : inspected.gifDelays.size();
 
     std::vector<ConversionNote> notes;
     if (inspected.brokenAnimation != PngAnimationProblem::none)
         notes.push_back({ .kind = ConversionNote::Kind::brokenAnimatedPng, .problem = inspected.brokenAnimation });
-    DecodedSource decoded;
-    try {
-        decoded = decodeAsNeeded(plan, wanted, ffmpegPath, profile, workFolder, outputs);
-    } catch (const AppError& error) {
-        if (!animatedPng)
-            throw;
-        // What ffmpeg cannot play is shown as the still that viewers show.
-        notes.push_back({ .kind = ConversionNote::Kind::undecodableAnimatedPng,
-            .reasonKind = error.kind(),
-            .reason = error.data() });
-        plan.demuxer = "image2pipe";
-        plan.selection.reset();
-        decoded = decodeAsNeeded(plan, wanted, ffmpegPath, profile, workFolder, outputs);
-        info.isAnimated = false;
-        info.frameCount = 1;
-    }
+    DecodedSource decoded = decodeOrShowTheStill(context, std::move(plan), wanted, info, notes);
     // An animation's duration is its period, as inspection measured it; a still plays its
     // 36 frames at 10 a second.
     if (!info.isAnimated)
@@ -312,6 +364,13 @@ DecodedSource decodeSource(const std::filesystem::path& sourceURL, const std::st
     decoded.info = info;
     decoded.notes = std::move(notes);
     return decoded;
+}
+
+DecodedSource decodeSource(const std::filesystem::path& source, const std::string& ffmpegPath,
+    const ScreenProfile& profile, const std::filesystem::path& workFolder,
+    const std::vector<std::filesystem::path>& outputs, WorkingPictures wanted, std::stop_token stop)
+{
+    return decodeSource(MeasuredSource(source), ffmpegPath, profile, workFolder, outputs, wanted, std::move(stop));
 }
 
 } // namespace zt3

@@ -7,10 +7,13 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <stop_token>
 #include <string>
 #include <vector>
 
 namespace zt3 {
+
+class MeasuredSource;
 
 // A source decoded once, ready to be framed any number of times without ffmpeg.
 struct DecodedSource {
@@ -48,13 +51,22 @@ WorkingSizeLimits workingSizeLimits(std::size_t imageCount, const ScreenProfile&
 // framing (a picture with transparent parts), which spares a large photo their cost.
 enum class WorkingPictures { always, whenTransparent };
 
-// Inspects `source` and decodes the images its frames show with one ffmpeg run (two for
-// a transparent picture decoded `whenTransparent`). The intermediates go to
-// `workFolder`, never in place of one of `outputs`, and are removed before it returns.
-// Fails with inspection's errors, the launch error, conversionFailed with ffmpeg's text,
+// Decodes the images that the frames of the measured `source` show with one ffmpeg run
+// (two for a transparent picture decoded `whenTransparent`), reading the very file that
+// was measured through its descriptor. The intermediates go to `workFolder`, never in
+// place of one of `outputs`, and are removed before it returns. Each run has the
+// conversion's deadline (conversionDeadline) and is killed once `stop` is requested
+// (ConversionCancelled). Fails with inspection's errors, the launch error, the errors of
+// an ffmpeg run (requireFFmpegSuccess), sourceChanged for a source rewritten in place,
 // or the errors about decoded data of the wrong size or count.
+DecodedSource decodeSource(const MeasuredSource& source, const std::string& ffmpegPath, const ScreenProfile& profile,
+    const std::filesystem::path& workFolder, const std::vector<std::filesystem::path>& outputs,
+    WorkingPictures wanted = WorkingPictures::always, std::stop_token stop = {});
+
+// The same for the file at `source`, opened and measured first (MeasuredSource).
 DecodedSource decodeSource(const std::filesystem::path& source, const std::string& ffmpegPath,
     const ScreenProfile& profile, const std::filesystem::path& workFolder,
-    const std::vector<std::filesystem::path>& outputs, WorkingPictures wanted = WorkingPictures::always);
+    const std::vector<std::filesystem::path>& outputs, WorkingPictures wanted = WorkingPictures::always,
+    std::stop_token stop = {});
 
 } // namespace zt3

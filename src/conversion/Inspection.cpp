@@ -5,13 +5,18 @@
 #include "core/AppError.h"
 #include "core/FileIO.h"
 #include "GifReader.h"
+#include "JpegFrameHeader.h"
 #include "PictureFile.h"
 #include "PictureSizeLimit.h"
+#include "PngChunks.h"
+#include "core/OpenedFile.h"
+#include "core/PlatformError.h"
 
 #include <libheif/heif.h>
 
 #include <QImageReader>
 
+#include <cerrno>
 #include <memory>
 #include <system_error>
 #include <unistd.h>
@@ -47,11 +52,13 @@ namespace {
         return static_cast<double>(hundredths) / 100.0;
     }
 
-    InspectedMedia inspectGif(const std::filesystem::path& path)
+    InspectedMedia inspectGif(int fd)
     {
-        const int fd = openedOrRefused([&] { return openRegularFile(path); });
-        const auto structure = readGifStructure(fd);
-        ::close(fd);
+        const auto structure = openedOrRefused([&] {
+            if (::lseek(fd, 0, SEEK_SET) != 0)
+                throwPlatformError(errno, "");
+            return readGifStructure(fd);
+        });
         if (!structure || structure->delays.empty())
             throw AppError(ErrorKind::noImageInFile);
         // Some writers leave the logical screen at 0x0; the first image then gives the size.
@@ -62,6 +69,7 @@ namespace {
             throw AppError(ErrorKind::noImageSize);
         requirePictureSizeWithinLimit(width, height);
         requireImageCountWithinLimit(static_cast<std::int64_t>(structure->delays.size()));
+        requireAnimationPixelsWithinLimit(width, height, static_cast<std::int64_t>(structure->delays.size()));
 
         PictureInfo info;
         info.size = { static_cast<double>(width), static_cast<double>(height) };
@@ -71,13 +79,13 @@ namespace {
         return { info, MediaFormat::gif, std::move(structure->delays) };
     }
 
-    PictureInfo inspectHeif(const std::filesystem::path& path)
+    PictureInfo inspectHeif(int fd)
     {
         const std::unique_ptr<heif_context, decltype(&heif_context_free)> context(heif_context_alloc(), heif_context_free);
         if (!context)
             throw AppError(ErrorKind::noImageInFile);
         limitHeifImageSize(context.get());
-        const heif_error read = heif_context_read_from_file(context.get(), path.c_str(), nullptr);
+        const heif_error read = heif_context_read_from_file(context.get(), descriptorPath(fd).c_str(), nullptr);
         requireHeifWithinSideLimit(read);
         if (read.code != heif_error_Ok)
             throw AppError(ErrorKind::noImageInFile);
@@ -104,9 +112,18 @@ namespace {
     }
 
     // Qt's readers look at headers only here: size() and imageCount() decode no pixels.
-    PictureInfo inspectWithQt(const std::filesystem::path& path)
+    PictureInfo inspectWithQt(int fd, std::span<const unsigned char> head)
     {
-        const auto file = openedOrRefused([&] { return openPictureFile(path); });
+        // Headers that make an image library allocate what they declare, or refuse with
+        // words of its own, are read here first.
+        openedOrRefused([&] {
+            if (isPngSignature(head))
+                requireIntactPngChunks(fd);
+            else if (isJpegSignature(head))
+                requireSupportedJpegFrame(fd);
+            return 0;
+        });
+        const auto file = openedOrRefused([&] { return openPictureFile(fd); });
         QImageReader reader(file.get());
         reader.setDecideFormatFromContent(true);
         if (!reader.canRead())
@@ -131,42 +148,51 @@ namespace {
 namespace {
     // An animated PNG plays its frames in one loop on the GIF timeline; a broken one is
     // its still, as viewers show it.
-    void addPngAnimation(const std::filesystem::path& path, InspectedMedia& inspected)
+    void addPngAnimation(int fd, InspectedMedia& inspected)
     {
-        PngAnimation animation = openedOrRefused([&] { return readPngAnimation(path); });
+        PngAnimation animation = openedOrRefused([&] { return readPngAnimation(fd); });
         if (animation.kind == PngAnimation::Kind::broken)
             inspected.brokenAnimation = animation.problem;
         if (animation.kind != PngAnimation::Kind::animated)
             return;
-        requireImageCountWithinLimit(static_cast<std::int64_t>(animation.delaysMicroseconds.size()));
+        const auto count = static_cast<std::int64_t>(animation.delaysMicroseconds.size());
+        requireImageCountWithinLimit(count);
+        requireAnimationPixelsWithinLimit(static_cast<std::int64_t>(inspected.info.size.width),
+            static_cast<std::int64_t>(inspected.info.size.height), count);
         std::int64_t period = 0;
         for (const std::int64_t delay : animation.delaysMicroseconds) {
             inspected.pngShownDelays.push_back(shownDelayMicroseconds(delay));
             period += inspected.pngShownDelays.back();
         }
-        inspected.info.frameCount = static_cast<std::int64_t>(inspected.pngShownDelays.size());
+        inspected.info.frameCount = count;
         inspected.info.isAnimated = true;
         inspected.info.duration = static_cast<double>(period) / 1e6;
     }
 }
 
-InspectedMedia inspectMediaAndFormat(const std::filesystem::path& sourceURL)
+InspectedMedia inspectOpenedMedia(int fd)
 {
-    const auto head = openedOrRefused([&] { return readFileHead(sourceURL, mediaFormatSniffLength); });
+    const auto head = openedOrRefused([&] { return readFileAt(fd, 0, mediaFormatSniffLength, ""); });
     const MediaFormat format = sniffMediaFormat(bytesOf(head));
     switch (format) {
     case MediaFormat::gif:
-        return inspectGif(sourceURL);
+        return inspectGif(fd);
     case MediaFormat::heif:
-        return { inspectHeif(sourceURL), format, {} };
+        return { inspectHeif(fd), format, {} };
     case MediaFormat::webpAnimation:
         throw AppError(ErrorKind::animatedWebp);
     case MediaFormat::other:
         break;
     }
-    InspectedMedia inspected { inspectWithQt(sourceURL), format, {} };
-    addPngAnimation(sourceURL, inspected);
+    InspectedMedia inspected { inspectWithQt(fd, bytesOf(head)), format, {} };
+    addPngAnimation(fd, inspected);
     return inspected;
+}
+
+InspectedMedia inspectMediaAndFormat(const std::filesystem::path& sourceURL)
+{
+    const OpenedFile file(openedOrRefused([&] { return openRegularFile(sourceURL); }));
+    return inspectOpenedMedia(file.fd());
 }
 
 PictureInfo inspectMedia(const std::filesystem::path& sourceURL)

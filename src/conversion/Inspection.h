@@ -29,4 +29,8 @@ struct InspectedMedia {
 // inspectMedia, also telling which format the content was recognised as.
 InspectedMedia inspectMediaAndFormat(const std::filesystem::path& sourceURL);
 
+// The same for a regular file opened already (openRegularFile), read through `fd` only,
+// so that what is measured is the very file that is later decoded through it.
+InspectedMedia inspectOpenedMedia(int fd);
+
 } // namespace zt3

@@ -12,4 +12,8 @@ namespace zt3 {
 // opened (see openRegularFile), so no reader can block on a FIFO or read a device forever.
 std::unique_ptr<QFile> openPictureFile(const std::filesystem::path& path);
 
+// A reader of its own for a regular file opened already; `fd` stays open and its
+// position is not moved.
+std::unique_ptr<QFile> openPictureFile(int fd);
+
 } // namespace zt3

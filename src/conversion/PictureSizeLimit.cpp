@@ -4,7 +4,6 @@
 
 #include <libheif/heif.h>
 
-
 namespace zt3 {
 
 namespace {
@@ -37,6 +36,12 @@ void requireImageCountWithinLimit(std::int64_t count)
 {
     if (count > animationImageLimit)
         throw AppError(ErrorKind::tooManyImages, { .numbers = { count, animationImageLimit } });
+}
+
+void requireAnimationPixelsWithinLimit(std::int64_t width, std::int64_t height, std::int64_t count)
+{
+    if (count > 1 && width * height * count > animationPixelLimit)
+        throw AppError(ErrorKind::animationTooLarge, { .numbers = { count, width, height, animationPixelLimit } });
 }
 
 void limitHeifImageSize(heif_context* context)

@@ -38,6 +38,15 @@ inline constexpr std::int64_t animationImageLimit = 10'000;
 // Throws the AppError tooManyImages, with the count and the limit, beyond animationImageLimit.
 void requireImageCountWithinLimit(std::int64_t count);
 
+// The most pixels an animation may hold in all: ffmpeg draws every image on the full
+// screen, so 10000 images of a 100-megapixel screen would keep it busy for over an hour.
+// At this many a conversion takes about 10 seconds here; 1920 x 1080 for 1000 images fits.
+inline constexpr std::int64_t animationPixelLimit = 2'000'000'000;
+
+// Throws the AppError animationTooLarge, with the count, the size and the limit, when `count` images of width x height exceed
+// animationPixelLimit. Sizes are those that passed requirePictureSizeWithinLimit.
+void requireAnimationPixelsWithinLimit(std::int64_t width, std::int64_t height, std::int64_t count);
+
 // libheif's own bound on the sides of any image (grid, tile, thumbnail) it reads, set
 // on every context before a file is read. libheif checks it as it reads and decodes, so
 // that no image inside a file can make it allocate beyond it, whatever the primary

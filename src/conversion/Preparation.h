@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <map>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -17,23 +18,35 @@ namespace zt3 {
 // preview GIF at `previewURL` that shows the gadget's own colours, through the ffmpeg
 // program at `ffmpegPath`, decoding the source once. `orientedPreviews` asks for more
 // preview GIFs of the same frames, each turned the way its orientation will be burnt.
+//
+// Every output is checked before any work (OutputCommit): a missing folder or a
+// read-only file is refused at once. The outputs replace what was at their paths all
+// together, or, on any failure, none does and nothing made is left behind. The source is
+// opened once; what inspection measured is what ffmpeg decodes. Every ffmpeg run ends by
+// a deadline scaled to the source (conversionDeadline). Once `stop` is requested the
+// running ffmpeg is killed at once and ConversionCancelled is thrown; the default token
+// never stops.
 PictureInfo prepareMediaFiles(const std::filesystem::path& sourceURL, const std::filesystem::path& rawURL,
     const std::filesystem::path& previewURL, const std::string& ffmpegPath, const ScreenProfile& profile,
-    const std::map<OrientationCompensation, std::filesystem::path>& orientedPreviews = {});
+    const std::map<OrientationCompensation, std::filesystem::path>& orientedPreviews = {},
+    std::stop_token stop = {});
 
 struct PreparedMedia {
     PictureInfo info;
     std::vector<ConversionNote> notes; // for the log, see DecodedSource::notes
 };
 
-// prepareMediaFiles with the picture put on the screen as `framing` says.
+// prepareMediaFiles with the picture put on the screen as `framing` says, with the same
+// guarantees: outputs all or none, the measured file decoded, deadlines and `stop`.
 PreparedMedia prepareFramedMedia(const std::filesystem::path& sourceURL, const std::filesystem::path& rawURL,
     const std::filesystem::path& previewURL, const std::string& ffmpegPath, const ScreenProfile& profile,
-    const std::map<OrientationCompensation, std::filesystem::path>& orientedPreviews, const Framing& framing);
+    const std::map<OrientationCompensation, std::filesystem::path>& orientedPreviews, const Framing& framing,
+    std::stop_token stop = {});
 
-// Writes a raw animation image (RGB565, high byte first) atomically to `rawURL`, checks
-// its size on disk, then writes its preview GIF and the turned ones. This is what a
-// conversion writes once its frames are made, and what a framing chosen later writes.
+// Writes a raw animation image (RGB565, high byte first) to `rawURL`, checks its size,
+// then its preview GIF and the turned ones; all of them replace their targets together,
+// or none does (OutputCommit). This is what a conversion writes once its frames are
+// made, and what a framing chosen later writes.
 void writeAnimationFiles(const std::string& rgb565, const std::filesystem::path& rawURL,
     const std::filesystem::path& previewURL, const ScreenProfile& profile,
     const std::map<OrientationCompensation, std::filesystem::path>& orientedPreviews = {});

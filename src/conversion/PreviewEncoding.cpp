@@ -3,12 +3,9 @@
 #include "GifEncoding.h"
 #include "GifReader.h"
 #include "core/AppError.h"
-#include "core/FileIO.h"
 
 #include <fcntl.h>
 #include <unistd.h>
-
-#include <system_error>
 
 namespace zt3 {
 
@@ -46,8 +43,8 @@ std::vector<FramePalette> framePalettes(const std::string& rgb565, const ScreenP
     return palettes;
 }
 
-void writePreviewGIF(const std::string& rgb565, const std::vector<FramePalette>& palettes,
-    const std::filesystem::path& target, const ScreenProfile& profile, PreviewRole role)
+std::string encodePreviewGIF(const std::string& rgb565, const std::vector<FramePalette>& palettes,
+    const ScreenProfile& profile)
 {
     const std::size_t pixelCount = framePixels(profile);
     std::vector<IndexedImage> images;
@@ -58,15 +55,15 @@ void writePreviewGIF(const std::string& rgb565, const std::vector<FramePalette>&
             image.indices[pixel] = palettes[frame].indexOf[static_cast<std::size_t>(pixels[2 * pixel]) << 8 | pixels[2 * pixel + 1]];
         images.push_back(std::move(image));
     }
-    try {
-        atomicWriteFile(target, encodeGif(images, profile.width, profile.height, previewDelayHundredths));
-    } catch (const std::system_error& error) {
-        throw AppError(role == PreviewRole::shown ? ErrorKind::previewNotWritten : ErrorKind::orientedPreviewNotWritten,
-            { .texts = { error.what() } });
-    }
-    if (!isCompletePreview(target, profile))
+    return encodeGif(images, profile.width, profile.height, previewDelayHundredths);
+}
+
+void requireCompletePreview(const std::filesystem::path& written, const std::filesystem::path& shown,
+    const ScreenProfile& profile, PreviewRole role)
+{
+    if (!isCompletePreview(written, profile))
         throw AppError(role == PreviewRole::shown ? ErrorKind::previewIncomplete : ErrorKind::orientedPreviewIncomplete,
-            { .texts = { target.string() } });
+            { .texts = { shown.string() } });
 }
 
 } // namespace zt3

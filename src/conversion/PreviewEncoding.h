@@ -18,14 +18,16 @@ std::vector<FramePalette> framePalettes(const std::string& rgb565, const ScreenP
 // orientation compensation.
 enum class PreviewRole { shown, oriented };
 
-// Writes the preview GIF of a raw animation image (RGB565, high byte first) to
-// `target`: the gadget's own colours in a local colour table per frame, undithered, 10
-// frames a second, looping for ever. The written file is read back with our own GIF
-// reader. A write failure throws the AppError previewNotWritten (orientedPreviewNotWritten
-// for `PreviewRole::oriented`) with the platform's description; a file that is not a GIF of
-// profile.frameCount images of the profile's size throws previewIncomplete (or
-// orientedPreviewIncomplete) with its path.
-void writePreviewGIF(const std::string& rgb565, const std::vector<FramePalette>& palettes,
-    const std::filesystem::path& target, const ScreenProfile& profile, PreviewRole role);
+// The preview GIF of a raw animation image (RGB565, high byte first): the gadget's own
+// colours in a local colour table per frame, undithered, 10 frames a second, looping
+// for ever.
+std::string encodePreviewGIF(const std::string& rgb565, const std::vector<FramePalette>& palettes,
+    const ScreenProfile& profile);
+
+// Reads a preview written to `written` back with our own GIF reader: a file that is not a
+// GIF of profile.frameCount images of the profile's size throws the AppError
+// previewIncomplete (orientedPreviewIncomplete for `PreviewRole::oriented`) naming `shown`.
+void requireCompletePreview(const std::filesystem::path& written, const std::filesystem::path& shown,
+    const ScreenProfile& profile, PreviewRole role);
 
 } // namespace zt3

@@ -2,6 +2,7 @@
 
 #include "core/AppError.h"
 #include "core/FileIO.h"
+#include "core/OutputCommit.h"
 
 #include <cstring>
 #include <string>
@@ -85,13 +86,17 @@ void transformRGB565(const std::filesystem::path& inputURL, const std::filesyste
     // The input is read whole before anything is written, so input and output may be one
     // file. One byte beyond the image's size is enough to tell that a file is too long, and
     // nothing but a regular file is read, so a huge file or a device never fills memory.
+    // The output is checked before any work; a failure leaves it as it was, and an empty
+    // claimed output goes at once.
+    OutputCommit commit({ outputURL });
     const auto byteCount = static_cast<std::size_t>(profile.byteCount());
     const std::string input = readFileHead(inputURL, byteCount + 1);
     if (input.size() > byteCount)
         throw lengthError(byteCount, std::filesystem::file_size(inputURL));
     std::string output;
     transformRGB565InMemory(input, output, orientation, profile);
-    atomicWriteFile(outputURL, output);
+    commit.stage(outputURL, output);
+    commit.commit();
 }
 
 } // namespace zt3

@@ -50,7 +50,17 @@ const char* errorKindName(ErrorKind kind)
     case ErrorKind::tooManyImages: return "too many images";
     case ErrorKind::cannotReadPicture: return "cannot read picture";
     case ErrorKind::cannotDecodePicture: return "cannot decode picture";
-    case ErrorKind::conversionFailed: return "conversion failed";
+    case ErrorKind::animationTooLarge: return "animation too large";
+    case ErrorKind::damagedPicture: return "damaged picture";
+    case ErrorKind::damagedJpeg: return "damaged JPEG";
+    case ErrorKind::arithmeticJpeg: return "arithmetic-coded JPEG";
+    case ErrorKind::losslessJpeg: return "lossless JPEG";
+    case ErrorKind::deepJpeg: return "JPEG of more than 8 bits a sample";
+    case ErrorKind::sourceStalled: return "source does not answer";
+    case ErrorKind::sourceChanged: return "source changed";
+    case ErrorKind::undecodableFile: return "ffmpeg cannot decode";
+    case ErrorKind::conversionTimedOut: return "conversion timed out";
+    case ErrorKind::conversionCancelled: return "conversion cancelled";
     case ErrorKind::decodedImageCountDiffers: return "decoded image count differs";
     case ErrorKind::decodedPngImageCountDiffers: return "decoded animated PNG image count differs";
     case ErrorKind::intermediateLength: return "intermediate of wrong length";
@@ -59,6 +69,8 @@ const char* errorKindName(ErrorKind kind)
     case ErrorKind::previewIncomplete: return "preview incomplete";
     case ErrorKind::orientedPreviewNotWritten: return "oriented preview not written";
     case ErrorKind::orientedPreviewIncomplete: return "oriented preview incomplete";
+    case ErrorKind::outputNotWritable: return "output not writable";
+    case ErrorKind::outputLinkDangles: return "output is a dangling link";
     case ErrorKind::imageLength: return "animation image of wrong length";
     case ErrorKind::badOrientationNumber: return "bad orientation number";
     case ErrorKind::unknownLayout: return "unknown layout";

@@ -24,15 +24,27 @@ enum class ErrorKind {
     tooManyImages, // count, limit
     cannotReadPicture,
     cannotDecodePicture,
-    conversionFailed, // texts: ffmpeg's output
+    animationTooLarge, // image count, width, height, limit of all pixels
+    damagedPicture,
+    damagedJpeg,
+    arithmeticJpeg,
+    losslessJpeg,
+    deepJpeg, // samples of more than 8 bits
+    sourceStalled,
+    sourceChanged,
+    undecodableFile, // texts: ffmpeg's output, not in the sentence (for the log and details)
+    conversionTimedOut, // seconds
+    conversionCancelled,
     decodedImageCountDiffers, // decoded, in the file
     decodedPngImageCountDiffers, // decoded, in the animated PNG file
     intermediateLength, // expected, actual
     resultLength, // expected, actual
-    previewNotWritten, // texts: the platform's description
+    previewNotWritten, // the platform's error number; texts: the preview's path
     previewIncomplete, // texts: the preview's path
-    orientedPreviewNotWritten, // texts: the platform's description
+    orientedPreviewNotWritten, // the platform's error number; texts: the preview's path
     orientedPreviewIncomplete, // texts: the preview's path
+    outputNotWritable, // texts: the output's path
+    outputLinkDangles, // texts: the link's path
     imageLength, // expected, actual
     badOrientationNumber,
     unknownLayout,

@@ -94,6 +94,8 @@ namespace {
         int errorReport; // receives errno when exec fails
         bool outlivesUs;
         pid_t parent;
+        const int* shared; // descriptors the child keeps (ProcessOptions::sharedDescriptors)
+        std::size_t sharedCount;
     };
 
     [[noreturn]] void reportAndExit(int errorReport)
@@ -139,6 +141,8 @@ namespace {
             reportAndExit(setup.errorReport);
         // Descriptors another part of the program opened without close-on-exec stay with us.
         ::syscall(SYS_close_range, 3U, ~0U, CLOSE_RANGE_CLOEXEC);
+        for (std::size_t index = 0; index < setup.sharedCount; ++index)
+            ::fcntl(setup.shared[index], F_SETFD, 0);
         ::execve(path, argv, envp);
         reportAndExit(setup.errorReport);
     }
@@ -191,7 +195,7 @@ namespace {
 } // namespace
 
 StartedChild startChild(const std::string& executable, const std::vector<std::string>& arguments,
-    const std::optional<Environment>& environment, bool outlivesUs)
+    const std::optional<Environment>& environment, bool outlivesUs, const std::vector<int>& sharedDescriptors)
 {
     std::vector<std::string> argvTexts { executable };
     argvTexts.insert(argvTexts.end(), arguments.begin(), arguments.end());
@@ -206,7 +210,8 @@ StartedChild startChild(const std::string& executable, const std::vector<std::st
     Channel output = openOutput(executable, outlivesUs);
     Channel report = openPipe(executable);
 
-    const ChildSetup setup { input.get(), output.writeEnd.get(), report.writeEnd.get(), outlivesUs, ::getpid() };
+    const ChildSetup setup { input.get(), output.writeEnd.get(), report.writeEnd.get(), outlivesUs, ::getpid(),
+        sharedDescriptors.data(), sharedDescriptors.size() };
     const pid_t pid = ::fork();
     if (pid < 0)
         throwPlatformError(errno, executable);

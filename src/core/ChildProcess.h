@@ -46,10 +46,11 @@ struct StartedChild {
 };
 
 // Starts `executable` with /dev/null as input and one output for both streams, as
-// ProcessOptions::outlivesUs describes. Throws a platform error naming the path when it
-// cannot be started; by then the child has been waited for.
+// ProcessOptions::outlivesUs describes; of our descriptors it keeps only
+// `sharedDescriptors`, under their numbers. Throws a platform error naming the path when
+// it cannot be started; by then the child has been waited for.
 StartedChild startChild(const std::string& executable, const std::vector<std::string>& arguments,
-    const std::optional<Environment>& environment, bool outlivesUs);
+    const std::optional<Environment>& environment, bool outlivesUs, const std::vector<int>& sharedDescriptors = {});
 
 // How a child ended: its exit status, or the signal that killed it.
 struct ChildEnd {

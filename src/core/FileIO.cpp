@@ -1,6 +1,7 @@
 #include "FileIO.h"
 
 #include "AppError.h"
+#include "OutputCommit.h"
 #include "PlatformError.h"
 
 #include <cerrno>
@@ -8,28 +9,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <string>
 #include <system_error>
 
 namespace zt3 {
 
 namespace {
-    // Read from /proc rather than with umask(2), which would briefly change the mask
-    // for every thread of the process.
-    mode_t processUmask()
-    {
-        static const mode_t mask = [] {
-            std::ifstream status("/proc/self/status");
-            std::string line;
-            while (std::getline(status, line))
-                if (line.rfind("Umask:", 0) == 0)
-                    return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
-            return static_cast<mode_t>(022);
-        }();
-        return mask;
-    }
-
     // Reads from `fd` into `data` after its first `filled` bytes until end of file, or,
     // unless `grow`, until `data` is full. Returns the bytes held; a read error is thrown.
     std::size_t readInto(int fd, const std::filesystem::path& path, std::string& data, std::size_t filled, bool grow)
@@ -109,6 +94,24 @@ int openRegularFile(const std::filesystem::path& path)
     return fd;
 }
 
+std::string readFileAt(int fd, std::uint64_t offset, std::size_t count, const std::filesystem::path& path)
+{
+    std::string data(count, '\0');
+    std::size_t filled = 0;
+    while (filled < count) {
+        const ssize_t read = ::pread(fd, data.data() + filled, count - filled, static_cast<off_t>(offset + filled));
+        if (read < 0 && errno == EINTR)
+            continue;
+        if (read < 0)
+            throwPlatformError(errno, path.string());
+        if (read == 0)
+            break;
+        filled += static_cast<std::size_t>(read);
+    }
+    data.resize(filled);
+    return data;
+}
+
 bool namesSameFile(const std::filesystem::path& first, const std::filesystem::path& second)
 {
     struct stat firstStatus {};
@@ -155,48 +158,9 @@ void writeAll(int fd, std::string_view bytes, const std::filesystem::path& path)
 
 void atomicWriteFile(const std::filesystem::path& target, std::string_view data)
 {
-    // A pipe, a device or a socket at the target is not a file of ours to replace:
-    // renaming over /dev/null as root would take it from every other program.
-    struct stat existing {};
-    if (::stat(target.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode) && !S_ISDIR(existing.st_mode))
-        throwPlatformError(EINVAL, target.string());
-    const auto folder = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
-    // Built by appending: GCC 12 warns falsely (-Wrestrict) about "." + std::string.
-    // The target's name is cut short where the longest name (255 bytes) would not
-    // leave room for the dot and the random part.
-    constexpr std::size_t longestName = 255, added = 8;
-    std::string hiddenName(".");
-    hiddenName.append(target.filename().string().substr(0, longestName - added)).append(".XXXXXX");
-    std::string temporary = (folder / hiddenName).string();
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0)
-        throwPlatformError(errno, target.string());
-
-    const auto failWith = [&](int error) {
-        ::close(fd);
-        ::unlink(temporary.c_str());
-        throwPlatformError(error, target.string());
-    };
-    // mkostemp creates the file 0600; give it the permissions a new file would get.
-    if (::fchmod(fd, 0666 & ~processUmask()) != 0)
-        failWith(errno);
-    try {
-        writeAll(fd, data, target);
-    } catch (const std::system_error& error) {
-        failWith(error.code().value());
-    }
-    if (::fsync(fd) != 0)
-        failWith(errno);
-    if (::close(fd) != 0) {
-        const int error = errno;
-        ::unlink(temporary.c_str());
-        throwPlatformError(error, target.string());
-    }
-    if (::rename(temporary.c_str(), target.c_str()) != 0) {
-        const int error = errno;
-        ::unlink(temporary.c_str());
-        throwPlatformError(error, target.string());
-    }
+    OutputCommit commit({ target });
+    commit.stage(target, data);
+    commit.commit();
 }
 
 } // namespace zt3

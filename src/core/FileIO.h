@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -19,6 +20,10 @@ int openRegularFile(const std::filesystem::path& path);
 // refuses other files as openRegularFile does.
 std::string readFileHead(const std::filesystem::path& path, std::size_t count);
 
+// Reads at most `count` bytes of an open file from `offset` (fewer at its end), without
+// moving its position. A read error is a platform error naming `path`.
+std::string readFileAt(int fd, std::uint64_t offset, std::size_t count, const std::filesystem::path& path);
+
 // Whether two paths name one file: the same device and inode when both exist, otherwise
 // the same absolute path once symbolic links, "." and ".." are resolved.
 bool namesSameFile(const std::filesystem::path& first, const std::filesystem::path& second);
@@ -29,9 +34,11 @@ void writeAll(int fd, std::string_view bytes, const std::filesystem::path& path)
 
 // Replaces `target` with `data` in one step: the bytes go to a temporary file in the
 // target's folder, are flushed to disk, and the temporary file is renamed over the
-// target. On any failure the temporary file is removed and the target keeps its old
-// content. A target that is a pipe, a device or a socket is refused (EINVAL), never
-// replaced. Failures are platform errors naming the path.
+// target (an OutputCommit of one file). On any failure the temporary file is removed and
+// the target keeps its old content. A read-only target is refused, a replaced file keeps
+// its permission bits, a symbolic link is written through to its file; a target that is
+// a pipe, a device or a socket is refused (EINVAL), never replaced. Failures are platform
+// errors naming the path, or AppErrors for a target the user may not write.
 void atomicWriteFile(const std::filesystem::path& target, std::string_view data);
 
 } // namespace zt3

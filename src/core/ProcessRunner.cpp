@@ -142,12 +142,17 @@ namespace {
                 outputOpen_ = false;
         }
 
-        // Asks the child to end once its timeout or stall timeout has passed, kills it when it
-        // has not ended after terminationGrace, and says when to look again.
+        // Kills the child at once when its stop is requested; asks it to end once its
+        // timeout or stall timeout has passed, kills it when it has not ended after
+        // terminationGrace; and says when to look again.
         Clock::time_point stopWhenDue(Clock::time_point now)
         {
             auto wakeAt = Clock::time_point::max();
-            if (!stopReason_) {
+            if (!stopReason_ && options_.stop.stop_requested()) {
+                stopReason_ = ProcessEnd::stopped;
+                signalGroup(child_.pid, SIGKILL);
+                killAt_ = Clock::time_point::max();
+            } else if (!stopReason_) {
                 const auto timeoutAt = options_.timeout ? start_ + *options_.timeout : Clock::time_point::max();
                 const auto stallAt = options_.stallTimeout ? collector_.lastProgress() + *options_.stallTimeout
                                                            : Clock::time_point::max();
@@ -163,7 +168,8 @@ namespace {
             }
             if (stopReason_)
                 wakeAt = killAt_;
-            if (!readsPipe() || child_.exitWatch.get() < 0)
+            // A stop request wakes nothing here, so it is looked at every tick.
+            if (!readsPipe() || child_.exitWatch.get() < 0 || (options_.stop.stop_possible() && !stopReason_))
                 wakeAt = std::min(wakeAt, now + pollingTick);
             return wakeAt;
         }
@@ -209,7 +215,9 @@ namespace {
 ProcessResult runProcess(const std::string& executable, const std::vector<std::string>& arguments,
     const ProcessOptions& options)
 {
-    return Supervision(startChild(executable, arguments, options.environment, options.outlivesUs), options).run();
+    return Supervision(
+        startChild(executable, arguments, options.environment, options.outlivesUs, options.sharedDescriptors), options)
+        .run();
 }
 
 ProcessResult runProcess(const std::string& executable, const std::vector<std::string>& arguments,

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,7 @@ enum class ProcessEnd {
     exited,
     timedOut, // the overall timeout passed
     stalled,  // no progress within the stall timeout
+    stopped,  // ProcessOptions::stop was requested; the child was killed at once
 };
 
 struct ProcessResult {
@@ -51,6 +53,12 @@ struct ProcessOptions {
     // SIGPIPE and SIGHUP, writes its output into an anonymous memory file instead of a pipe,
     // and is not killed when we die. Every other child is killed when we die.
     bool outlivesUs = false;
+    // Once a stop is requested the child and its helpers are killed at once
+    // (ProcessEnd::stopped); it is looked at every few tens of milliseconds.
+    std::stop_token stop;
+    // Descriptors of ours that the child inherits under the same numbers, so that it can
+    // read the very file we opened (as /proc/self/fd/N). Every other one is closed for it.
+    std::vector<int> sharedDescriptors;
 };
 
 // Runs a program to completion, without a shell, with /dev/null as standard input, and

@@ -4,6 +4,10 @@
 
 #include <QStandardPaths>
 
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <system_error>
 #include <utility>
 
@@ -50,6 +54,20 @@ std::vector<std::filesystem::path> deviceToolFolders()
     return folders;
 }
 
+std::optional<std::filesystem::path> homeFolder()
+{
+    const char* home = std::getenv("HOME");
+    if (home && std::filesystem::path(home).is_absolute())
+        return std::filesystem::path(home);
+    std::vector<char> buffer(16 * 1024);
+    passwd entry {};
+    passwd* found = nullptr;
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir
+        && std::filesystem::path(found->pw_dir).is_absolute())
+        return std::filesystem::path(found->pw_dir);
+    return std::nullopt;
+}
+
 std::filesystem::path resourceDirectory()
 {
     return deviceToolFolder(deviceToolFolders());
@@ -69,9 +87,14 @@ std::filesystem::path deviceToolFolder(const std::vector<std::filesystem::path>&
 
 std::filesystem::path workspaceDirectory()
 {
-    const auto locations = QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation);
-    if (!locations.isEmpty())
-        return std::filesystem::path(locations.first().toStdString()) / "ZT3Tool";
+    // The XDG base-directory rules: XDG_DATA_HOME when it is an absolute path (a relative
+    // one is ignored, or the workspace would move with the working folder), else
+    // $HOME/.local/share; without HOME, the home folder the user database gives.
+    const char* dataHome = std::getenv("XDG_DATA_HOME");
+    if (dataHome && std::filesystem::path(dataHome).is_absolute())
+        return std::filesystem::path(dataHome) / "ZT3Tool";
+    if (const auto home = homeFolder())
+        return *home / ".local" / "share" / "ZT3Tool";
     return std::filesystem::temp_directory_path() / "ZT3Tool";
 }
 

@@ -25,8 +25,13 @@ std::filesystem::path resourceDirectory();
 // The first of `folders` that holds vexa.py; the AppError above when none does.
 std::filesystem::path deviceToolFolder(const std::vector<std::filesystem::path>& folders);
 
-// The per-user data folder + "ZT3Tool" (or the temporary folder + "ZT3Tool").
+// The per-user data folder + "ZT3Tool", by the XDG base-directory rules: XDG_DATA_HOME
+// when it is absolute (a relative one is ignored), else homeFolder()/.local/share; the
+// temporary folder + "ZT3Tool" only when there is no home folder at all.
 std::filesystem::path workspaceDirectory();
+
+// HOME when it is an absolute path, else the user's home folder in the user database.
+std::optional<std::filesystem::path> homeFolder();
 
 // resourceDirectory() / "vexa.py"; throws as resourceDirectory() does.
 std::filesystem::path deviceToolScriptPath();

@@ -23,9 +23,32 @@ std::string noDisplayLine()
         .toStdString();
 }
 
+namespace {
+    // A sentence's line breaks become spaces, except after a heading's "：", where the
+    // text simply goes on; runs of breaks count as one.
+    std::string oneLine(const std::string& text)
+    {
+        static const std::string headingEnd = "：";
+        std::string line;
+        bool inBreak = false;
+        for (const char c : text) {
+            if (c == '\n' || c == '\r') {
+                inBreak = true;
+                continue;
+            }
+            if (inBreak && !line.empty() && !line.ends_with(headingEnd))
+                line += ' ';
+            inBreak = false;
+            line += c;
+        }
+        return line;
+    }
+}
+
 std::string commandErrorLine(const std::exception& error)
 {
-    return "error: " + describeBytes(error);
+    const auto* platform = dynamic_cast<const std::system_error*>(&error);
+    return "error: " + oneLine(platform ? platformFailureBytes(*platform) : describeBytes(error));
 }
 
 } // namespace zt3

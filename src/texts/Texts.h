@@ -32,6 +32,7 @@
 #include <exception>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace zt3 {
 
@@ -53,10 +54,17 @@ std::string describeBytes(const std::exception& error);
 // The sentence of `kind` with its placeholders, translated; empty for a kind without one.
 QString errorSentence(ErrorKind kind);
 
+// A platform failure in the user's words, as bytes: what happened to which path
+// ("磁盘空间不足：/w/a.bin"), for the failures a user can act on, or the system's error
+// number otherwise.
+std::string platformFailureBytes(int errorNumber, const std::string& path);
+std::string platformFailureBytes(const std::system_error& error);
+
 // ---- Conversion ----
 
 // A conversion's note for the log: "动画 PNG 无法播放（…），已按静态图片转换。" with what is
-// wrong with the animation, or "动画 PNG 无法解码，已按静态图片转换：" and ffmpeg's error.
+// wrong with the animation, or "动画 PNG 无法解码，已按静态图片转换：" and the sentence of the
+// error that ended its decoding.
 QString conversionNoteText(const ConversionNote& note);
 
 // ---- Orientation ----
@@ -89,15 +97,37 @@ std::string transformResultLine(int orientation, std::string_view layout, std::i
 // "frames=N duration=D size=WxH"
 std::string prepareResultLine(std::int64_t frames, std::string_view duration, std::int64_t width, std::int64_t height);
 
-// "error: " and describeBytes(error), without the line break.
+// "error: " and what went wrong, on one line without its line break: describeBytes(error),
+// or for a platform failure platformFailureBytes(error).
 std::string commandErrorLine(const std::exception& error);
 
 // The one line of a window asked for where no display can be reached.
 std::string noDisplayLine();
 
 // ---- Window application ----
-// The flows' phases, alerts and log lines (scan, material, burn, start and end); they are
+// The flows' phases, alerts and log lines (scan, material, burn, start and end); most are
 // still written in src/controller and come here, in ApplicationTexts.cpp.
+
+// Closing or Ctrl+Q while a picture is converted: the alert asks whether to stop it.
+QString conversionBusyTitle();   // "正在转换素材"
+QString conversionBusyText();
+QString keepConvertingButton();  // "继续转换", the default
+QString stopAndQuitButton();     // "停止并退出"
+
+// Closing or Ctrl+Q while the flash is written, which must finish once started.
+QString flashWriteBusyTitle();   // "正在写入 Flash"
+QString flashWriteBusyText();
+
+// The log line for a termination signal that arrives during a conversion, which stops it.
+QString conversionStoppedBySignalLine(const QString& signalName);
+
+// A workspace in which no file can be made: the alert, naming the folder, and its log line.
+QString workspaceUnwritableTitle();
+QString workspaceUnwritableText(const QString& folder);
+QString workspaceUnwritableLogLine(const QString& folder);
+
+// The log line for each file that start-up removed as left half-made by a killed run.
+QString leftoverRemovedLogLine(const QString& fileName);
 
 // ---- Window ----
 // The window's fixed labels and its controls' names; still written in src/ui, they come

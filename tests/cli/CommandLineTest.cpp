@@ -302,7 +302,7 @@ namespace {
         std::optional<std::size_t> inputSize; // nothing: no input file at all
         bool inputIsFolder;
         std::string outputPrefix;             // folder part of the output path
-        std::string errEnd;                   // how the error line ends
+        std::string errText;                  // what the error line says, in the user's words
     };
 
     void PrintTo(const ProgramFailureCase& value, std::ostream* out) { *out << value.name; }
@@ -328,7 +328,7 @@ namespace {
             EXPECT_EQ(run.out, "");
             EXPECT_THAT(run.err, StartsWith("error: "));
             EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
-            EXPECT_TRUE(run.err.ends_with(param.errEnd)) << run.err;
+            EXPECT_NE(run.err.find(param.errText), std::string::npos) << run.err;
             EXPECT_FALSE(std::filesystem::exists(folder / output)) << name;
             EXPECT_EQ(std::distance(std::filesystem::recursive_directory_iterator(folder.path()), {}), entriesBefore)
                 << name;
@@ -337,13 +337,13 @@ namespace {
 
     INSTANTIATE_TEST_SUITE_P(Program, ProgramFailure,
         ::testing::Values(
-            ProgramFailureCase { "MissingInput", std::nullopt, false, "", ": No such file or directory\n" },
-            ProgramFailureCase { "InputIsAFolder", std::nullopt, true, "", ": Is a directory\n" },
+            ProgramFailureCase { "MissingInput", std::nullopt, false, "", "error: 文件或文件夹不存在：" },
+            ProgramFailureCase { "InputIsAFolder", std::nullopt, true, "", "error: 这是一个文件夹：" },
             ProgramFailureCase { "EmptyInput", 0u, false, "", "动画镜像必须正好是 921600 字节；实际为 0。\n" },
             ProgramFailureCase { "OneByteShort", 921'599u, false, "", "动画镜像必须正好是 921600 字节；实际为 921599。\n" },
             ProgramFailureCase { "OneByteLong", 921'601u, false, "", "动画镜像必须正好是 921600 字节；实际为 921601。\n" },
-            ProgramFailureCase { "OutputInAMissingFolder", 921'600u, false, "absent/", ": No such file or directory\n" },
-            ProgramFailureCase { "OutputUnderAPlainFile", 921'600u, false, "plain-file/", ": Not a directory\n" }),
+            ProgramFailureCase { "OutputInAMissingFolder", 921'600u, false, "absent/", "error: 文件或文件夹不存在：absent/out " },
+            ProgramFailureCase { "OutputUnderAPlainFile", 921'600u, false, "plain-file/", "error: 路径中有一项不是文件夹：plain-file/out " }),
         [](const auto& info) { return std::string(info.param.name); });
 
     TEST(Program, BadOrientationIsReportedOnStandardErrorWithStatusOne)

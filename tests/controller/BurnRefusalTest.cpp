@@ -182,8 +182,8 @@ namespace {
         EXPECT_FALSE(controller->state().busy);
     }
 
-    // Closing the window and Ctrl+Q are both refused with the busy alert while a conversion
-    // or a burn runs.
+    // Closing the window and Ctrl+Q while a conversion or a burn runs meet the alert of what
+    // runs; answered with its first button, both are refused and the task goes on.
     enum class Task { converting, burning };
     void PrintTo(Task task, std::ostream* out) { *out << (task == Task::converting ? "converting" : "burning"); }
     class RefusedWhileBusy : public FlowTest, public ::testing::WithParamInterface<Task> { };
@@ -207,9 +207,18 @@ namespace {
         ASSERT_EQ(alerts.size(), 3u);
         for (const auto& alert : alerts) {
             EXPECT_EQ(alert.style, AlertStyle::warning);
-            EXPECT_EQ(alert.message, QStringLiteral("正在操作 Flash"));
-            EXPECT_EQ(alert.informativeText,
-                QStringLiteral("当前操作尚未结束。为避免留下不完整动画，请等待完成后再关闭。"));
+            EXPECT_EQ(alert.defaultButton, 0);
+            if (GetParam() == Task::converting) {
+                EXPECT_EQ(alert.message, QStringLiteral("正在转换素材"));
+                EXPECT_EQ(alert.informativeText,
+                    QStringLiteral("素材转换尚未完成。现在退出会停止转换，本次转换生成的文件不会保留。"));
+                EXPECT_EQ(alert.buttons, (QStringList { QStringLiteral("继续转换"), QStringLiteral("停止并退出") }));
+            } else {
+                EXPECT_EQ(alert.message, QStringLiteral("正在写入 Flash"));
+                EXPECT_EQ(alert.informativeText,
+                    QStringLiteral("写入尚未结束。为避免留下不完整动画，请等待写入完成后再关闭。"));
+                EXPECT_EQ(alert.buttons.size(), 1);
+            }
         }
         EXPECT_TRUE(delegate.controls().window->isVisible());
         ASSERT_TRUE(waitUntilIdle());

@@ -102,7 +102,12 @@ void ControllerTest::prepareMaterial()
 void ControllerTest::holdBusy()
 {
     const auto fakeFFmpeg = folder / "waiting-ffmpeg";
-    std::ofstream(fakeFFmpeg) << "#!/bin/sh\nwhile [ ! -e '" << (folder / "release").string()
+    // A run that passes its deadline is asked to end (SIGTERM), which leaves ffmpeg.ended;
+    // a stopped one is killed at once.
+    std::ofstream(fakeFFmpeg) << "#!/bin/sh\ntrap \"touch '" << (folder / "ffmpeg.ended").string() << "'; exit 1\" TERM\n"
+                              << "echo $$ > '" << (folder / "ffmpeg.pid").string() << ".new' && mv '"
+                              << (folder / "ffmpeg.pid").string() << ".new' '" << (folder / "ffmpeg.pid").string()
+                              << "'\nwhile [ ! -e '" << (folder / "release").string()
                               << "' ]; do sleep 0.05; done\nexit 1\n";
     std::filesystem::permissions(fakeFFmpeg, std::filesystem::perms::owner_all);
     QImage(16, 16, QImage::Format_RGB32).save(QString::fromStdString((folder / "waiting.png").string()));

@@ -34,8 +34,9 @@ protected:
     // State made the way a user makes it, through the real flows and the seams: a scan
     // that finds this test's simulated gadget plugged with `plugOptions`; the conversion of
     // a small still picture with the real ffmpeg; a conversion whose ffmpeg waits until
-    // releaseBusy(), so that the controller is busy meanwhile (it then fails). Each needs the
-    // window built and waits until its task has ended (holdBusy until it has started).
+    // releaseBusy(), so that the controller is busy meanwhile (it then fails; its process
+    // number is in folder/"ffmpeg.pid" once it runs). Each needs the window built and waits
+    // until its task has ended (holdBusy until it has started).
     void findGadget(const QStringList& plugOptions = {});
     void prepareMaterial();
     void holdBusy();

@@ -1,4 +1,8 @@
 #include "controller/GeneratedFiles.h"
+#include "conversion/Preparation.h"
+#include "conversion/Transform.h"
+#include "core/AppError.h"
+#include "core/OutputClaim.h"
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -84,74 +88,90 @@ namespace {
         EXPECT_TRUE(std::regex_match(burnA.filename().string(), std::regex(R"(burn-1-\d{4}-\d\d-\d\dT\d{6}Z(-\d+)?\.bin)")));
     }
 
-    TEST(GeneratedFiles, LeftoversOfKilledRunsGoCompleteSetsBurnCopiesAndOtherFilesStay)
+    // Only what a step of ours left half-made goes, known by how it was made: claim
+    // markers with their still-empty claims, atomic-write temporaries and intermediates.
+    // Whatever a user made of the folder stays, however incomplete it looks.
+    TEST(GeneratedFiles, StartUpRemovesOnlyHalfMadeFilesOfOursAndNamesEach)
     {
         TemporaryFolder temporary;
         const auto folder = temporary.path();
         const std::string image(921'600, 'i');
         const std::string gif = "GIF89a...;";
-        const auto set = [&](const std::string& stem, const std::string& animation,
-                             const std::vector<std::pair<std::string, std::string>>& previews) {
-            write(folder / ("animation-st7735-096-" + stem + ".bin"), animation);
-            for (const auto& [suffix, content] : previews)
-                write(folder / ("preview-st7735-096-" + stem + suffix + ".gif"), content);
-        };
-        const std::vector<std::pair<std::string, std::string>> allPreviews { { "", gif }, { "-orientation-1", gif },
-            { "-orientation-2", gif }, { "-orientation-3", gif } };
+        const std::string stem = "animation-st7735-096-2024-05-01T0815";
 
-        // Complete, with an intermediate and an atomic write's temporary file beside it.
-        set("2024-05-01T081530Z", image, allPreviews);
-        write(folder / "animation-st7735-096-2024-05-01T081530Z.rgb24", "rgb");
-        write(folder / ".animation-st7735-096-2024-05-01T081530Z.bin.Ab12Cd", "tmp");
-        // Complete, with a suffixed stem.
-        set("2024-05-01T081530Z-2", image, allPreviews);
-        // Killed while making the orientation previews: the third is missing.
-        set("2024-05-01T081531Z", image, { { "", gif }, { "-orientation-1", gif }, { "-orientation-2", gif } });
-        // Killed while ffmpeg wrote the last preview: it lacks the GIF trailer.
-        set("2024-05-01T081532Z", image,
-            { { "", gif }, { "-orientation-1", gif }, { "-orientation-2", gif }, { "-orientation-3", "GIF89a.." } });
-        // Killed before the image was written: only the empty claim and an intermediate.
-        set("2024-05-01T081533Z", "", {});
-        write(folder / "animation-st7735-096-2024-05-01T081533Z.source.ppm", "P6");
-        // A conversion's own intermediates, whichever set they served.
+        // Killed right after claiming: the marker and the empty claim.
+        const auto killedClaim = folder / (stem + "30Z.bin");
+        ASSERT_TRUE(claimOutputFile(killedClaim));
+        // Killed after the commit filled the claim but before its marker went: the image stays.
+        const auto filledClaim = folder / (stem + "31Z.bin");
+        ASSERT_TRUE(claimOutputFile(filledClaim));
+        write(filledClaim, image);
+        // A burn copy claimed and killed, and its atomic write's temporary file.
+        const auto burnClaim = folder / "burn-2-2024-05-01T081536Z.bin";
+        ASSERT_TRUE(claimOutputFile(burnClaim));
+        write(folder / ".burn-2-2024-05-01T081536Z.bin.Zz99Yy", "tmp");
+        write(folder / ".animation-st7735-096-2024-05-01T081532Z.bin.Ab12Cd.old", "old");
+        // A conversion's own intermediates.
         write(folder / ".zt3-Q1w2E3.rgb24", "rgb");
         write(folder / ".zt3-a9B8c7.ppm", "P6");
-        // An image of the wrong size with every preview.
-        set("2024-05-01T081534Z", image.substr(1), allPreviews);
-        // Burn copies: one whole, one cut short, one temporary.
-        write(folder / "burn-1-2024-05-01T081535Z.bin", image);
-        write(folder / "burn-2-2024-05-01T081536Z.bin", "");
-        write(folder / ".burn-3-2024-05-01T081537Z.bin.Zz99Yy", "tmp");
-        // Not ours: stays whatever it looks like.
-        write(folder / "notes.txt", "");
-        write(folder / "animation-other-layout-2024-05-01T081538Z.bin", "");
-        std::filesystem::create_directory(folder / "kept-folder");
 
-        removeLeftoversOfKilledRuns(folder, profile);
-
-        const std::set<std::string> expected {
-            "animation-st7735-096-2024-05-01T081530Z.bin",
-            "preview-st7735-096-2024-05-01T081530Z.gif",
-            "preview-st7735-096-2024-05-01T081530Z-orientation-1.gif",
-            "preview-st7735-096-2024-05-01T081530Z-orientation-2.gif",
-            "preview-st7735-096-2024-05-01T081530Z-orientation-3.gif",
-            "animation-st7735-096-2024-05-01T081530Z-2.bin",
-            "preview-st7735-096-2024-05-01T081530Z-2.gif",
-            "preview-st7735-096-2024-05-01T081530Z-2-orientation-1.gif",
-            "preview-st7735-096-2024-05-01T081530Z-2-orientation-2.gif",
-            "preview-st7735-096-2024-05-01T081530Z-2-orientation-3.gif",
+        // The user's: copies, renamed files, an incomplete set, an empty file, a hand-made
+        // hidden file that merely starts like a temporary.
+        const std::set<std::string> users {
+            "animation-st7735-096-2024-05-01T081540Z (copy).bin",
+            "animation-st7735-096-2024-05-01T081540Z-good.bin",
+            "animation-st7735-096-2024-05-01T081541Z.bin",
+            "preview-st7735-096-2024-05-01T081541Z.gif",
+            "preview-st7735-096-2024-05-01T081541Z-orientation-1.gif",
+            "animation-st7735-096-2024-05-01T081542Z.bin",
             "burn-1-2024-05-01T081535Z.bin",
+            ".animation-notes",
             "notes.txt",
-            "animation-other-layout-2024-05-01T081538Z.bin",
-            "kept-folder",
         };
+        for (const auto& name : users)
+            write(folder / name, name.ends_with(".gif") ? gif : name == "notes.txt" ? "" : image);
+        write(folder / "animation-st7735-096-2024-05-01T081542Z.bin", "");
+
+        const auto removed = removeLeftoversOfKilledRuns(folder);
+
+        std::set<std::string> expected = users;
+        expected.insert(filledClaim.filename().string());
         EXPECT_EQ(namesIn(folder), expected);
+        EXPECT_EQ(std::filesystem::file_size(filledClaim), image.size());
+        std::set<std::string> removedNames;
+        for (const auto& path : removed)
+            removedNames.insert(path.filename().string());
+        const std::set<std::string> expectedRemoved { killedClaim.filename().string(),
+            claimMarkerOf(killedClaim).filename().string(), claimMarkerOf(filledClaim).filename().string(),
+            burnClaim.filename().string(), claimMarkerOf(burnClaim).filename().string(),
+            ".burn-2-2024-05-01T081536Z.bin.Zz99Yy", ".animation-st7735-096-2024-05-01T081532Z.bin.Ab12Cd.old",
+            ".zt3-Q1w2E3.rgb24", ".zt3-a9B8c7.ppm" };
+        EXPECT_EQ(removedNames, expectedRemoved);
+    }
+
+    // A conversion or a burn copy that fails removes its own empty claim at once, not at
+    // the next start, and leaves nothing else behind.
+    TEST(GeneratedFiles, AFailedStepRemovesItsEmptyClaimAtOnce)
+    {
+        TemporaryFolder temporary;
+        const auto folder = temporary.path();
+        write(folder / "notes.txt", "not a picture\n");
+        write(folder / "short.bin", "too short");
+
+        const auto files = claimConversionFiles(folder, profile);
+        EXPECT_THROW(prepareMediaFiles(folder / "notes.txt", files.animation, files.preview, "/bin/false", profile,
+                         { { OrientationCompensation::rotate180, files.orientedPreview(OrientationCompensation::rotate180) } }),
+            AppError);
+        const auto burn = claimBurnCopy(folder, OrientationCompensation::mirrorVertical);
+        EXPECT_THROW(transformRGB565(folder / "short.bin", burn, OrientationCompensation::mirrorVertical, profile), AppError);
+
+        EXPECT_EQ(namesIn(folder), (std::set<std::string> { "notes.txt", "short.bin" }));
     }
 
     TEST(GeneratedFiles, AMissingFolderIsNothingToClean)
     {
         TemporaryFolder temporary;
-        EXPECT_NO_THROW(removeLeftoversOfKilledRuns(temporary.path() / "generated", profile));
+        EXPECT_TRUE(removeLeftoversOfKilledRuns(temporary.path() / "generated").empty());
     }
 
 } // namespace

@@ -4,6 +4,7 @@
 // Then the hand-over between two launches as each side sees it, with peers that do not
 // speak it.
 #include "controller/SingleWorkbench.h"
+#include "core/OutputClaim.h"
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -131,8 +132,9 @@ namespace {
         std::filesystem::path leaveKilledConversion(const std::string& stamp) const
         {
             std::filesystem::create_directories(generated());
+            // Claimed as a conversion claims it, and never filled.
             const auto claim = generated() / ("animation-st7735-096-" + stamp + ".bin");
-            std::ofstream(claim).flush();
+            EXPECT_TRUE(claimOutputFile(claim));
             return claim;
         }
 
@@ -208,6 +210,7 @@ namespace {
         auto second = start("second");
         ASSERT_TRUE(waitForLine("second", startUpLine));
         EXPECT_FALSE(std::filesystem::exists(claim));
+        EXPECT_TRUE(logged("second", "启动时删除了上次中断的操作留下的文件：" + claim.filename().string()));
         EXPECT_TRUE(std::filesystem::exists(kept));
         EXPECT_EQ(second->state(), QProcess::Running);
 
@@ -217,6 +220,34 @@ namespace {
         EXPECT_TRUE(waitForLine("second", "另一次启动请求显示窗口。"));
         second->terminate();
         expectCleanEnd(*second);
+    }
+
+    // A workspace that cannot be written: the first workbench says so, naming the folder,
+    // and a second launch still comes to it rather than opening a second window.
+    TEST_F(Workbench, AnUnwritableWorkspaceIsNamedAndStillHoldsOneWorkbench)
+    {
+        // Mode bits do not stop the superuser; a folder of /proc does.
+        const bool superuser = ::geteuid() == 0;
+        if (superuser) {
+            std::filesystem::create_directory_symlink("/proc/self/fdinfo", folder / "data");
+        } else {
+            std::filesystem::create_directories(folder / "data");
+            std::filesystem::permissions(
+                folder / "data", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+        }
+        const auto workspace = (folder / "data" / "ZT3Tool").string();
+
+        auto first = start("first");
+        ASSERT_TRUE(waitForLine("first", "工作区无法写入：" + workspace));
+        auto second = start("second");
+        expectCleanEnd(*second);
+        EXPECT_TRUE(logged("second", "此工作区已有一个工作台在运行；已请它把窗口带到前面。"));
+        EXPECT_FALSE(logged("second", "工作区无法写入：" + workspace));
+        EXPECT_TRUE(waitForLine("first", "另一次启动请求显示窗口。"));
+        first->terminate();
+        expectCleanEnd(*first);
+        if (!superuser) // so that the test's folder can be removed
+            std::filesystem::permissions(folder / "data", std::filesystem::perms::owner_all);
     }
 
     struct EndingSignal {

@@ -324,12 +324,14 @@ namespace {
         releaseBusy();
     }
 
+    // holdBusy() holds a conversion: closing asks whether to stop it, "继续转换" first.
     void expectBusyAlert(const Alert& alert)
     {
         EXPECT_EQ(alert.style, AlertStyle::warning);
-        EXPECT_EQ(alert.message, QStringLiteral("正在操作 Flash"));
-        EXPECT_EQ(alert.informativeText, QStringLiteral("当前操作尚未结束。为避免留下不完整动画，请等待完成后再关闭。"));
-        EXPECT_EQ(alert.buttons.size(), 1);
+        EXPECT_EQ(alert.message, QStringLiteral("正在转换素材"));
+        EXPECT_EQ(alert.informativeText, QStringLiteral("素材转换尚未完成。现在退出会停止转换，本次转换生成的文件不会保留。"));
+        EXPECT_EQ(alert.buttons, (QStringList { QStringLiteral("继续转换"), QStringLiteral("停止并退出") }));
+        EXPECT_EQ(alert.defaultButton, 0);
     }
 
     TEST_F(WindowTest, ClosingIsRefusedWhileBusy)

@@ -245,7 +245,7 @@ namespace {
             EXPECT_EQ(prepared.notes[0].problem, c.problem);
             // ffmpeg either fails or decodes fewer frames than the chunks announce.
             if (c.note == Kind::undecodableAnimatedPng) {
-                EXPECT_TRUE(prepared.notes[0].reasonKind == ErrorKind::conversionFailed
+                EXPECT_TRUE(prepared.notes[0].reasonKind == ErrorKind::undecodableFile
                     || prepared.notes[0].reasonKind == ErrorKind::decodedPngImageCountDiffers);
             }
             // The default image, the first frame's red, in every frame.

@@ -240,5 +240,39 @@ namespace {
         }
     }
 
+    // A framing chosen later writes the image and every preview together: when one of them
+    // cannot be written, the earlier files all stay as they were; otherwise all are new.
+    TEST(FramedPreparation, AFramingWrittenLaterReplacesEveryFileOrNone)
+    {
+        TempFolder folder;
+        std::filesystem::create_directory(folder / "turned-folder.gif");
+        const std::string rgb565(static_cast<std::size_t>(profile.byteCount()), '\x5a');
+        const struct {
+            const char* name;
+            std::filesystem::path turned;
+            bool written;
+        } cases[] = {
+            { "a turned preview that is a folder", folder / "turned-folder.gif", false },
+            { "every file writable", folder / "turned.gif", true },
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            writeFile(folder / "frames.bin", "old image");
+            writeFile(folder / "preview.gif", "old preview");
+            try {
+                writeAnimationFiles(rgb565, folder / "frames.bin", folder / "preview.gif", profile,
+                    { { OrientationCompensation::rotate180, c.turned } });
+                EXPECT_TRUE(c.written) << "no error";
+            } catch (const std::system_error& error) {
+                EXPECT_FALSE(c.written) << error.what();
+            }
+            EXPECT_EQ(readWholeFile(folder / "frames.bin") == rgb565, c.written);
+            EXPECT_EQ(readWholeFile(folder / "preview.gif") == "old preview", !c.written);
+            EXPECT_EQ(std::filesystem::is_regular_file(folder / "turned.gif"), c.written);
+        }
+        EXPECT_EQ(fileNamesIn(folder.path()),
+            (std::vector<std::string> { "frames.bin", "preview.gif", "turned-folder.gif", "turned.gif" }));
+    }
+
 } // namespace
 } // namespace zt3

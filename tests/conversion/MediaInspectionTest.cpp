@@ -154,14 +154,14 @@ namespace {
         }
     }
 
-    TEST(MediaInspection, PictureWhoseHeaderBreaksOffHasNoSize)
+    TEST(MediaInspection, PictureWhoseHeaderBreaksOffIsDamaged)
     {
         TempFolder folder;
         convertPicture(8, 8, [](int, int) { return RGB { 9, 9, 9 }; }, folder / "whole.png");
         const std::string png = readWholeFile(folder / "whole.png");
         for (std::size_t length : { 8, 20 }) {
             writeFile(folder / "cut.png", png.substr(0, length));
-            EXPECT_EQ(inspectionError(folder / "cut.png"), "无法读取图像尺寸。") << length;
+            EXPECT_EQ(inspectionError(folder / "cut.png"), "图片文件已损坏，无法读取。") << length;
         }
     }
 

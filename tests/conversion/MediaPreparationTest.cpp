@@ -310,8 +310,8 @@ namespace {
             return arguments;
         };
         const auto decodeStill = [&](const std::string& input) {
-            std::vector<std::string> arguments { "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-f",
-                "image2pipe", "-i", input, "-filter_complex", "[0:v]" + plain };
+            std::vector<std::string> arguments { "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-max_pixels",
+                "200000000", "-f", "image2pipe", "-i", input, "-filter_complex", "[0:v]" + plain };
             for (const auto& argument : outputs({ "-frames:v", "1", "-an" }))
                 arguments.push_back(argument);
             return lines(arguments);
@@ -319,8 +319,8 @@ namespace {
         // Images 0 and 1 are on screen at the 36 moments of the 0.22 s loop; every image
         // also leaves a byte to be counted.
         const auto decodeAnimation = [&](const std::string& input) {
-            std::vector<std::string> arguments { "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-f", "gif",
-                "-i", input, "-filter_complex",
+            std::vector<std::string> arguments { "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-max_pixels",
+                "200000000", "-f", "gif", "-i", input, "-filter_complex",
                 "[0:v]split[all][each];[all]select=eq(n\\,0)+eq(n\\,1)," + plain
                     + ";[each]crop=1:1:0:0,format=gray[count]" };
             for (const auto& argument : outputs({ "-an", "-fps_mode", "passthrough" }))
@@ -338,11 +338,14 @@ namespace {
         prepareMediaFiles(folder / "clip.gif", folder / "b.bin", folder / "b.gif", ffmpeg, profile);
         prepareMediaFiles(folder / "photo.heic", folder / "c.bin", folder / "c.gif", ffmpeg, profile);
 
-        // One ffmpeg run each; the previews are made from the raw images without it.
-        const std::string expected = decodeStill("file:" + dir + "/still.png")
-            + decodeAnimation("file:" + dir + "/clip.gif") + decodeStill("file:" + dir + "/.zt3-######.ppm");
+        // One ffmpeg run each; the previews are made from the raw images without it. The
+        // source is read through the descriptor that inspection measured.
+        const std::string expected = decodeStill("file:/proc/self/fd/#") + decodeAnimation("file:/proc/self/fd/#")
+            + decodeStill("file:" + dir + "/.zt3-######.ppm");
         const std::string log = std::regex_replace(
-            readWholeFile(folder / "calls.log"), std::regex(R"(\.zt3-[A-Za-z0-9]{6}\.)"), ".zt3-######.");
+            std::regex_replace(readWholeFile(folder / "calls.log"), std::regex(R"(\.zt3-[A-Za-z0-9]{6}\.)"),
+                ".zt3-######."),
+            std::regex(R"(/proc/self/fd/\d+)"), "/proc/self/fd/#");
         EXPECT_EQ(log, expected);
         EXPECT_EQ(fileNamesIn(folder.path()),
             (std::vector<std::string> { "a.bin", "a.gif", "b.bin", "b.gif", "c.bin", "c.gif", "calls.log", "clip.gif",
@@ -405,8 +408,9 @@ namespace {
             std::string message;
         } cases[] = {
             // Leaves a partial RGB24 behind and fails with its own text.
+            // ffmpeg's own words go to the log, never into the message.
             { "still.png", lastOutput + "head -c 1000 /dev/zero > \"$out\"\necho 'bad things' >&2\nexit 1\n",
-                "素材转换失败：\nbad things\n" },
+                "无法解码这个文件：它可能已损坏，或使用了不支持的编码。" },
             { "still.png", lastOutput + "head -c 100 /dev/zero > \"$out\"\n",
                 "RGB24 中间数据长度错误：应为 38400，实际为 100。" },
             // Not one image decoded, though ffmpeg says all went well.
@@ -415,7 +419,7 @@ namespace {
             // ffmpeg and our own GIF reader disagree on the number of images (one byte
             // each in the last output).
             { "clip.gif", lastOutput + "printf abc > \"$out\"\n",
-                "素材转换失败：\nFFmpeg 解码出 3 帧，而 GIF 文件中有 2 帧。" },
+                "FFmpeg 解码出 3 帧，而 GIF 文件中有 2 帧。" },
         };
         for (const auto& c : cases) {
             SCOPED_TRACE(c.message);
@@ -431,53 +435,60 @@ namespace {
         }
     }
 
-    TEST(MediaPreparation, RealFFmpegFailureGivesItsMessage)
+    // A PNG whose headers are whole but whose pixel data is not: inspection passes it,
+    // ffmpeg fails, and the user reads what that means rather than ffmpeg's words.
+    TEST(MediaPreparation, RealFFmpegFailureSaysTheFileCannotBeDecoded)
     {
         TempFolder folder;
-        convertPicture(64, 32, [](int, int) { return red; }, folder / "whole.png");
-        const std::string png = readWholeFile(folder / "whole.png");
-        writeFile(folder / "cut.png", png.substr(0, png.size() - 30)); // its header passes, its pixels do not
+        convertPicture(64, 32, [](int x, int y) { return RGB { static_cast<unsigned char>(x * 4), static_cast<unsigned char>(y * 8), 7 }; },
+            folder / "whole.png");
+        std::string png = readWholeFile(folder / "whole.png");
+        const std::size_t data = png.find("IDAT");
+        ASSERT_NE(data, std::string::npos);
+        png.replace(data + 4, 12, std::string(12, '\xff')); // the zlib stream's start
+        writeFile(folder / "bad-data.png", png);
         writeFile(folder / "frames.bin", "old");
         const std::string message = preparationError([&] {
-            prepareMediaFiles(folder / "cut.png", folder / "frames.bin", folder / "preview.gif", ffmpegPath(), profile);
+            prepareMediaFiles(folder / "bad-data.png", folder / "frames.bin", folder / "preview.gif", ffmpegPath(), profile);
         });
-        EXPECT_EQ(message.rfind("素材转换失败：\n", 0), 0u) << message;
-        EXPECT_NE(message.find("png"), std::string::npos) << message;
+        EXPECT_EQ(message, "无法解码这个文件：它可能已损坏，或使用了不支持的编码。");
         EXPECT_EQ(readWholeFile(folder / "frames.bin"), "old");
-        EXPECT_EQ(fileNamesIn(folder.path()), (std::vector<std::string> { "cut.png", "frames.bin", "whole.png" }));
+        EXPECT_EQ(fileNamesIn(folder.path()), (std::vector<std::string> { "bad-data.png", "frames.bin", "whole.png" }));
     }
 
-    TEST(MediaPreparation, PreviewThatCannotBeWrittenFailsWhileTheNewRawImageStays)
-    {
-        TempFolder folder;
-        convertPicture(320, 80, fourColumns, folder / "columns.png");
-        writeFile(folder / "frames.bin", "old");
-        const std::string message = preparationError([&] {
-            prepareMediaFiles(folder / "columns.png", folder / "frames.bin", folder / "missing-folder" / "preview.gif",
-                ffmpegPath(), profile);
-        });
-        EXPECT_EQ(message.rfind("预览生成失败：\n", 0), 0u) << message;
-        EXPECT_NE(message.find("missing-folder"), std::string::npos) << message;
-        expectFrames(readWholeFile(folder / "frames.bin"), middleColumns, 0);
-        EXPECT_EQ(fileNamesIn(folder.path()), (std::vector<std::string> { "columns.png", "frames.bin" }));
-    }
-
-    // The turned previews come after the image and the plain preview, which both stay.
-    TEST(MediaPreparation, AnOrientationPreviewThatCannotBeWrittenFailsAfterThePlainOne)
+    // Outputs are checked before any work, and replaced all together or not at all: a
+    // preview that cannot be written leaves the earlier raw image byte for byte.
+    TEST(MediaPreparation, AnOutputThatCannotBeWrittenLeavesEveryEarlierFileAsItWas)
     {
         TempFolder folder;
         convertPicture(320, 80, fourColumns, folder / "columns.png");
         std::filesystem::create_directory(folder / "turned.gif");
-        const std::string message = preparationError([&] {
-            prepareMediaFiles(folder / "columns.png", folder / "frames.bin", folder / "preview.gif", ffmpegPath(),
-                profile, { { OrientationCompensation::rotate180, folder / "turned.gif" } });
-        });
-        EXPECT_EQ(message.rfind("方向预览生成失败：\n", 0), 0u) << message;
-        EXPECT_NE(message.find("turned.gif"), std::string::npos) << message;
-        expectFrames(readWholeFile(folder / "frames.bin"), middleColumns, 0);
-        EXPECT_TRUE(std::filesystem::is_directory(folder / "turned.gif"));
-        EXPECT_EQ(fileNamesIn(folder.path()),
-            (std::vector<std::string> { "columns.png", "frames.bin", "preview.gif", "turned.gif" }));
+        writeFile(folder / "preview.gif", "old preview");
+        const struct {
+            const char* name;
+            std::filesystem::path preview;
+            std::map<OrientationCompensation, std::filesystem::path> turned;
+            std::errc error;
+        } cases[] = {
+            { "missing preview folder", folder / "missing-folder" / "preview.gif", {}, std::errc::no_such_file_or_directory },
+            { "turned preview is a folder", folder / "preview.gif",
+                { { OrientationCompensation::rotate180, folder / "turned.gif" } }, std::errc::is_a_directory },
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            writeFile(folder / "frames.bin", "old");
+            try {
+                prepareMediaFiles(folder / "columns.png", folder / "frames.bin", c.preview, ffmpegPath(), profile, c.turned);
+                ADD_FAILURE() << "no error";
+            } catch (const std::system_error& error) {
+                EXPECT_EQ(error.code(), std::make_error_code(c.error)) << error.what();
+            }
+            EXPECT_EQ(readWholeFile(folder / "frames.bin"), "old");
+            EXPECT_EQ(readWholeFile(folder / "preview.gif"), "old preview");
+            EXPECT_TRUE(std::filesystem::is_directory(folder / "turned.gif"));
+            EXPECT_EQ(fileNamesIn(folder.path()),
+                (std::vector<std::string> { "columns.png", "frames.bin", "preview.gif", "turned.gif" }));
+        }
     }
 
     TEST(MediaPreparation, RawPathThatCannotBeWrittenIsAPlatformError)
@@ -533,9 +544,9 @@ namespace {
             { "missing.png", "无法读取这个文件。" },
             { "cut.gif", "文件中没有可用图像。" },
             { "cut.heic", "文件中没有可用图像。" },
-            { "cut-header.png", "无法读取图像尺寸。" },
-            // ffmpeg's one decode finds the cut and says so.
-            { "cut.png", "素材转换失败：\n" },
+            // The chunk walk finds the cut before any library reads the file.
+            { "cut-header.png", "图片文件已损坏，无法读取。" },
+            { "cut.png", "图片文件已损坏，无法读取。" },
             // Refused before anything is decoded.
             { "huge.png", "图片尺寸过大：30000×30000 像素，上限为 100000000 像素。" },
             { "bad-code.gif", "文件中没有可用图像。" },
@@ -670,7 +681,7 @@ namespace {
         // What each is refused with; the GIF whose only image lies off its screen reaches
         // ffmpeg, which decodes nothing from it.
         const std::map<std::string, std::vector<std::string>> expected {
-            { "outside.gif", { "素材转换失败：\n", "无法解码这张图片。" } },
+            { "outside.gif", { "无法解码这个文件：它可能已损坏，或使用了不支持的编码。", "无法解码这张图片。" } },
             { "huge-screen.gif", { "图片尺寸过大：65535×65535 像素" } },
             { "huge.jpg", { "图片尺寸过大：16400×16400 像素" } },
             { "animated.webp", { "不支持动画 WebP 图片，请先将它转换为 GIF。" } },

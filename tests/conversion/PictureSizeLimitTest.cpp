@@ -73,5 +73,19 @@ namespace {
         }
     }
 
+    TEST(PictureSizeLimit, AnimationPixelsInAll)
+    {
+        EXPECT_NO_THROW(requireAnimationPixelsWithinLimit(1920, 1080, 964));
+        EXPECT_NO_THROW(requireAnimationPixelsWithinLimit(20'000, 5'000, 20));
+        // One image is a still, bound by the picture size alone.
+        EXPECT_NO_THROW(requireAnimationPixelsWithinLimit(10'000, 10'000, 1));
+        try {
+            requireAnimationPixelsWithinLimit(20'000, 5'000, 21);
+            ADD_FAILURE() << "accepted";
+        } catch (const AppError& error) {
+            EXPECT_EQ(describeBytes(error), "动画过大：共 21 帧、每帧 20000×5000 像素，总像素数上限为 2000000000。");
+        }
+    }
+
 } // namespace
 } // namespace zt3

@@ -117,17 +117,46 @@ namespace {
         }
     }
 
-    TEST(PrepareCommand, PreviewThatCannotBeWrittenKeepsTheNewRawImage)
+    // Whatever stops a run (an output folder that is missing, a disk that fills up, a
+    // preview that is read-only), the earlier raw image stays byte for byte, nothing of
+    // the run is left, and standard error holds one line.
+    TEST(PrepareCommand, AFailedRunLeavesTheEarlierRawImageByteIdentical)
     {
         TempFolder folder;
         convertPicture(320, 80, columns, folder / "columns.png");
-        const CommandResult result = runPrepare(folder, { "columns.png", "frames.bin", "no-folder/p.gif" });
-        EXPECT_EQ(result.status, 1);
-        EXPECT_EQ(result.out, "");
-        EXPECT_EQ(result.err.rfind("error: 预览生成失败：\n", 0), 0u) << result.err;
-        EXPECT_EQ(result.err.back(), '\n');
-        EXPECT_EQ(std::filesystem::file_size(folder / "frames.bin"), 921'600u);
-        EXPECT_EQ(fileNamesIn(folder.path()), (std::vector<std::string> { "columns.png", "frames.bin" }));
+        const std::string earlier(921'600, '\x5a');
+        const struct {
+            const char* name;
+            std::string shellPrefix; // run before zt3tool in the same shell
+            std::string preview;
+            std::string errStart;
+        } cases[] = {
+            { "missing preview folder", "", "nofolder/p.gif", "error: 文件或文件夹不存在：" },
+            // A limit on the size of written files: the write of the new raw image fails as
+            // on a full disk.
+            { "write fails half-way", "ulimit -f 500; trap '' XFSZ; ", "p.gif", "error: 超出文件大小限制：" },
+            { "read-only preview", "chmod 0444 ro.gif; ", "ro.gif", "error: 无法写入输出文件（没有写入权限）：" },
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            writeFile(folder / "keep.bin", earlier);
+            writeFile(folder / "ro.gif", "read-only");
+            const std::vector<std::string> shellArguments { "-c",
+                "cd \"$1\" && " + c.shellPrefix + "exec \"$2\" --prepare columns.png keep.bin \"$3\" >.stdout 2>.stderr",
+                "sh", folder.path().string(), std::string(ZT3_BINARY_DIR) + "/bin/zt3tool", c.preview };
+            const ProcessResult result = runProcess("/bin/sh", shellArguments);
+            const std::string err = readWholeFile(folder / ".stderr");
+            EXPECT_EQ(result.status, 1);
+            EXPECT_EQ(readWholeFile(folder / ".stdout"), "");
+            EXPECT_TRUE(err.starts_with(c.errStart)) << err;
+            EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+            EXPECT_TRUE(readWholeFile(folder / "keep.bin") == earlier);
+            EXPECT_EQ(readWholeFile(folder / "ro.gif"), "read-only");
+            std::filesystem::remove(folder / ".stdout");
+            std::filesystem::remove(folder / ".stderr");
+            std::filesystem::remove(folder / "ro.gif");
+            EXPECT_EQ(fileNamesIn(folder.path()), (std::vector<std::string> { "columns.png", "keep.bin" }));
+        }
     }
 
 } // namespace

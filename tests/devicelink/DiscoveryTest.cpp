@@ -5,9 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -74,6 +79,43 @@ namespace {
         const auto workspace = workspaceDirectory();
         EXPECT_EQ(workspace, data / "ZT3Tool");
         EXPECT_FALSE(fs::exists(workspace));
+    }
+
+    // The XDG rules, whatever the environment holds: a relative XDG_DATA_HOME is ignored,
+    // and without HOME the user database names the home folder.
+    TEST(DiscoveryFolders, WorkspaceFollowsTheBaseDirectoryRules)
+    {
+        const std::optional<std::string> savedHome
+            = std::getenv("HOME") ? std::optional<std::string>(std::getenv("HOME")) : std::nullopt;
+        passwd* user = ::getpwuid(::getuid());
+        ASSERT_NE(user, nullptr);
+        const fs::path databaseHome = user->pw_dir;
+        const struct {
+            const char* name;
+            std::optional<std::string> dataHome;
+            std::optional<std::string> home;
+            fs::path expected;
+        } cases[] = {
+            { "absolute data home", "/srv/data", "/home/u", "/srv/data/ZT3Tool" },
+            { "relative data home", "relative/data", "/home/u", "/home/u/.local/share/ZT3Tool" },
+            { "empty data home", "", "/home/u", "/home/u/.local/share/ZT3Tool" },
+            { "no data home", std::nullopt, "/home/u", "/home/u/.local/share/ZT3Tool" },
+            { "no HOME", std::nullopt, std::nullopt, databaseHome / ".local/share/ZT3Tool" },
+            { "relative HOME", std::nullopt, "home", databaseHome / ".local/share/ZT3Tool" },
+        };
+        const auto set = [](const char* name, const std::optional<std::string>& value) {
+            if (value)
+                ::setenv(name, value->c_str(), 1);
+            else
+                ::unsetenv(name);
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            set("XDG_DATA_HOME", c.dataHome);
+            set("HOME", c.home);
+            EXPECT_EQ(workspaceDirectory(), c.expected);
+        }
+        set("HOME", savedHome);
     }
 
 } // namespace

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <system_error>
@@ -61,13 +63,18 @@ namespace {
                 "图片尺寸过大：15626×1 像素铺满屏幕需放大到 1250080×80 像素，上限为 100000000 像素。" },
             KindCase { "NegativeAndHugeNumbers", ErrorKind::imageLength,
                 { .numbers = { -1, 9'223'372'036'854'775'807 } }, "动画镜像必须正好是 -1 字节；实际为 9223372036854775807。" },
-            // A child's output is shown whole, its own "%1" and line breaks included.
-            KindCase { "OutputWithPlaceholders", ErrorKind::conversionFailed,
-                { .texts = { "Error at %1 and %2\nline two\n" } }, "素材转换失败：\nError at %1 and %2\nline two\n" },
-            KindCase { "NumbersAfterAHeading", ErrorKind::decodedImageCountDiffers, { .numbers = { 7, 9 } },
-                "素材转换失败：\nFFmpeg 解码出 7 帧，而 GIF 文件中有 9 帧。" },
+            // A text is inserted whole, its own "%1" and line breaks included.
+            KindCase { "TextWithPlaceholders", ErrorKind::previewIncomplete,
+                { .texts = { "/w/%1 and %2\nline two.gif" } }, "预览生成失败：\n写出的预览文件不完整：/w/%1 and %2\nline two.gif" },
+            KindCase { "NumbersInTheirPlaces", ErrorKind::decodedImageCountDiffers, { .numbers = { 7, 9 } },
+                "FFmpeg 解码出 7 帧，而 GIF 文件中有 9 帧。" },
+            KindCase { "NumbersInADifferentOrder", ErrorKind::animationTooLarge, { .numbers = { 21, 20'000, 5'000, 2'000'000'000 } },
+                "动画过大：共 21 帧、每帧 20000×5000 像素，总像素数上限为 2000000000。" },
+            // ffmpeg's words travel with the error for the log and the details, never in the sentence.
+            KindCase { "OutputLeftOutOfTheSentence", ErrorKind::undecodableFile, { .texts = { "[png @ 0x55] IHDR: CRC error" } },
+                "无法解码这个文件：它可能已损坏，或使用了不支持的编码。" },
             KindCase { "AnimatedPngCount", ErrorKind::decodedPngImageCountDiffers, { .numbers = { 3, 5 } },
-                "素材转换失败：\nFFmpeg 解码出 3 帧，而动画 PNG 文件中有 5 帧。" },
+                "FFmpeg 解码出 3 帧，而动画 PNG 文件中有 5 帧。" },
             KindCase { "OptionNamed", ErrorKind::repeatedOption, { .texts = { "--zoom" } }, "选项 --zoom 只能给一次。" },
             KindCase { "OrientedPreviewPath", ErrorKind::orientedPreviewIncomplete, { .texts = { "/w/p-rotate180.gif" } },
                 "方向预览生成失败：\n写出的预览文件不完整：/w/p-rotate180.gif" },
@@ -75,8 +82,11 @@ namespace {
                 "找不到底层通信工具 vexa.py。已查找：\n/a/zt3tool\n/b c/zt3tool" },
             KindCase { "NoFolderToLookIn", ErrorKind::deviceToolNotFound, {}, "找不到底层通信工具 vexa.py。已查找：" },
             // A name that is not UTF-8 reaches the terminal byte for byte.
-            KindCase { "BytesOfANameKept", ErrorKind::previewNotWritten, { .texts = { "/w/\xff\xfe.gif: Permission denied" } },
-                "预览生成失败：\n/w/\xff\xfe.gif: Permission denied" },
+            // A preview's write failure says what happened to which file, in the user's words.
+            KindCase { "BytesOfANameKept", ErrorKind::previewNotWritten, { .numbers = { EACCES }, .texts = { "/w/\xff\xfe.gif" } },
+                "预览生成失败：\n没有权限：/w/\xff\xfe.gif" },
+            KindCase { "UnnamedPlatformFailure", ErrorKind::orientedPreviewNotWritten,
+                { .numbers = { EXDEV }, .texts = { "/w/p.gif" } }, "方向预览生成失败：\n系统错误 18：/w/p.gif" },
             KindCase { "GivenText", ErrorKind::givenText, { .texts = { "烧写失败：\n100% done, then %1\n" } },
                 "烧写失败：\n100% done, then %1\n" }),
         [](const auto& info) { return std::string(info.param.name); });
@@ -99,8 +109,8 @@ namespace {
             "picture too large: 10000, 10001, 100000000");
         EXPECT_STREQ(AppError(ErrorKind::unknownLayout).what(), "unknown layout");
         const std::string output(10'000, 'x');
-        EXPECT_EQ(std::string(AppError(ErrorKind::conversionFailed, { .texts = { output } }).what()),
-            "conversion failed: " + output.substr(0, 200));
+        EXPECT_EQ(std::string(AppError(ErrorKind::undecodableFile, { .texts = { output } }).what()),
+            "ffmpeg cannot decode: " + output.substr(0, 200));
     }
 
     TEST(CommandLineTexts, LinesReadAsScriptsExpect)
@@ -108,8 +118,41 @@ namespace {
         EXPECT_EQ(transformResultLine(2, "st7735-096", 921'600), "orientation=2 layout=st7735-096 bytes=921600");
         EXPECT_EQ(prepareResultLine(12, "1.2", 480, 240), "frames=12 duration=1.2 size=480x240");
         EXPECT_EQ(commandErrorLine(AppError(ErrorKind::unknownLayout)), "error: 未知屏幕布局。");
-        EXPECT_EQ(commandErrorLine(std::system_error(EISDIR, std::generic_category(), "/w")),
-            std::string("error: ") + std::system_error(EISDIR, std::generic_category(), "/w").what());
+    }
+
+    // The command line's error is one line, in the user's words, whatever failed.
+    TEST(CommandLineTexts, ErrorLineIsOneLineInTheUsersWords)
+    {
+        const struct {
+            const char* name;
+            std::function<void()> fail;
+            std::string line;
+        } cases[] = {
+            { "platform error names the path", [] { throw std::system_error(EISDIR, std::generic_category(), "/w"); },
+                "error: 这是一个文件夹：/w" },
+            { "path with a colon", [] { throw std::system_error(ENOSPC, std::generic_category(), "/w/a: b.bin"); },
+                "error: 磁盘空间不足：/w/a: b.bin" },
+            { "filesystem error", [] {
+                 throw std::filesystem::filesystem_error("cannot create directories", std::filesystem::path("/w/g"),
+                     std::make_error_code(std::errc::read_only_file_system));
+             },
+                "error: 所在磁盘是只读的：/w/g" },
+            { "no path", [] { throw std::system_error(EIO, std::generic_category()); }, "error: 读写出错。" },
+            { "unnamed failure", [] { throw std::system_error(EXDEV, std::generic_category(), "/w"); },
+                "error: 系统错误 18：/w" },
+            { "heading runs on", [] { throw AppError(ErrorKind::previewNotWritten, { .numbers = { ENOSPC }, .texts = { "/w/p.gif" } }); },
+                "error: 预览生成失败：磁盘空间不足：/w/p.gif" },
+            { "lines joined by a space", [] { throw AppError("第一行\n\n第二行\n"); }, "error: 第一行 第二行" },
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            try {
+                c.fail();
+                ADD_FAILURE() << "nothing thrown";
+            } catch (const std::exception& error) {
+                EXPECT_EQ(commandErrorLine(error), c.line);
+            }
+        }
     }
 
     TEST(ConversionTexts, NotesSayWhatHappenedToTheAnimation)
@@ -123,11 +166,11 @@ namespace {
                 "动画 PNG 无法播放（动画 PNG 声明的帧数与帧控制块数不符），已按静态图片转换。" },
             { { .kind = Kind::brokenAnimatedPng, .problem = PngAnimationProblem::cut },
                 "动画 PNG 无法播放（动画 PNG 在结束块之前中断），已按静态图片转换。" },
-            // ffmpeg's own words, placeholders and all, after the sentence of its error.
+            // The sentence of the error that ended the decoding, with its data.
             { { .kind = Kind::undecodableAnimatedPng,
-                  .reasonKind = ErrorKind::conversionFailed,
-                  .reason = { .texts = { "inflate %1 failed\n" } } },
-                "动画 PNG 无法解码，已按静态图片转换：素材转换失败：\ninflate %1 failed\n" },
+                  .reasonKind = ErrorKind::decodedPngImageCountDiffers,
+                  .reason = { .numbers = { 3, 5 } } },
+                "动画 PNG 无法解码，已按静态图片转换：FFmpeg 解码出 3 帧，而动画 PNG 文件中有 5 帧。" },
         };
         for (const auto& c : cases)
             EXPECT_EQ(conversionNoteText(c.note).toStdString(), c.text);

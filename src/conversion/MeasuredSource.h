@@ -1,0 +1,40 @@
+#pragma once
+
+#include "Inspection.h"
+#include "core/OpenedFile.h"
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <memory>
+
+namespace zt3 {
+
+struct SourceReading;
+
+// The source of a conversion, opened once and measured through that descriptor; every
+// decoder then reads the very same file through readerPath(), so a file put in its place
+// meanwhile is never decoded, and the size limit and the reported size hold. Opening and
+// measuring run on a thread a stalled mount may keep, each with a deadline: past it the
+// AppError ErrorKind::sourceStalled. A source that cannot be opened, or is no regular file,
+// is the AppError ErrorKind::cannotReadFile; inspection's own errors pass through.
+class MeasuredSource {
+public:
+    explicit MeasuredSource(const std::filesystem::path& path);
+
+    const InspectedMedia& media() const { return media_; }
+    int fd() const { return file_.fd(); }
+    // The name under which a child handed fd() reads the file (see ProcessOptions).
+    std::filesystem::path readerPath() const { return descriptorPath(file_.fd()); }
+    // Throws the AppError ErrorKind::sourceChanged when the file was rewritten in place (its
+    // size or modification time changed) since it was measured.
+    void requireUnchanged() const;
+
+private:
+    explicit MeasuredSource(const std::shared_ptr<SourceReading>& reading);
+    OpenedFile file_;
+    struct stat measured_;
+    InspectedMedia media_;
+};
+
+} // namespace zt3

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "AppError.h"
+
+#include <chrono>
+#include <functional>
+
+namespace zt3 {
+
+// Runs `step` on a thread of its own and waits for it at most `deadline`. Its exception,
+// if any, is thrown here. Past the deadline the AppError `timedOut` is thrown and
+// the thread is left to end by itself: a read from a mount that stopped answering (a
+// network share, a FUSE file) may not return for a long time, and no thread can be made
+// to leave a blocked read. `step` must therefore own, or share, all it touches.
+void runWithinDeadline(std::function<void()> step, std::chrono::milliseconds deadline,
+    ErrorKind timedOut);
+
+} // namespace zt3

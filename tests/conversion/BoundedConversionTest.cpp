@@ -1,0 +1,227 @@
+// A conversion that can be left, that ends by its deadline, and that decodes the very
+// file it measured.
+#include "MediaFixtures.h"
+
+#include "conversion/ConversionCancelled.h"
+#include "conversion/ConversionDeadline.h"
+#include "conversion/Inspection.h"
+#include "conversion/Preparation.h"
+#include "core/FileIO.h"
+#include "core/OutputClaim.h"
+#include "core/WithinDeadline.h"
+#include "texts/Texts.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <unistd.h>
+
+namespace zt3 {
+namespace {
+
+    using namespace test;
+
+    const ScreenProfile& profile = ScreenProfile::st7735_096;
+    const RGB red { 248, 0, 0 };
+
+    std::string fakeFFmpeg(const TempFolder& folder, const std::string& body)
+    {
+        const auto path = folder / "fake-ffmpeg";
+        writeFile(path, "#!/bin/sh\n" + body);
+        ::chmod(path.c_str(), 0755);
+        return path.string();
+    }
+
+    // ffmpeg that never ends, as one reading from a share that stopped answering does;
+    // it notes its process number first, whole or not at all.
+    const std::string hangingFFmpeg = "cd \"$(dirname \"$0\")\" && echo $$ > pid.new && mv pid.new ffmpeg.pid\n"
+                                      "exec sleep 600\n";
+
+    bool isRunning(const std::filesystem::path& pidFile)
+    {
+        const auto pid = static_cast<pid_t>(std::stol(readWholeFile(pidFile)));
+        return ::kill(pid, 0) == 0;
+    }
+
+    // A stop, requested while ffmpeg runs, kills it, removes the claimed image and every
+    // intermediate, leaves the earlier preview as it was, and throws the cancellation.
+    TEST(BoundedConversion, AStopKillsFFmpegAndLeavesNothingMade)
+    {
+        TempFolder folder;
+        convertPicture(20, 10, [](int, int) { return red; }, folder / "still.png");
+        writeFile(folder / "preview.gif", "earlier preview");
+        ASSERT_TRUE(claimOutputFile(folder / "frames.bin"));
+        const std::string ffmpeg = fakeFFmpeg(folder, hangingFFmpeg);
+
+        std::stop_source stop;
+        std::thread user([&] {
+            while (!std::filesystem::exists(folder / "ffmpeg.pid"))
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            stop.request_stop();
+        });
+        EXPECT_THROW(prepareMediaFiles(folder / "still.png", folder / "frames.bin", folder / "preview.gif", ffmpeg,
+                         profile, {}, stop.get_token()),
+            ConversionCancelled);
+        user.join();
+        EXPECT_FALSE(isRunning(folder / "ffmpeg.pid"));
+        EXPECT_EQ(readWholeFile(folder / "preview.gif"), "earlier preview");
+        EXPECT_EQ(fileNamesIn(folder.path()),
+            (std::vector<std::string> { "fake-ffmpeg", "ffmpeg.pid", "preview.gif", "still.png" }));
+    }
+
+    // The framed conversion's runs are stopped alike: a framing that decodes the working
+    // pictures, the second run that a transparent picture needs, and the run that
+    // decodes an animated PNG as its still once ffmpeg could not play it.
+    TEST(BoundedConversion, AStopEndsEveryRunOfAFramedConversion)
+    {
+        TempFolder folder;
+        const auto dir = "\"$(dirname \"$0\")\"";
+        convertPicture(20, 10, [](int, int) { return red; }, folder / "still.png");
+        runFFmpeg({ "-f", "lavfi", "-i", "color=c=red@0.5:s=32x16,format=rgba", "-frames:v", "1",
+            (folder / "clear.png").string() });
+        runFFmpeg({ "-f", "lavfi", "-i", "testsrc=size=32x16:rate=5:duration=0.6", "-plays", "0", "-f", "apng",
+            (folder / "anim.png").string() });
+        Framing smooth;
+        smooth.scale = ScaleFilter::smooth;
+        smooth.zoom = 2;
+        const struct {
+            const char* name;
+            const char* source;
+            Framing framing;
+            std::string firstRun; // what the first ffmpeg run does; every later one hangs
+        } cases[] = {
+            { "working pictures", "still.png", smooth, hangingFFmpeg },
+            { "second run for transparency", "clear.png", Framing {}, "exec '" + ffmpegPath() + "' \"$@\"\n" },
+            { "still of an animated PNG", "anim.png", Framing {}, "exit 1\n" },
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            std::filesystem::remove(folder / "ran");
+            std::filesystem::remove(folder / "ffmpeg.pid");
+            writeFile(folder / "preview.gif", "earlier preview");
+            const std::string ffmpeg = fakeFFmpeg(folder,
+                "if [ -e " + std::string(dir) + "/ran ]; then\n" + hangingFFmpeg + "fi\ntouch " + dir + "/ran\n"
+                    + c.firstRun);
+            std::stop_source stop;
+            std::thread user([&] {
+                while (!std::filesystem::exists(folder / "ffmpeg.pid"))
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                stop.request_stop();
+            });
+            EXPECT_THROW(prepareFramedMedia(folder / c.source, folder / "frames.bin", folder / "preview.gif", ffmpeg,
+                             profile, {}, c.framing, stop.get_token()),
+                ConversionCancelled);
+            user.join();
+            EXPECT_FALSE(isRunning(folder / "ffmpeg.pid"));
+            EXPECT_EQ(readWholeFile(folder / "preview.gif"), "earlier preview");
+            EXPECT_EQ(fileNamesIn(folder.path()), (std::vector<std::string> { "anim.png", "clear.png", "fake-ffmpeg",
+                                                      "ffmpeg.pid", "preview.gif", "ran", "still.png" }));
+        }
+    }
+
+    // ffmpeg that hangs is ended by the deadline, with a message that says so.
+    TEST(BoundedConversion, AHangingRunEndsByItsDeadlineAndLeavesNothing)
+    {
+        TempFolder folder;
+        convertPicture(20, 10, [](int, int) { return red; }, folder / "still.png");
+        ASSERT_TRUE(claimOutputFile(folder / "frames.bin"));
+        const std::string ffmpeg = fakeFFmpeg(folder, hangingFFmpeg);
+        try {
+            prepareMediaFiles(folder / "still.png", folder / "frames.bin", folder / "p.gif", ffmpeg, profile);
+            ADD_FAILURE() << "no error";
+        } catch (const AppError& error) {
+            EXPECT_EQ(error.kind(), ErrorKind::conversionTimedOut);
+            EXPECT_EQ(describeBytes(error),
+                "素材转换超时：FFmpeg 在 " + std::to_string(timeoutSeconds(conversionDeadline(inspectMedia(folder / "still.png"))))
+                    + " 秒内没有完成，已停止。源文件可能无法读取（例如网络位置无响应）。");
+        }
+        EXPECT_FALSE(isRunning(folder / "ffmpeg.pid"));
+        EXPECT_EQ(fileNamesIn(folder.path()), (std::vector<std::string> { "fake-ffmpeg", "ffmpeg.pid", "still.png" }));
+    }
+
+    TEST(BoundedConversion, TheDeadlineGrowsWithWhatIsDecoded)
+    {
+        const auto still = [](double width, double height) { return PictureInfo { { width, height }, 1, 0, false }; };
+        const auto animation = [](double side, std::int64_t images) { return PictureInfo { { side, side }, images, 1, true }; };
+        EXPECT_EQ(conversionDeadline(still(1, 1)), std::chrono::milliseconds(10'001));
+        EXPECT_EQ(conversionDeadline(still(10'000, 10'000)), std::chrono::milliseconds(12'000));
+        EXPECT_EQ(conversionDeadline(animation(1'000, 100)), std::chrono::milliseconds(12'000));
+        // The largest animation the limits let through.
+        EXPECT_EQ(conversionDeadline(animation(20'000, 5)), std::chrono::milliseconds(50'000));
+        EXPECT_GT(conversionDeadline(animation(1'000, 200)), conversionDeadline(animation(1'000, 100)));
+    }
+
+    // Between inspection and decoding, the source's name comes to hold a picture far
+    // past the size limit. ffmpeg still decodes the file that was measured, for the plain
+    // framing and for one that decodes the working pictures.
+    TEST(BoundedConversion, ASourceSwappedAfterInspectionIsNeverDecoded)
+    {
+        Framing smooth;
+        smooth.scale = ScaleFilter::smooth;
+        for (const Framing& framing : { Framing {}, smooth }) {
+            SCOPED_TRACE(framing == smooth ? "smooth" : "plain");
+            TempFolder folder;
+            convertPicture(20, 10, [](int, int) { return red; }, folder / "source.png");
+            convertPicture(64, 64, [](int, int) { return RGB { 0, 0, 248 }; }, folder / "swap.png");
+            std::string huge = readWholeFile(folder / "swap.png");
+            patchPngSize(huge, 20'000, 20'000);
+            writeFile(folder / "swap.png", huge);
+            const std::string ffmpeg = fakeFFmpeg(folder,
+                "mv \"$(dirname \"$0\")/swap.png\" \"$(dirname \"$0\")/source.png\"\nexec '" + ffmpegPath()
+                    + "' \"$@\"\n");
+
+            const PictureInfo info = prepareFramedMedia(
+                folder / "source.png", folder / "frames.bin", folder / "p.gif", ffmpeg, profile, {}, framing)
+                                         .info;
+            EXPECT_EQ(info.size.width, 20);
+            EXPECT_EQ(info.size.height, 10);
+            // Smooth scaling rounds to the nearest RGB565 red rather than cutting it.
+            const int tolerance = framing == smooth ? 8 : 0;
+            const std::string raw = readWholeFile(folder / "frames.bin");
+            EXPECT_TRUE(near(channelsOf(rawPixel(raw, 0, 80, 40)), red, tolerance));
+            EXPECT_TRUE(near(channelsOf(rawPixel(raw, 35, 5, 5)), red, tolerance));
+        }
+    }
+
+    // A read that blocks, as one from a mount that stopped answering does: the wait ends
+    // by the deadline with the message; the reading thread ends once the read returns.
+    TEST(BoundedConversion, AReadThatBlocksIsLeftAtItsDeadline)
+    {
+        int ends[2];
+        ASSERT_EQ(::pipe(ends), 0);
+        auto finished = std::make_shared<std::atomic<bool>>(false);
+        try {
+            runWithinDeadline(
+                [readEnd = ends[0], finished] {
+                    char byte = 0;
+                    [[maybe_unused]] const auto count = ::read(readEnd, &byte, 1);
+                    finished->store(true);
+                },
+                std::chrono::milliseconds(100), ErrorKind::sourceStalled);
+            ADD_FAILURE() << "the wait did not end";
+        } catch (const AppError& error) {
+            EXPECT_EQ(error.kind(), ErrorKind::sourceStalled);
+        }
+        EXPECT_FALSE(finished->load());
+        ASSERT_EQ(::write(ends[1], "x", 1), 1);
+        while (!finished->load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ::close(ends[0]);
+        ::close(ends[1]);
+
+        // A step that ends in time gives its result, or its own exception.
+        int value = 0;
+        runWithinDeadline([&value] { value = 7; }, std::chrono::seconds(10), ErrorKind::sourceStalled);
+        EXPECT_EQ(value, 7);
+        EXPECT_THROW(runWithinDeadline([] { throw std::system_error(EIO, std::generic_category()); },
+                         std::chrono::seconds(10), ErrorKind::sourceStalled),
+            std::system_error);
+    }
+
+} // namespace
+} // namespace zt3
