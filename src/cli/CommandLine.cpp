@@ -10,6 +10,7 @@
 #include "FramingOptions.h"
 #include "texts/Texts.h"
 
+#include <QDebug>
 #include <QString>
 
 #include <charconv>
@@ -90,6 +91,10 @@ namespace {
             out << line << '\n' << std::flush;
             return 0;
         } catch (const std::exception& error) {
+            // A library's or ffmpeg's own words go to the system log (the handler installed
+            // below), never to standard error.
+            if (const auto* own = dynamic_cast<const AppError*>(&error); own && !own->data().details.empty())
+                qWarning().noquote() << QString::fromStdString(own->data().details);
             err << commandErrorLine(error) << '\n' << std::flush;
             return 1;
         }

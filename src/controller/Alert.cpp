@@ -125,9 +125,14 @@ int presentAlertModally(QWidget* parent, const Alert& alert)
     box.setText(alert.message);
     const QString shown = alertExcerpt(alert.informativeText);
     box.setInformativeText(shown);
-    if (shown != alert.informativeText) {
+    QStringList detailed;
+    if (shown != alert.informativeText)
+        detailed.append(alert.informativeText);
+    if (!alert.details.isEmpty())
+        detailed.append(alert.details);
+    if (!detailed.isEmpty()) {
         installDetailsButtonTexts();
-        box.setDetailedText(alert.informativeText);
+        box.setDetailedText(detailed.join(QStringLiteral("\n\n")));
     }
     if (auto* informative = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
         informative->setTextFormat(Qt::PlainText);

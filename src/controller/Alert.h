@@ -18,6 +18,8 @@ struct Alert {
     QStringList buttons { QStringLiteral("好") };
     // The button that Return presses; a destructive choice is never the default.
     int defaultButton = 0;
+    // A program's own words (ffmpeg's, say), shown only behind the details button.
+    QString details {};
 };
 
 // What an alert and a log line show of a text that may be a child program's whole output:
@@ -28,7 +30,7 @@ QString alertExcerpt(const QString& text);
 
 // Shows `alert` modally over `parent` and returns the index of the button pressed
 // (-1 when it was closed otherwise). A long informative text is shown as its excerpt, with
-// the whole text behind the "显示详细信息" button. The one place where the controller meets
+// the whole text behind the "显示详细信息" button, followed there by the alert's details. The one place where the controller meets
 // QMessageBox, so that tests can answer alerts without a person.
 // The title bar of every alert and notice: the application's display name. An untitled
 // dialog would show the binary's name ("zt3tool") instead.

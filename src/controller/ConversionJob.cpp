@@ -5,6 +5,7 @@
 #include "WorkspaceFolders.h"
 #include "texts/Texts.h"
 #include "conversion/Preparation.h"
+#include "core/AppError.h"
 
 #include <QPointer>
 #include <QThreadPool>
@@ -57,18 +58,22 @@ void ConversionJob::start()
     QThreadPool::globalInstance()->start([job = QPointer(this), order = order_, stop = stop_.get_token()] {
         std::optional<ConvertedMaterial> material;
         QString failure;
+        QString details;
         try {
             material = convertMaterial(order, stop);
+        } catch (const AppError& error) {
+            failure = describe(error);
+            details = QString::fromStdString(error.data().details);
         } catch (const std::exception& error) {
             failure = describe(error);
         }
-        queueOnMainThread([job, stop, material = std::move(material), failure] {
+        queueOnMainThread([job, stop, material = std::move(material), failure, details] {
             if (!job || stop.stop_requested())
                 return;
             if (material)
                 emit job->finished(*material);
             else
-                emit job->failed(failure);
+                emit job->failed(failure, details);
         });
     });
 }

@@ -44,7 +44,8 @@ public:
 
 signals:
     void finished(const ConvertedMaterial& material);
-    void failed(const QString& description);
+    // `details`: ffmpeg's or a library's own words, for the alert's details; often empty.
+    void failed(const QString& description, const QString& details);
 
 private:
     ConversionOrder order_;

@@ -109,10 +109,10 @@ void Workbench::startConversion(const std::filesystem::path& source, const std::
         if (job == conversion_)
             finishConversion(source, material);
     });
-    connect(job, &ConversionJob::failed, this, [this, job](const QString& description) {
+    connect(job, &ConversionJob::failed, this, [this, job](const QString& description, const QString& details) {
         job->deleteLater();
         if (job == conversion_)
-            fail(description);
+            fail(description, details);
     });
     job->start();
 }

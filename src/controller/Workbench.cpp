@@ -239,7 +239,7 @@ void Workbench::fail(const std::exception& error)
     fail(describe(error));
 }
 
-void Workbench::fail(const QString& description)
+void Workbench::fail(const QString& description, const QString& details)
 {
     if (isBusy(activity_))
         rest();
@@ -248,7 +248,9 @@ void Workbench::fail(const QString& description)
     // A tool's whole output can run to thousands of lines: the log gets the excerpt that
     // the alert shows, and the alert keeps the whole text behind its details button.
     logLine(errorLog + alertExcerpt(description));
-    showAlert({ AlertStyle::critical, failedTitle, description });
+    Alert alert { AlertStyle::critical, failedTitle, description };
+    alert.details = details;
+    showAlert(alert);
 }
 
 std::optional<std::string> Workbench::ffmpegPath() const

@@ -67,7 +67,8 @@ public:
     void bringToFront();
 
     void fail(const std::exception& error);
-    void fail(const QString& description);
+    // `details` (a program's own words) are shown behind the alert's details button only.
+    void fail(const QString& description, const QString& details = {});
 
     std::optional<std::string> ffmpegPath() const;
     std::filesystem::path resourceDirectory() const;

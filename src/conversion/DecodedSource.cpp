@@ -370,7 +370,7 @@ DecodedSource decodeSource(const std::filesystem::path& source, const std::strin
     const ScreenProfile& profile, const std::filesystem::path& workFolder,
     const std::vector<std::filesystem::path>& outputs, WorkingPictures wanted, std::stop_token stop)
 {
-    return decodeSource(MeasuredSource(source), ffmpegPath, profile, workFolder, outputs, wanted, std::move(stop));
+    return decodeSource(MeasuredSource(source, stop), ffmpegPath, profile, workFolder, outputs, wanted, std::move(stop));
 }
 
 } // namespace zt3

@@ -63,7 +63,8 @@ DecodedSource decodeSource(const MeasuredSource& source, const std::string& ffmp
     const std::filesystem::path& workFolder, const std::vector<std::filesystem::path>& outputs,
     WorkingPictures wanted = WorkingPictures::always, std::stop_token stop = {});
 
-// The same for the file at `source`, opened and measured first (MeasuredSource).
+// The same for the file at `source`, opened and measured first (MeasuredSource, which
+// `stop` also leaves).
 DecodedSource decodeSource(const std::filesystem::path& source, const std::string& ffmpegPath,
     const ScreenProfile& profile, const std::filesystem::path& workFolder,
     const std::vector<std::filesystem::path>& outputs, WorkingPictures wanted = WorkingPictures::always,

@@ -3,7 +3,6 @@
 #include "ConversionCancelled.h"
 #include "ConversionDeadline.h"
 
-#include <QDebug>
 #include <QString>
 
 namespace zt3 {
@@ -21,8 +20,8 @@ void requireFFmpegSuccess(const ProcessResult& result, std::chrono::milliseconds
     }
     if (result.status == 0)
         return;
-    qWarning().noquote() << "FFmpeg:" << QString::fromStdString(result.output).trimmed();
-    throw AppError(ErrorKind::undecodableFile);
+    throw AppError(ErrorKind::undecodableFile,
+        { .details = QString::fromStdString(result.output).trimmed().toStdString() });
 }
 
 } // namespace zt3

@@ -1,5 +1,6 @@
 #include "MeasuredSource.h"
 
+#include "ConversionCancelled.h"
 #include "core/AppError.h"
 #include "core/FileIO.h"
 #include "core/PlatformError.h"
@@ -55,23 +56,26 @@ namespace {
     }
 
     // Each step has a deadline; the reading the steps share outlives one left behind.
-    std::shared_ptr<SourceReading> readSource(const std::filesystem::path& path)
+    std::shared_ptr<SourceReading> readSource(const std::filesystem::path& path, const std::stop_token& stop)
     {
         auto reading = std::make_shared<SourceReading>();
-        runWithinDeadline(
+        const bool opened = runWithinDeadline(
             [reading, path] {
                 reading->fd = openSource(path);
                 reading->status = statusOf(reading->fd);
             },
-            openingDeadline, ErrorKind::sourceStalled);
-        runWithinDeadline([reading] { reading->media = inspectOpenedMedia(reading->fd); },
-            measuringDeadline(reading->status.st_size), ErrorKind::sourceStalled);
+            openingDeadline, ErrorKind::sourceStalled, stop);
+        if (!opened)
+            throw ConversionCancelled();
+        if (!runWithinDeadline([reading] { reading->media = inspectOpenedMedia(reading->fd); },
+                measuringDeadline(reading->status.st_size), ErrorKind::sourceStalled, stop))
+            throw ConversionCancelled();
         return reading;
     }
 }
 
-MeasuredSource::MeasuredSource(const std::filesystem::path& path)
-    : MeasuredSource(readSource(path))
+MeasuredSource::MeasuredSource(const std::filesystem::path& path, const std::stop_token& stop)
+    : MeasuredSource(readSource(path, stop))
 {
 }
 

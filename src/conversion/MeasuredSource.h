@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <stop_token>
 
 namespace zt3 {
 
@@ -20,7 +21,9 @@ struct SourceReading;
 // is the AppError ErrorKind::cannotReadFile; inspection's own errors pass through.
 class MeasuredSource {
 public:
-    explicit MeasuredSource(const std::filesystem::path& path);
+    // Once `stop` is requested, a step still waited for is left and ConversionCancelled
+    // is thrown.
+    explicit MeasuredSource(const std::filesystem::path& path, const std::stop_token& stop = {});
 
     const InspectedMedia& media() const { return media_; }
     int fd() const { return file_.fd(); }

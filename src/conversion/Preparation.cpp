@@ -90,7 +90,7 @@ PreparedMedia prepareFramedMedia(const std::filesystem::path& sourceURL, const s
     const auto outputPaths = outputsOf(raw, preview, orientedPreviews);
     OutputCommit outputs(outputPaths);
 
-    const MeasuredSource source(sourceURL);
+    const MeasuredSource source(sourceURL, stop);
     throwIfStopped(stop);
     // The plain framing of an opaque picture needs no working pictures.
     const auto wanted = keepsDefaultGeometry(framing) ? WorkingPictures::whenTransparent : WorkingPictures::always;

@@ -32,7 +32,7 @@ enum class ErrorKind {
     deepJpeg, // samples of more than 8 bits
     sourceStalled,
     sourceChanged,
-    undecodableFile, // texts: ffmpeg's output, not in the sentence (for the log and details)
+    undecodableFile, // details: ffmpeg's output
     conversionTimedOut, // seconds
     conversionCancelled,
     decodedImageCountDiffers, // decoded, in the file
@@ -66,6 +66,10 @@ enum class ErrorKind {
 struct ErrorData {
     std::vector<std::int64_t> numbers {};
     std::vector<std::string> texts {};
+    // Words of a library or child program that came with the failure (ffmpeg's complaint,
+    // say): never in the sentence; the command line logs them, the window shows them
+    // behind an alert's details button.
+    std::string details {};
 };
 
 // The program's own error. Platform failures travel beside it as std::system_error or

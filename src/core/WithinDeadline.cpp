@@ -13,14 +13,14 @@ namespace zt3 {
 namespace {
     struct Outcome {
         std::mutex lock;
-        std::condition_variable ended;
+        std::condition_variable_any ended;
         bool done = false;
         std::exception_ptr error;
     };
 }
 
-void runWithinDeadline(std::function<void()> step, std::chrono::milliseconds deadline,
-    ErrorKind timedOut)
+bool runWithinDeadline(std::function<void()> step, std::chrono::milliseconds deadline, ErrorKind timedOut,
+    std::stop_token stop)
 {
     auto outcome = std::make_shared<Outcome>();
     std::thread([outcome, step = std::move(step)] {
@@ -37,10 +37,14 @@ void runWithinDeadline(std::function<void()> step, std::chrono::milliseconds dea
     }).detach();
 
     std::unique_lock guard(outcome->lock);
-    if (!outcome->ended.wait_for(guard, deadline, [&] { return outcome->done; }))
+    if (!outcome->ended.wait_for(guard, stop, deadline, [&] { return outcome->done; })) {
+        if (stop.stop_requested())
+            return false;
         throw AppError(timedOut);
+    }
     if (outcome->error)
         std::rethrow_exception(outcome->error);
+    return true;
 }
 
 } // namespace zt3

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <functional>
+#include <stop_token>
 
 namespace zt3 {
 
@@ -12,7 +13,9 @@ namespace zt3 {
 // the thread is left to end by itself: a read from a mount that stopped answering (a
 // network share, a FUSE file) may not return for a long time, and no thread can be made
 // to leave a blocked read. `step` must therefore own, or share, all it touches.
-void runWithinDeadline(std::function<void()> step, std::chrono::milliseconds deadline,
-    ErrorKind timedOut);
+// True once `step` has ended; false, at once, when `stop` is requested before it ends,
+// which leaves the thread the same way.
+[[nodiscard]] bool runWithinDeadline(std::function<void()> step, std::chrono::milliseconds deadline,
+    ErrorKind timedOut, std::stop_token stop = {});
 
 } // namespace zt3

@@ -19,6 +19,7 @@ namespace {
         QString text;
         QString informativeText;
         QString title;
+        QString detailedText;
         QStringList buttons;
         QString defaultButton;
         std::vector<Qt::TextFormat> labelFormats;
@@ -36,6 +37,7 @@ namespace {
             shown.title = box->windowTitle();
             shown.text = box->text();
             shown.informativeText = box->informativeText();
+            shown.detailedText = box->detailedText();
             for (auto* button : box->buttons())
                 shown.buttons.append(button->text());
             shown.defaultButton = box->defaultButton() ? box->defaultButton()->text() : QString();
@@ -70,6 +72,36 @@ namespace {
                 });
                 EXPECT_EQ(presentAlertModally(nullptr, alert), named) << "key " << key;
             }
+    }
+
+    // A program's own words are shown only behind the details button, after a long text
+    // that the alert cut short.
+    TEST(Alert, DetailsGoBehindTheDetailsButtonOnly)
+    {
+        QStringList manyLines;
+        for (int line = 1; line <= 40; ++line)
+            manyLines.append(QStringLiteral("第 %1 行").arg(line));
+        const QString longText = manyLines.join(QLatin1Char('\n'));
+        const QString words = QStringLiteral("[png @ 0x55d0] IHDR: CRC error\nError while decoding stream #0:0");
+        const struct {
+            const char* name;
+            QString informativeText;
+            QString details;
+            QString detailedText;
+        } cases[] = {
+            { "short text alone", QStringLiteral("无法解码这个文件。"), {}, {} },
+            { "short text with details", QStringLiteral("无法解码这个文件。"), words, words },
+            { "long text with details", longText, words, longText + QStringLiteral("\n\n") + words },
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            Alert alert { AlertStyle::critical, QStringLiteral("操作失败"), c.informativeText };
+            alert.details = c.details;
+            const auto [answer, shown] = presentAndPress(alert, QStringLiteral("好"));
+            EXPECT_EQ(answer, 0);
+            EXPECT_EQ(shown.detailedText, c.detailedText);
+            EXPECT_FALSE(shown.informativeText.contains(QStringLiteral("CRC error")));
+        }
     }
 
     TEST(Alert, ShowsStyleTextsAndButtonsAndAnswersWithTheButtonPressed)

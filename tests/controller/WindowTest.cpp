@@ -10,6 +10,7 @@
 #include "texts/Texts.h"
 
 #include <QFontInfo>
+#include <QImage>
 #include <QFrame>
 #include <QLabel>
 #include <QProgressBar>
@@ -20,6 +21,8 @@
 #include <QApplication>
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 
 namespace zt3::testing {
 namespace {
@@ -322,6 +325,31 @@ namespace {
         EXPECT_EQ(alerts[0].buttons, QStringList { QStringLiteral("好") });
         EXPECT_TRUE(logLines().contains(QStringLiteral("错误：烧写失败：")));
         releaseBusy();
+    }
+
+    // ffmpeg's complaint about a file it cannot decode: the alert says so in the user's
+    // words, with ffmpeg's own lines behind the details button and not on standard error.
+    TEST_F(WindowTest, FFmpegsWordsGoToTheAlertsDetailsOnly)
+    {
+        const auto fakeFFmpeg = folder / "complaining-ffmpeg";
+        std::ofstream(fakeFFmpeg) << "#!/bin/sh\necho '[png @ 0x55d0] IHDR: CRC error' >&2\nexit 1\n";
+        std::filesystem::permissions(fakeFFmpeg, std::filesystem::perms::owner_all);
+        QImage(16, 16, QImage::Format_RGB32).save(QString::fromStdString((folder / "picture.png").string()));
+        controller->ffmpegCandidateList = { fakeFFmpeg.string() };
+        controller->chooseSourceFile = [this](QWidget*) { return folder / "picture.png"; };
+        controller->choosePicture(nullptr);
+        ASSERT_TRUE(waitFor([this] { return !controller->state().busy; }));
+
+        ASSERT_EQ(alerts.size(), 1u);
+        EXPECT_EQ(alerts[0].message, QStringLiteral("操作失败"));
+        EXPECT_EQ(alerts[0].informativeText, QStringLiteral("无法解码这个文件：它可能已损坏，或使用了不支持的编码。"));
+        EXPECT_EQ(alerts[0].details, QStringLiteral("[png @ 0x55d0] IHDR: CRC error"));
+        EXPECT_TRUE(logLines().contains(QStringLiteral("错误：无法解码这个文件：它可能已损坏，或使用了不支持的编码。")));
+        std::fflush(stderr);
+        std::ifstream capture(folder / "stderr.txt");
+        const std::string written((std::istreambuf_iterator<char>(capture)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(written.find("CRC error"), std::string::npos) << written;
+        EXPECT_TRUE(std::filesystem::is_empty(folder / "data" / "ZT3Tool" / "generated"));
     }
 
     // holdBusy() holds a conversion: closing asks whether to stop it, "继续转换" first.

@@ -196,7 +196,7 @@ namespace {
         ASSERT_EQ(::pipe(ends), 0);
         auto finished = std::make_shared<std::atomic<bool>>(false);
         try {
-            runWithinDeadline(
+            [[maybe_unused]] const bool ended = runWithinDeadline(
                 [readEnd = ends[0], finished] {
                     char byte = 0;
                     [[maybe_unused]] const auto count = ::read(readEnd, &byte, 1);
@@ -216,11 +216,41 @@ namespace {
 
         // A step that ends in time gives its result, or its own exception.
         int value = 0;
-        runWithinDeadline([&value] { value = 7; }, std::chrono::seconds(10), ErrorKind::sourceStalled);
+        EXPECT_TRUE(runWithinDeadline([&value] { value = 7; }, std::chrono::seconds(10), ErrorKind::sourceStalled));
         EXPECT_EQ(value, 7);
-        EXPECT_THROW(runWithinDeadline([] { throw std::system_error(EIO, std::generic_category()); },
+        EXPECT_THROW((void)runWithinDeadline([] { throw std::system_error(EIO, std::generic_category()); },
                          std::chrono::seconds(10), ErrorKind::sourceStalled),
             std::system_error);
+    }
+
+    // Leaving a conversion whose source does not answer: the stop ends the wait long before
+    // the deadline, which would otherwise end it with sourceStalled; the blocked read stays
+    // on its own thread until it returns.
+    TEST(BoundedConversion, AStopEndsTheWaitForABlockedRead)
+    {
+        int ends[2];
+        ASSERT_EQ(::pipe(ends), 0);
+        auto finished = std::make_shared<std::atomic<bool>>(false);
+        std::stop_source stop;
+        std::thread user([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            stop.request_stop();
+        });
+        const bool ended = runWithinDeadline(
+            [readEnd = ends[0], finished] {
+                char byte = 0;
+                [[maybe_unused]] const auto count = ::read(readEnd, &byte, 1);
+                finished->store(true);
+            },
+            std::chrono::seconds(10), ErrorKind::sourceStalled, stop.get_token());
+        user.join();
+        EXPECT_FALSE(ended);
+        EXPECT_FALSE(finished->load());
+        ASSERT_EQ(::write(ends[1], "x", 1), 1);
+        while (!finished->load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ::close(ends[0]);
+        ::close(ends[1]);
     }
 
 } // namespace

@@ -71,7 +71,7 @@ namespace {
             KindCase { "NumbersInADifferentOrder", ErrorKind::animationTooLarge, { .numbers = { 21, 20'000, 5'000, 2'000'000'000 } },
                 "动画过大：共 21 帧、每帧 20000×5000 像素，总像素数上限为 2000000000。" },
             // ffmpeg's words travel with the error for the log and the details, never in the sentence.
-            KindCase { "OutputLeftOutOfTheSentence", ErrorKind::undecodableFile, { .texts = { "[png @ 0x55] IHDR: CRC error" } },
+            KindCase { "DetailsLeftOutOfTheSentence", ErrorKind::undecodableFile, { .details = "[png @ 0x55] IHDR: CRC error" },
                 "无法解码这个文件：它可能已损坏，或使用了不支持的编码。" },
             KindCase { "AnimatedPngCount", ErrorKind::decodedPngImageCountDiffers, { .numbers = { 3, 5 } },
                 "FFmpeg 解码出 3 帧，而动画 PNG 文件中有 5 帧。" },
@@ -109,8 +109,10 @@ namespace {
             "picture too large: 10000, 10001, 100000000");
         EXPECT_STREQ(AppError(ErrorKind::unknownLayout).what(), "unknown layout");
         const std::string output(10'000, 'x');
-        EXPECT_EQ(std::string(AppError(ErrorKind::undecodableFile, { .texts = { output } }).what()),
-            "ffmpeg cannot decode: " + output.substr(0, 200));
+        EXPECT_EQ(std::string(AppError(ErrorKind::previewIncomplete, { .texts = { output } }).what()),
+            "preview incomplete: " + output.substr(0, 200));
+        // A child's words are no part of the diagnostic either: they have a log line of their own.
+        EXPECT_STREQ(AppError(ErrorKind::undecodableFile, { .details = output }).what(), "ffmpeg cannot decode");
     }
 
     TEST(CommandLineTexts, LinesReadAsScriptsExpect)
