@@ -1,6 +1,7 @@
 // Feeds arbitrary argument lists (the input split at zero bytes) to the command line's
 // argument handling: which form is asked for, the orientation and layout elements, and
-// the check that --prepare's three files differ. Nothing is converted or written.
+// the check that --prepare's three files differ, and --prepare's framing options. Nothing
+// is converted or written.
 #include "cli/CommandLine.h"
 #include "core/AppError.h"
 
@@ -11,10 +12,40 @@
 #include <vector>
 
 namespace {
+bool isOption(const std::string& element)
+{
+    return element.rfind("--", 0) == 0;
+}
+
+// --transform takes 5 or 6 elements; --prepare its paths, an optional layout that is no
+// option, then options only.
 bool asksForCommand(const std::vector<std::string>& arguments)
 {
-    return (arguments.size() == 5 || arguments.size() == 6)
-        && (arguments[1] == "--transform" || arguments[1] == "--prepare");
+    if (arguments[1] == "--transform")
+        return arguments.size() == 5 || arguments.size() == 6;
+    if (arguments[1] != "--prepare" || arguments.size() < 5)
+        return false;
+    const std::size_t options = arguments.size() > 5 && !isOption(arguments[5]) ? 6 : 5;
+    return options >= arguments.size() || isOption(arguments[options]);
+}
+
+// The errors of a refused framing option.
+bool framingError(zt3::ErrorKind kind)
+{
+    using zt3::ErrorKind;
+    switch (kind) {
+    case ErrorKind::unknownOption:
+    case ErrorKind::repeatedOption:
+    case ErrorKind::missingOptionValue:
+    case ErrorKind::badScaleValue:
+    case ErrorKind::badFitValue:
+    case ErrorKind::badBackgroundValue:
+    case ErrorKind::badZoomValue:
+    case ErrorKind::badFocusValue:
+        return true;
+    default:
+        return false;
+    }
 }
 
 void checkPrepare(const zt3::PrepareRequest& request)
@@ -54,9 +85,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (const auto* prepare = request ? std::get_if<zt3::PrepareRequest>(&*request) : nullptr)
             checkPrepare(*prepare);
     } catch (const zt3::AppError& error) {
-        // Only the two argument errors, and only for a command form.
+        // Only the argument errors, and only for a command form.
         const bool argumentError = error.kind() == zt3::ErrorKind::badOrientationNumber
-            || error.kind() == zt3::ErrorKind::unknownLayout;
+            || error.kind() == zt3::ErrorKind::unknownLayout
+            || (arguments[1] == "--prepare" && framingError(error.kind()));
         if (!asksForCommand(arguments) || !argumentError)
             std::abort();
     }

@@ -7,6 +7,7 @@
 #include "conversion/Transform.h"
 #include "core/AppError.h"
 #include "core/FileIO.h"
+#include "FramingOptions.h"
 #include "texts/Texts.h"
 
 #include <QDebug>
@@ -23,17 +24,35 @@ namespace {
     constexpr std::string_view prepareOption = "--prepare";
 
     // The optional sixth element names the layout; only the exact identifier is accepted.
-    ScreenProfile layoutFrom(const std::vector<std::string>& arguments)
+    ScreenProfile layoutFrom(const std::vector<std::string>& arguments, std::size_t optionsStart)
     {
-        if (arguments.size() == 6 && !ScreenProfile::fromIdentifier(arguments[5]))
+        if (optionsStart == 6 && !ScreenProfile::fromIdentifier(arguments[5]))
             throw AppError(ErrorKind::unknownLayout);
         return ScreenProfile::st7735_096;
     }
 
+    bool isOption(const std::string& element)
+    {
+        return element.starts_with("--");
+    }
+
+    // Where --prepare's framing options start: after the three paths and the optional
+    // layout element, which never starts with "--".
+    std::size_t prepareOptionsStart(const std::vector<std::string>& arguments)
+    {
+        return arguments.size() > 5 && !isOption(arguments[5]) ? 6 : 5;
+    }
+
+    // --prepare also takes framing options after its positional elements; a further
+    // element that is not an option leaves the line to the window application.
     bool asksForCommand(const std::vector<std::string>& arguments)
     {
-        return (arguments.size() == 5 || arguments.size() == 6)
-            && (arguments[1] == transformOption || arguments[1] == prepareOption);
+        if ((arguments.size() == 5 || arguments.size() == 6) && arguments[1] == transformOption)
+            return true;
+        if (arguments.size() < 5 || arguments[1] != prepareOption)
+            return false;
+        const std::size_t options = prepareOptionsStart(arguments);
+        return options >= arguments.size() || isOption(arguments[options]);
     }
 
     // ffmpeg reads a relative name that looks like an option or a protocol ("-x.gif",
@@ -56,8 +75,12 @@ namespace {
         // The window's own lookup; when nothing passes, the first candidate's launch
         // error tells the user what is missing.
         const auto ffmpeg = ffmpegPath().value_or(ffmpegCandidates().front());
-        const auto info = prepareMediaFiles(request.source, request.raw, request.preview, ffmpeg, request.profile);
-        return prepareSummary(info);
+        const auto prepared
+            = prepareFramedMedia(request.source, request.raw, request.preview, ffmpeg, request.profile, {}, request.framing);
+        // Standard error is the command's answer to its caller: the notes go to the system log.
+        for (const auto& note : prepared.notes)
+            writeToSystemLog(conversionNoteText(note));
+        return prepareSummary(prepared.info);
     }
 
     template <typename Step>
@@ -122,11 +145,14 @@ std::optional<CommandRequest> parseCommandLine(const std::vector<std::string>& a
         const auto orientation = number ? orientationFromNumber(*number) : std::nullopt;
         if (!orientation)
             throw AppError(ErrorKind::badOrientationNumber);
-        return TransformRequest { arguments[2], arguments[3], *orientation, layoutFrom(arguments) };
+        return TransformRequest { arguments[2], arguments[3], *orientation, layoutFrom(arguments, arguments.size()) };
     }
-    const auto profile = layoutFrom(arguments);
+    const std::size_t optionsStart = prepareOptionsStart(arguments);
+    const auto profile = layoutFrom(arguments, optionsStart);
+    const Framing framing = parseFramingOptions(
+        std::vector<std::string>(arguments.begin() + static_cast<std::ptrdiff_t>(optionsStart), arguments.end()));
     return PrepareRequest { absolutePath(arguments[2]), absolutePath(arguments[3]), absolutePath(arguments[4]),
-        profile };
+        profile, framing };
 }
 
 void requireDistinctPrepareFiles(const PrepareRequest& request)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "conversion/Framing.h"
 #include "conversion/PictureInfo.h"
 #include "core/OrientationCompensation.h"
 #include "core/ScreenProfile.h"
@@ -33,6 +34,7 @@ struct PrepareRequest {
     std::filesystem::path raw;
     std::filesystem::path preview;
     ScreenProfile profile;
+    Framing framing; // from the options after the positional elements
 };
 
 using CommandRequest = std::variant<TransformRequest, PrepareRequest>;

@@ -10,7 +10,7 @@ namespace {
     // The command forms as the manual page gives them.
     constexpr std::string_view usage = R"(Usage: zt3tool [FILE]
        zt3tool --transform INPUT OUTPUT ORIENTATION [st7735-096]
-       zt3tool --prepare SOURCE RAW PREVIEW [st7735-096]
+       zt3tool --prepare SOURCE RAW PREVIEW [st7735-096] [OPTION...]
        zt3tool --help | --version
 
 Without a command form, zt3tool opens its window (it needs a graphical display) and
@@ -20,7 +20,9 @@ converts FILE once the window is up.
                ORIENTATION is 0 (none), 1 (turned by 180 degrees), 2 (mirrored
                left-right) or 3 (mirrored top-bottom)
   --prepare    convert the GIF or picture SOURCE into the raw animation image RAW
-               and the preview GIF PREVIEW
+               and the preview GIF PREVIEW; its OPTIONs frame the picture:
+               --scale nearest|smooth, --dither, --fit cover|contain,
+               --background RRGGBB, --zoom Z (1 to 8), --focus FX,FY (0 to 1)
   --help       print this text
   --version    print the version
 

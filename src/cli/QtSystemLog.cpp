@@ -8,11 +8,16 @@
 
 namespace zt3 {
 
-void logQtMessageToSystemLog(QtMsgType, const QMessageLogContext&, const QString& text)
+void writeToSystemLog(const QString& text)
 {
     static std::once_flag opened;
     std::call_once(opened, [] { ::openlog("ZT3Tool", LOG_PID, LOG_USER); });
     ::syslog(LOG_NOTICE, "[ZT-3] %s", text.toUtf8().constData());
+}
+
+void logQtMessageToSystemLog(QtMsgType, const QMessageLogContext&, const QString& text)
+{
+    writeToSystemLog(text);
 }
 
 } // namespace zt3

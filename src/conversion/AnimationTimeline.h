@@ -21,4 +21,12 @@ std::int64_t shownDelayHundredths(std::optional<std::uint16_t> delay);
 // arithmetic, linear in the number of images. `delays` must not be empty.
 AnimationTimeline sampleTimeline(const std::vector<std::optional<std::uint16_t>>& delays, int frameCount);
 
+// The same for images shown for `shown` ticks each (any one unit, all positive, their
+// sum times frameCount within 64 bits); the period is their sum, in the same unit.
+struct ShownTimeline {
+    std::int64_t period = 0;
+    std::vector<std::size_t> imageOfFrame;
+};
+ShownTimeline sampleShownTimeline(const std::vector<std::int64_t>& shown, int frameCount);
+
 } // namespace zt3

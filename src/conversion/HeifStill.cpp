@@ -18,21 +18,18 @@ namespace {
     };
     using Context = std::unique_ptr<heif_context, Releaser<heif_context, heif_context_free>>;
     using Handle = std::unique_ptr<heif_image_handle, Releaser<const heif_image_handle, heif_image_handle_release>>;
-    using Image = std::unique_ptr<heif_image, Releaser<const heif_image, heif_image_release>>;
 
-    std::string ppmHeader(int width, int height)
+    std::string netpbmHeader(const HeifStill& still)
     {
-        return "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
-    }
-
-    // The same rounding as a premultiplied-alpha drawing surface: c * a / 255, to nearest.
-    unsigned char premultiplied(unsigned char colour, unsigned char alpha)
-    {
-        return static_cast<unsigned char>((colour * alpha + 127) / 255);
+        const std::string size = std::to_string(still.width) + " " + std::to_string(still.height);
+        if (!still.hasAlpha)
+            return "P6\n" + size + "\n255\n";
+        return "P7\nWIDTH " + std::to_string(still.width) + "\nHEIGHT " + std::to_string(still.height)
+            + "\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n";
     }
 }
 
-void writeHeifStillAsPPM(const std::filesystem::path& sourcePath, IntermediateFile& ppm)
+HeifStill decodeHeifStill(const std::filesystem::path& sourcePath)
 {
     const Context context(heif_context_alloc());
     if (!context)
@@ -52,38 +49,37 @@ void writeHeifStillAsPPM(const std::filesystem::path& sourcePath, IntermediateFi
 
     // Without decoding options libheif applies the file's rotation, mirroring and crop.
     // A picture without alpha is decoded to three bytes a pixel, a quarter less memory.
-    const bool hasAlpha = heif_image_handle_has_alpha_channel(handle.get()) != 0;
+    HeifStill still;
+    still.hasAlpha = heif_image_handle_has_alpha_channel(handle.get()) != 0;
     heif_image* rawImage = nullptr;
     if (heif_decode_image(handle.get(), &rawImage, heif_colorspace_RGB,
-            hasAlpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, nullptr)
+            still.hasAlpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, nullptr)
             .code
         != heif_error_Ok)
         throw AppError(ErrorKind::cannotDecodePicture);
-    const Image image(rawImage);
-    int stride = 0;
-    const std::uint8_t* pixels = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
-    const int width = heif_image_get_width(image.get(), heif_channel_interleaved);
-    const int height = heif_image_get_height(image.get(), heif_channel_interleaved);
-    const int channels = hasAlpha ? 4 : 3;
-    if (!pixels || width <= 0 || height <= 0 || stride < width * channels)
+    still.image.reset(rawImage, heif_image_release);
+    still.pixels = heif_image_get_plane_readonly(rawImage, heif_channel_interleaved, &still.stride);
+    still.width = heif_image_get_width(rawImage, heif_channel_interleaved);
+    still.height = heif_image_get_height(rawImage, heif_channel_interleaved);
+    const int channels = still.hasAlpha ? 4 : 3;
+    if (!still.pixels || still.width <= 0 || still.height <= 0 || still.stride < still.width * channels)
         throw AppError(ErrorKind::cannotDecodePicture);
+    return still;
+}
 
-    // Row by row, so the file never has a second copy of the picture in memory.
-    ppm.append(ppmHeader(width, height));
-    std::string row(static_cast<std::size_t>(width) * 3, '\0');
-    for (int y = 0; y < height; ++y) {
-        const std::uint8_t* in = pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(stride);
-        if (!hasAlpha) {
-            ppm.append({ reinterpret_cast<const char*>(in), row.size() });
-            continue;
-        }
-        auto* out = reinterpret_cast<unsigned char*>(row.data());
-        for (int x = 0; x < width; ++x, out += 3, in += channels) {
-            out[0] = premultiplied(in[0], in[3]);
-            out[1] = premultiplied(in[1], in[3]);
-            out[2] = premultiplied(in[2], in[3]);
-        }
-        ppm.append(row);
+const char* heifStillSuffix(const HeifStill& still)
+{
+    return still.hasAlpha ? ".pam" : ".ppm";
+}
+
+void writeHeifStill(const HeifStill& still, IntermediateFile& file)
+{
+    // Row by row, so the file never needs a second copy of the picture in memory.
+    file.append(netpbmHeader(still));
+    const std::size_t rowBytes = static_cast<std::size_t>(still.width) * (still.hasAlpha ? 4 : 3);
+    for (int y = 0; y < still.height; ++y) {
+        const unsigned char* row = still.pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(still.stride);
+        file.append({ reinterpret_cast<const char*>(row), rowBytes });
     }
 }
 

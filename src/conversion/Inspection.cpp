@@ -1,5 +1,6 @@
 #include "Inspection.h"
 
+#include "AnimatedPng.h"
 #include "AnimationTimeline.h"
 #include "core/AppError.h"
 #include "core/FileIO.h"
@@ -144,6 +145,31 @@ namespace {
     }
 }
 
+namespace {
+    // An animated PNG plays its frames in one loop on the GIF timeline; a broken one is
+    // its still, as viewers show it.
+    void addPngAnimation(int fd, InspectedMedia& inspected)
+    {
+        PngAnimation animation = openedOrRefused([&] { return readPngAnimation(fd); });
+        if (animation.kind == PngAnimation::Kind::broken)
+            inspected.brokenAnimation = animation.problem;
+        if (animation.kind != PngAnimation::Kind::animated)
+            return;
+        const auto count = static_cast<std::int64_t>(animation.delaysMicroseconds.size());
+        requireImageCountWithinLimit(count);
+        requireAnimationPixelsWithinLimit(static_cast<std::int64_t>(inspected.info.size.width),
+            static_cast<std::int64_t>(inspected.info.size.height), count);
+        std::int64_t period = 0;
+        for (const std::int64_t delay : animation.delaysMicroseconds) {
+            inspected.pngShownDelays.push_back(shownDelayMicroseconds(delay));
+            period += inspected.pngShownDelays.back();
+        }
+        inspected.info.frameCount = count;
+        inspected.info.isAnimated = true;
+        inspected.info.duration = static_cast<double>(period) / 1e6;
+    }
+}
+
 InspectedMedia inspectOpenedMedia(int fd)
 {
     const auto head = openedOrRefused([&] { return readFileAt(fd, 0, mediaFormatSniffLength, ""); });
@@ -158,7 +184,9 @@ InspectedMedia inspectOpenedMedia(int fd)
     case MediaFormat::other:
         break;
     }
-    return { inspectWithQt(fd, bytesOf(head)), format, {} };
+    InspectedMedia inspected { inspectWithQt(fd, bytesOf(head)), format, {} };
+    addPngAnimation(fd, inspected);
+    return inspected;
 }
 
 InspectedMedia inspectMediaAndFormat(const std::filesystem::path& sourceURL)

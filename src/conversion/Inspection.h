@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AnimatedPng.h"
 #include "PictureInfo.h"
 #include "MediaFormat.h"
 
@@ -10,7 +11,7 @@
 
 namespace zt3 {
 
-// Measures a GIF or still picture without decoding its pixels.
+// Measures a GIF, an animated PNG or a still picture without decoding its pixels.
 PictureInfo inspectMedia(const std::filesystem::path& sourceURL);
 
 struct InspectedMedia {
@@ -19,6 +20,10 @@ struct InspectedMedia {
     // A GIF's delay of each image in file order, hundredths as the file gives them
     // (nothing without a graphic control extension); empty for other formats.
     std::vector<std::optional<std::uint16_t>> gifDelays;
+    // An animated PNG's frames, how long players show each, in microseconds; empty otherwise.
+    std::vector<std::int64_t> pngShownDelays {};
+    // For a PNG whose animation is broken, what is wrong; it is measured as its still.
+    PngAnimationProblem brokenAnimation = PngAnimationProblem::none;
 };
 
 // inspectMedia, also telling which format the content was recognised as.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ConversionNote.h"
+#include "Framing.h"
 #include "PictureInfo.h"
 #include "core/OrientationCompensation.h"
 #include "core/ScreenProfile.h"
@@ -8,6 +10,7 @@
 #include <map>
 #include <stop_token>
 #include <string>
+#include <vector>
 
 namespace zt3 {
 
@@ -27,5 +30,25 @@ PictureInfo prepareMediaFiles(const std::filesystem::path& sourceURL, const std:
     const std::filesystem::path& previewURL, const std::string& ffmpegPath, const ScreenProfile& profile,
     const std::map<OrientationCompensation, std::filesystem::path>& orientedPreviews = {},
     std::stop_token stop = {});
+
+struct PreparedMedia {
+    PictureInfo info;
+    std::vector<ConversionNote> notes; // for the log, see DecodedSource::notes
+};
+
+// prepareMediaFiles with the picture put on the screen as `framing` says, with the same
+// guarantees: outputs all or none, the measured file decoded, deadlines and `stop`.
+PreparedMedia prepareFramedMedia(const std::filesystem::path& sourceURL, const std::filesystem::path& rawURL,
+    const std::filesystem::path& previewURL, const std::string& ffmpegPath, const ScreenProfile& profile,
+    const std::map<OrientationCompensation, std::filesystem::path>& orientedPreviews, const Framing& framing,
+    std::stop_token stop = {});
+
+// Writes a raw animation image (RGB565, high byte first) to `rawURL`, checks its size,
+// then its preview GIF and the turned ones; all of them replace their targets together,
+// or none does (OutputCommit). This is what a conversion writes once its frames are
+// made, and what a framing chosen later writes.
+void writeAnimationFiles(const std::string& rgb565, const std::filesystem::path& rawURL,
+    const std::filesystem::path& previewURL, const ScreenProfile& profile,
+    const std::map<OrientationCompensation, std::filesystem::path>& orientedPreviews = {});
 
 } // namespace zt3

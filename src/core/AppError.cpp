@@ -56,6 +56,7 @@ const char* errorKindName(ErrorKind kind)
     case ErrorKind::conversionTimedOut: return "conversion timed out";
     case ErrorKind::conversionCancelled: return "conversion cancelled";
     case ErrorKind::decodedImageCountDiffers: return "decoded image count differs";
+    case ErrorKind::decodedPngImageCountDiffers: return "decoded animated PNG image count differs";
     case ErrorKind::intermediateLength: return "intermediate of wrong length";
     case ErrorKind::resultLength: return "result of wrong length";
     case ErrorKind::previewNotWritten: return "preview not written";
@@ -68,6 +69,14 @@ const char* errorKindName(ErrorKind kind)
     case ErrorKind::badOrientationNumber: return "bad orientation number";
     case ErrorKind::unknownLayout: return "unknown layout";
     case ErrorKind::prepareFilesNotDistinct: return "source, raw and preview not distinct";
+    case ErrorKind::unknownOption: return "unknown option";
+    case ErrorKind::repeatedOption: return "option given twice";
+    case ErrorKind::missingOptionValue: return "option without its value";
+    case ErrorKind::badScaleValue: return "bad --scale value";
+    case ErrorKind::badFitValue: return "bad --fit value";
+    case ErrorKind::badBackgroundValue: return "bad --background value";
+    case ErrorKind::badZoomValue: return "bad --zoom value";
+    case ErrorKind::badFocusValue: return "bad --focus value";
     case ErrorKind::deviceToolNotFound: return "device tool not found";
     case ErrorKind::pythonNotFound: return "python3 not found";
     case ErrorKind::deviceNoAnswer: return "device does not answer";

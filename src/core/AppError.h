@@ -35,6 +35,7 @@ enum class ErrorKind {
     conversionTimedOut, // seconds
     conversionCancelled,
     decodedImageCountDiffers, // decoded, in the file
+    decodedPngImageCountDiffers, // decoded, in the animated PNG file
     intermediateLength, // expected, actual
     resultLength, // expected, actual
     previewNotWritten, // the platform's error number; texts: the preview's path
@@ -47,6 +48,14 @@ enum class ErrorKind {
     badOrientationNumber,
     unknownLayout,
     prepareFilesNotDistinct,
+    unknownOption, // texts: the option
+    repeatedOption, // texts: the option
+    missingOptionValue, // texts: the option
+    badScaleValue,
+    badFitValue,
+    badBackgroundValue,
+    badZoomValue,
+    badFocusValue,
     deviceToolNotFound, // texts: every folder looked in
     pythonNotFound,
     deviceNoAnswer,

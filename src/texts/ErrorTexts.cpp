@@ -54,6 +54,8 @@ namespace {
                 "素材转换超时：FFmpeg 在 %1 秒内没有完成，已停止。源文件可能无法读取（例如网络位置无响应）。") },
         { ErrorKind::conversionCancelled, QT_TRANSLATE_NOOP("ZT3Tool", "素材转换已取消。") },
         { ErrorKind::decodedImageCountDiffers, QT_TRANSLATE_NOOP("ZT3Tool", "FFmpeg 解码出 %1 帧，而 GIF 文件中有 %2 帧。") },
+        { ErrorKind::decodedPngImageCountDiffers,
+            QT_TRANSLATE_NOOP("ZT3Tool", "FFmpeg 解码出 %1 帧，而动画 PNG 文件中有 %2 帧。") },
         { ErrorKind::intermediateLength, QT_TRANSLATE_NOOP("ZT3Tool", "RGB24 中间数据长度错误：应为 %1，实际为 %2。") },
         { ErrorKind::resultLength, QT_TRANSLATE_NOOP("ZT3Tool", "转换结果长度错误：应为 %1，实际为 %2。") },
         { ErrorKind::previewNotWritten, QT_TRANSLATE_NOOP("ZT3Tool", "预览生成失败：\n%1") },
@@ -70,6 +72,18 @@ namespace {
         { ErrorKind::unknownLayout, QT_TRANSLATE_NOOP("ZT3Tool", "未知屏幕布局。") },
         { ErrorKind::prepareFilesNotDistinct,
             QT_TRANSLATE_NOOP("ZT3Tool", "源文件、动画镜像和预览 GIF 必须是三个不同的文件。") },
+
+        // --prepare's framing options
+        { ErrorKind::unknownOption, QT_TRANSLATE_NOOP("ZT3Tool", "未知选项：%1。") },
+        { ErrorKind::repeatedOption, QT_TRANSLATE_NOOP("ZT3Tool", "选项 %1 只能给一次。") },
+        { ErrorKind::missingOptionValue, QT_TRANSLATE_NOOP("ZT3Tool", "选项 %1 缺少取值。") },
+        { ErrorKind::badScaleValue, QT_TRANSLATE_NOOP("ZT3Tool", "--scale 只能是 nearest 或 smooth。") },
+        { ErrorKind::badFitValue, QT_TRANSLATE_NOOP("ZT3Tool", "--fit 只能是 cover 或 contain。") },
+        { ErrorKind::badBackgroundValue,
+            QT_TRANSLATE_NOOP("ZT3Tool", "--background 必须是六位十六进制颜色 RRGGBB，例如 1A2B3C。") },
+        { ErrorKind::badZoomValue, QT_TRANSLATE_NOOP("ZT3Tool", "--zoom 必须是 1 到 8 之间的数。") },
+        { ErrorKind::badFocusValue,
+            QT_TRANSLATE_NOOP("ZT3Tool", "--focus 必须是两个 0 到 1 之间的数，用逗号分开，例如 0.5,0.3。") },
 
         // Finding the device tool
         { ErrorKind::deviceToolNotFound, QT_TRANSLATE_NOOP("ZT3Tool", "找不到底层通信工具 vexa.py。已查找：%1") },

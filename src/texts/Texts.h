@@ -18,8 +18,8 @@
 //   The build (a static_assert) and ErrorTextsTest stop a kind without a sentence or name.
 //
 // Adding a sentence of another area: a function in the section of its area below, defined
-// in the file of that area (ErrorTexts.cpp, OrientationTexts.cpp, DeviceTexts.cpp,
-// CommandLineTexts.cpp, ApplicationTexts.cpp, BurnTexts.cpp,
+// in the file of that area (ErrorTexts.cpp, ConversionTexts.cpp, OrientationTexts.cpp,
+// DeviceTexts.cpp, CommandLineTexts.cpp, ApplicationTexts.cpp, BurnTexts.cpp,
 // BurnFailureTexts.cpp, WindowTexts.cpp), its
 // literal marked with QT_TRANSLATE_NOOP("ZT3Tool", …) and looked up with translated()
 // (Sentence.h), never kept in a variable made when the program loads. A sentence with data names it %1, %2, … and
@@ -40,6 +40,7 @@ namespace zt3 {
 
 enum class ErrorKind;
 struct AnimationMismatch;
+struct ConversionNote;
 struct DeviceInfo;
 struct RecordedWrite;
 struct WriteFailure;
@@ -63,6 +64,13 @@ QString errorSentence(ErrorKind kind);
 // number otherwise.
 std::string platformFailureBytes(int errorNumber, const std::string& path);
 std::string platformFailureBytes(const std::system_error& error);
+
+// ---- Conversion ----
+
+// A conversion's note for the log: "动画 PNG 无法播放（…），已按静态图片转换。" with what is
+// wrong with the animation, or "动画 PNG 无法解码，已按静态图片转换：" and the sentence of the
+// error that ended its decoding.
+QString conversionNoteText(const ConversionNote& note);
 
 // ---- Orientation ----
 

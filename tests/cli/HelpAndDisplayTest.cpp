@@ -117,7 +117,9 @@ namespace {
         std::ostringstream help;
         ASSERT_EQ(runHelpOrVersion({ "zt3tool", "--help" }, help), 0);
         for (const char* form : { "zt3tool --transform INPUT OUTPUT ORIENTATION [st7735-096]\n",
-                 "zt3tool --prepare SOURCE RAW PREVIEW [st7735-096]\n", "zt3tool --help | --version\n" })
+                 "zt3tool --prepare SOURCE RAW PREVIEW [st7735-096] [OPTION...]\n", "zt3tool --help | --version\n",
+                 "--scale nearest|smooth, --dither, --fit cover|contain,\n",
+                 "--background RRGGBB, --zoom Z (1 to 8), --focus FX,FY (0 to 1)\n" })
             EXPECT_THAT(help.str(), HasSubstr(form));
     }
 

@@ -74,6 +74,56 @@ namespace {
             (std::vector<std::string> { "fake-ffmpeg", "ffmpeg.pid", "preview.gif", "still.png" }));
     }
 
+    // The framed conversion's runs are stopped alike: a framing that decodes the working
+    // pictures, the second run that a transparent picture needs, and the run that
+    // decodes an animated PNG as its still once ffmpeg could not play it.
+    TEST(BoundedConversion, AStopEndsEveryRunOfAFramedConversion)
+    {
+        TempFolder folder;
+        const auto dir = "\"$(dirname \"$0\")\"";
+        convertPicture(20, 10, [](int, int) { return red; }, folder / "still.png");
+        runFFmpeg({ "-f", "lavfi", "-i", "color=c=red@0.5:s=32x16,format=rgba", "-frames:v", "1",
+            (folder / "clear.png").string() });
+        runFFmpeg({ "-f", "lavfi", "-i", "testsrc=size=32x16:rate=5:duration=0.6", "-plays", "0", "-f", "apng",
+            (folder / "anim.png").string() });
+        Framing smooth;
+        smooth.scale = ScaleFilter::smooth;
+        smooth.zoom = 2;
+        const struct {
+            const char* name;
+            const char* source;
+            Framing framing;
+            std::string firstRun; // what the first ffmpeg run does; every later one hangs
+        } cases[] = {
+            { "working pictures", "still.png", smooth, hangingFFmpeg },
+            { "second run for transparency", "clear.png", Framing {}, "exec '" + ffmpegPath() + "' \"$@\"\n" },
+            { "still of an animated PNG", "anim.png", Framing {}, "exit 1\n" },
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            std::filesystem::remove(folder / "ran");
+            std::filesystem::remove(folder / "ffmpeg.pid");
+            writeFile(folder / "preview.gif", "earlier preview");
+            const std::string ffmpeg = fakeFFmpeg(folder,
+                "if [ -e " + std::string(dir) + "/ran ]; then\n" + hangingFFmpeg + "fi\ntouch " + dir + "/ran\n"
+                    + c.firstRun);
+            std::stop_source stop;
+            std::thread user([&] {
+                while (!std::filesystem::exists(folder / "ffmpeg.pid"))
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                stop.request_stop();
+            });
+            EXPECT_THROW(prepareFramedMedia(folder / c.source, folder / "frames.bin", folder / "preview.gif", ffmpeg,
+                             profile, {}, c.framing, stop.get_token()),
+                ConversionCancelled);
+            user.join();
+            EXPECT_FALSE(isRunning(folder / "ffmpeg.pid"));
+            EXPECT_EQ(readWholeFile(folder / "preview.gif"), "earlier preview");
+            EXPECT_EQ(fileNamesIn(folder.path()), (std::vector<std::string> { "anim.png", "clear.png", "fake-ffmpeg",
+                                                      "ffmpeg.pid", "preview.gif", "ran", "still.png" }));
+        }
+    }
+
     // ffmpeg that hangs is ended by the deadline, with a message that says so.
     TEST(BoundedConversion, AHangingRunEndsByItsDeadlineAndLeavesNothing)
     {
@@ -107,24 +157,35 @@ namespace {
     }
 
     // Between inspection and decoding, the source's name comes to hold a picture far
-    // past the size limit. ffmpeg still decodes the file that was measured.
+    // past the size limit. ffmpeg still decodes the file that was measured, for the plain
+    // framing and for one that decodes the working pictures.
     TEST(BoundedConversion, ASourceSwappedAfterInspectionIsNeverDecoded)
     {
-        TempFolder folder;
-        convertPicture(20, 10, [](int, int) { return red; }, folder / "source.png");
-        convertPicture(64, 64, [](int, int) { return RGB { 0, 0, 248 }; }, folder / "swap.png");
-        std::string huge = readWholeFile(folder / "swap.png");
-        patchPngSize(huge, 20'000, 20'000);
-        writeFile(folder / "swap.png", huge);
-        const std::string ffmpeg = fakeFFmpeg(folder,
-            "mv \"$(dirname \"$0\")/swap.png\" \"$(dirname \"$0\")/source.png\"\nexec '" + ffmpegPath() + "' \"$@\"\n");
+        Framing smooth;
+        smooth.scale = ScaleFilter::smooth;
+        for (const Framing& framing : { Framing {}, smooth }) {
+            SCOPED_TRACE(framing == smooth ? "smooth" : "plain");
+            TempFolder folder;
+            convertPicture(20, 10, [](int, int) { return red; }, folder / "source.png");
+            convertPicture(64, 64, [](int, int) { return RGB { 0, 0, 248 }; }, folder / "swap.png");
+            std::string huge = readWholeFile(folder / "swap.png");
+            patchPngSize(huge, 20'000, 20'000);
+            writeFile(folder / "swap.png", huge);
+            const std::string ffmpeg = fakeFFmpeg(folder,
+                "mv \"$(dirname \"$0\")/swap.png\" \"$(dirname \"$0\")/source.png\"\nexec '" + ffmpegPath()
+                    + "' \"$@\"\n");
 
-        const PictureInfo info = prepareMediaFiles(folder / "source.png", folder / "frames.bin", folder / "p.gif", ffmpeg, profile);
-        EXPECT_EQ(info.size.width, 20);
-        EXPECT_EQ(info.size.height, 10);
-        const std::string raw = readWholeFile(folder / "frames.bin");
-        EXPECT_TRUE(near(channelsOf(rawPixel(raw, 0, 80, 40)), red, 0));
-        EXPECT_TRUE(near(channelsOf(rawPixel(raw, 35, 5, 5)), red, 0));
+            const PictureInfo info = prepareFramedMedia(
+                folder / "source.png", folder / "frames.bin", folder / "p.gif", ffmpeg, profile, {}, framing)
+                                         .info;
+            EXPECT_EQ(info.size.width, 20);
+            EXPECT_EQ(info.size.height, 10);
+            // Smooth scaling rounds to the nearest RGB565 red rather than cutting it.
+            const int tolerance = framing == smooth ? 8 : 0;
+            const std::string raw = readWholeFile(folder / "frames.bin");
+            EXPECT_TRUE(near(channelsOf(rawPixel(raw, 0, 80, 40)), red, tolerance));
+            EXPECT_TRUE(near(channelsOf(rawPixel(raw, 35, 5, 5)), red, tolerance));
+        }
     }
 
     // A read that blocks, as one from a mount that stopped answering does: the wait ends

@@ -339,16 +339,17 @@ namespace {
         }
     }
 
-    // An animated PNG is recognised by its content, whatever its name, and converts as the
-    // still of its default image.
-    TEST_F(HostileInput, AnimatedPngIsAStillOfItsDefaultImage)
+    // An animated PNG is recognised by its content, whatever its name, and animates: three
+    // frames of a fifth of a second each.
+    TEST_F(HostileInput, AnimatedPngIsAnAnimationWhateverItsName)
     {
         for (const char* name : { "anim.png", "anim-png.gif" }) {
             const auto info = inspectMedia(folder->path() / name);
             EXPECT_EQ(info.size.width, 32) << name;
             EXPECT_EQ(info.size.height, 16) << name;
-            EXPECT_EQ(info.frameCount, 1) << name;
-            EXPECT_FALSE(info.isAnimated) << name;
+            EXPECT_EQ(info.frameCount, 3) << name;
+            EXPECT_TRUE(info.isAnimated) << name;
+            EXPECT_DOUBLE_EQ(info.duration, 0.6) << name;
         }
     }
 

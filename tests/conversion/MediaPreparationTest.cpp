@@ -297,23 +297,38 @@ namespace {
                 text += argument + "\n";
             return text + "===\n";
         };
+        // The plain framing's colours and, to tell whether they can stand for the picture,
+        // its alpha; an opaque picture needs nothing more.
+        const std::string plain = scaleAndCrop.substr(0, scaleAndCrop.size() - std::string(",format=rgb24").size())
+            + ",format=rgba,split[colours][opacity];[colours]format=rgb24[out];[opacity]alphaextract[alpha]";
+        const auto outputs = [&](const std::vector<std::string>& each) {
+            std::vector<std::string> arguments { "-map", "[alpha]" };
+            arguments.insert(arguments.end(), each.begin(), each.end());
+            arguments.insert(arguments.end(), { "-f", "rawvideo", "file:" + dir + "/.zt3-######.alpha", "-map", "[out]" });
+            arguments.insert(arguments.end(), each.begin(), each.end());
+            arguments.insert(arguments.end(), { "-f", "rawvideo", "file:" + dir + "/.zt3-######.rgb24" });
+            return arguments;
+        };
         const auto decodeStill = [&](const std::string& input) {
-            return lines({ "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-max_pixels", "200000000", "-f",
-                "image2pipe", "-i", input,
-                "-filter_complex", "[0:v]" + scaleAndCrop + "[out]", "-map", "[out]", "-frames:v", "1", "-an", "-f",
-                "rawvideo", "file:" + dir + "/.zt3-######.rgb24" });
+            std::vector<std::string> arguments { "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-max_pixels",
+                "200000000", "-f", "image2pipe", "-i", input, "-filter_complex", "[0:v]" + plain };
+            for (const auto& argument : outputs({ "-frames:v", "1", "-an" }))
+                arguments.push_back(argument);
+            return lines(arguments);
         };
         // Images 0 and 1 are on screen at the 36 moments of the 0.22 s loop; every image
         // also leaves a byte to be counted.
         const auto decodeAnimation = [&](const std::string& input) {
-            return lines({ "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-max_pixels", "200000000", "-f", "gif",
-                "-i", input,
-                "-filter_complex",
-                "[0:v]split[all][each];[all]select=eq(n\\,0)+eq(n\\,1)," + scaleAndCrop
-                    + "[out];[each]crop=1:1:0:0,format=gray[count]",
-                "-map", "[out]", "-an", "-fps_mode", "passthrough", "-f", "rawvideo",
-                "file:" + dir + "/.zt3-######.rgb24", "-map", "[count]", "-fps_mode", "passthrough", "-f", "rawvideo",
-                "file:" + dir + "/.zt3-######.count" });
+            std::vector<std::string> arguments { "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-max_pixels",
+                "200000000", "-f", "gif", "-i", input, "-filter_complex",
+                "[0:v]split[all][each];[all]select=eq(n\\,0)+eq(n\\,1)," + plain
+                    + ";[each]crop=1:1:0:0,format=gray[count]" };
+            for (const auto& argument : outputs({ "-an", "-fps_mode", "passthrough" }))
+                arguments.push_back(argument);
+            for (const auto& argument : { "-map", "[count]", "-fps_mode", "passthrough", "-f", "rawvideo" })
+                arguments.push_back(argument);
+            arguments.push_back("file:" + dir + "/.zt3-######.count");
+            return lines(arguments);
         };
         convertPicture(20, 10, [](int, int) { return red; }, folder / "still.png");
         writeFile(folder / "clip.gif", gifBytes(8, 8, palette, { { 0, 2 }, { 1, 20 } }));
@@ -337,30 +352,49 @@ namespace {
                 "fake-ffmpeg", "photo.heic", "still.png" }));
     }
 
-    TEST(MediaPreparation, HeicPpmHoldsTheDecodedPicture)
+    // An opaque HEIC reaches ffmpeg as a PPM; one with transparent parts as a PAM that keeps
+    // its alpha, so that the background can be chosen afterwards. Both stand upright.
+    TEST(MediaPreparation, HeicReachesFFmpegUprightWithItsAlphaKept)
     {
         TempFolder folder;
-        // Keeps a copy of the PPM that ffmpeg is given.
+        // Runs the real ffmpeg, then keeps a copy of its input.
         const std::string ffmpeg = fakeFFmpeg(folder,
-            "for a in \"$@\"; do case $a in *.ppm) cp \"${a#file:}\" \"$(dirname \"$0\")/seen.ppm\";; esac; done\n"
-            + lastOutput + "head -c 38400 /dev/zero > \"$out\"\n");
-        // Stored 24 x 12 with its left half transparent; shown turned clockwise, 12 x 24
-        // with its top half transparent.
-        writeHeic(folder / "photo.heic", 24, 12,
-            [](int x, int) { return x < 12 ? RGBA { 0, 0, 0, 0 } : RGBA { 250, 250, 250, 255 }; }, true,
-            heif_orientation_rotate_90_cw);
-        prepareMediaFiles(folder / "photo.heic", folder / "a.bin", folder / "a.gif", ffmpeg, profile);
-        const std::string ppm = readWholeFile(folder / "seen.ppm");
-        const std::string header = "P6\n12 24\n255\n";
-        ASSERT_EQ(ppm.size(), header.size() + 24 * 12 * 3);
-        EXPECT_EQ(ppm.substr(0, header.size()), header);
-        const auto pixel = [&](int x, int y) {
-            const std::size_t at = header.size() + static_cast<std::size_t>(y * 12 + x) * 3;
-            return RGB { static_cast<unsigned char>(ppm[at]), static_cast<unsigned char>(ppm[at + 1]),
-                static_cast<unsigned char>(ppm[at + 2]) };
+            "'" + ffmpegPath() + "' \"$@\" || exit $?\nprevious=\nfor a in \"$@\"; do\n"
+            "  [ \"$previous\" = -i ] && cp \"${a#file:}\" \"$(dirname \"$0\")/seen\"\n  previous=$a\ndone\n");
+        const struct {
+            bool alpha;
+            std::string header;
+        } cases[] = {
+            { true, "P7\nWIDTH 12\nHEIGHT 24\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n" },
+            { false, "P6\n12 24\n255\n" },
         };
-        EXPECT_TRUE(near(pixel(6, 2), { 0, 0, 0 }, 8));
-        EXPECT_TRUE(near(pixel(6, 21), { 250, 250, 250 }, 12));
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.header);
+            // Stored 24 x 12 with its left half transparent red; shown turned clockwise,
+            // 12 x 24 with its top half so.
+            writeHeic(folder / "photo.heic", 24, 12,
+                [](int x, int) { return x < 12 ? RGBA { 250, 0, 0, 0 } : RGBA { 250, 250, 250, 255 }; }, c.alpha,
+                heif_orientation_rotate_90_cw);
+            prepareMediaFiles(folder / "photo.heic", folder / "a.bin", folder / "a.gif", ffmpeg, profile);
+            const std::string netpbm = readWholeFile(folder / "seen");
+            const std::size_t channels = c.alpha ? 4 : 3;
+            ASSERT_EQ(netpbm.size(), c.header.size() + 24 * 12 * channels);
+            EXPECT_EQ(netpbm.substr(0, c.header.size()), c.header);
+            const auto pixel = [&](int x, int y) {
+                const std::size_t at = c.header.size() + static_cast<std::size_t>(y * 12 + x) * channels;
+                return std::vector<int>(netpbm.begin() + static_cast<long>(at),
+                    netpbm.begin() + static_cast<long>(at + channels));
+            };
+            const auto close = [](const std::vector<int>& actual, const std::vector<int>& expected) {
+                for (std::size_t i = 0; i < expected.size(); ++i)
+                    if (std::abs(static_cast<unsigned char>(actual[i]) - expected[i]) > 12)
+                        return false;
+                return true;
+            };
+            EXPECT_TRUE(close(pixel(6, 2), c.alpha ? std::vector<int> { 250, 0, 0, 0 } : std::vector<int> { 250, 0, 0 }));
+            EXPECT_TRUE(close(pixel(6, 21), c.alpha ? std::vector<int> { 250, 250, 250, 255 }
+                                                    : std::vector<int> { 250, 250, 250 }));
+        }
     }
 
     TEST(MediaPreparation, FFmpegFailuresKeepTheRawPathAndLeaveNoIntermediate)

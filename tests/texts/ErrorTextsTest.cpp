@@ -1,3 +1,4 @@
+#include "conversion/ConversionNote.h"
 #include "core/AppError.h"
 #include "texts/Texts.h"
 
@@ -72,6 +73,9 @@ namespace {
             // ffmpeg's words travel with the error for the log and the details, never in the sentence.
             KindCase { "DetailsLeftOutOfTheSentence", ErrorKind::undecodableFile, { .details = "[png @ 0x55] IHDR: CRC error" },
                 "无法解码这个文件：它可能已损坏，或使用了不支持的编码。" },
+            KindCase { "AnimatedPngCount", ErrorKind::decodedPngImageCountDiffers, { .numbers = { 3, 5 } },
+                "FFmpeg 解码出 3 帧，而动画 PNG 文件中有 5 帧。" },
+            KindCase { "OptionNamed", ErrorKind::repeatedOption, { .texts = { "--zoom" } }, "选项 --zoom 只能给一次。" },
             KindCase { "OrientedPreviewPath", ErrorKind::orientedPreviewIncomplete, { .texts = { "/w/p-rotate180.gif" } },
                 "方向预览生成失败：\n写出的预览文件不完整：/w/p-rotate180.gif" },
             KindCase { "FoldersOnLinesOfTheirOwn", ErrorKind::deviceToolNotFound, { .texts = { "/a/zt3tool", "/b c/zt3tool" } },
@@ -151,6 +155,27 @@ namespace {
                 EXPECT_EQ(commandErrorLine(error), c.line);
             }
         }
+    }
+
+    TEST(ConversionTexts, NotesSayWhatHappenedToTheAnimation)
+    {
+        using Kind = ConversionNote::Kind;
+        const struct {
+            ConversionNote note;
+            std::string text;
+        } cases[] = {
+            { { .kind = Kind::brokenAnimatedPng, .problem = PngAnimationProblem::frameCount },
+                "动画 PNG 无法播放（动画 PNG 声明的帧数与帧控制块数不符），已按静态图片转换。" },
+            { { .kind = Kind::brokenAnimatedPng, .problem = PngAnimationProblem::cut },
+                "动画 PNG 无法播放（动画 PNG 在结束块之前中断），已按静态图片转换。" },
+            // The sentence of the error that ended the decoding, with its data.
+            { { .kind = Kind::undecodableAnimatedPng,
+                  .reasonKind = ErrorKind::decodedPngImageCountDiffers,
+                  .reason = { .numbers = { 3, 5 } } },
+                "动画 PNG 无法解码，已按静态图片转换：FFmpeg 解码出 3 帧，而动画 PNG 文件中有 5 帧。" },
+        };
+        for (const auto& c : cases)
+            EXPECT_EQ(conversionNoteText(c.note).toStdString(), c.text);
     }
 
     // Stands for a translation file: it knows two sentences of the texts' context.

@@ -1,0 +1,376 @@
+#include "DecodedSource.h"
+
+#include "AnimationTimeline.h"
+#include "ConversionCancelled.h"
+#include "ConversionDeadline.h"
+#include "ExifOrientation.h"
+#include "FFmpegOutcome.h"
+#include "Framing.h"
+#include "HeifStill.h"
+#include "Inspection.h"
+#include "IntermediateFile.h"
+#include "MeasuredSource.h"
+#include "NetpbmReading.h"
+#include "PictureSizeLimit.h"
+#include "core/AppError.h"
+#include "core/PlatformError.h"
+#include "core/ProcessRunner.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <optional>
+
+namespace zt3 {
+
+namespace {
+    constexpr double stillPeriodSeconds = 3.6;
+    // All working pictures of one source together stay within this many pixels (4 bytes
+    // each), one picture within the smaller per-image limit.
+    constexpr std::int64_t workingPixelBudget = 24'000'000;
+    constexpr std::int64_t workingPixelsPerImage = 4'000'000;
+
+    // The images that the output frames show, each once and in file order, and for each
+    // output frame its place among them. The timeline never goes back, so a frame
+    // showing a new image takes the next place.
+    struct ImageSelection {
+        std::vector<std::size_t> images;
+        std::vector<std::size_t> placeOfFrame;
+    };
+
+    ImageSelection selectionOf(const std::vector<std::size_t>& imageOfFrame)
+    {
+        ImageSelection selection;
+        for (const std::size_t image : imageOfFrame) {
+            if (selection.images.empty() || selection.images.back() != image)
+                selection.images.push_back(image);
+            selection.placeOfFrame.push_back(selection.images.size() - 1);
+        }
+        return selection;
+    }
+
+    // The working size as an ffmpeg expression of the input's size: scaled down (never
+    // up) to the least that still covers the limits' screen, or further to the pixel limit.
+    std::string workingScale(const WorkingSizeLimits& limits)
+    {
+        const std::string factor = "min(1\\,min(max(" + std::to_string(limits.coverWidth) + "/iw\\,"
+            + std::to_string(limits.coverHeight) + "/ih)\\,sqrt(" + std::to_string(limits.pixelsPerImage)
+            + "/(iw*ih))))";
+        return "scale=w=max(1\\,trunc(iw*" + factor + ")):h=max(1\\,trunc(ih*" + factor + ")):flags=area+accurate_rnd+full_chroma_int,format=rgba";
+    }
+
+    // What every ffmpeg run for one source shares: the measured source, handed to ffmpeg
+    // by its descriptor, with the deadline and the stop of the conversion.
+    struct DecodeContext {
+        const MeasuredSource& source;
+        const std::string& ffmpegPath;
+        const ScreenProfile& profile;
+        const std::filesystem::path& workFolder;
+        const std::vector<std::filesystem::path>& outputs;
+        ProcessOptions options;
+    };
+
+    struct DecodeFiles {
+        const IntermediateFile* pictures; // nothing: the plain screens alone
+        const IntermediateFile& alpha;
+        const IntermediateFile& plain;
+        const IntermediateFile* counted;
+    };
+
+    // The plain framing: scaled by nearest-neighbour to cover the screen, the middle cut
+    // out; its colours as RGB24, its alpha apart.
+    std::string plainChain(const ScreenProfile& profile)
+    {
+        const std::string width = std::to_string(profile.width);
+        const std::string height = std::to_string(profile.height);
+        return "scale=" + width + ":" + height
+            + ":force_original_aspect_ratio=increase:flags=neighbor:sws_dither=none,crop=" + width + ":" + height
+            + ":(iw-ow)/2:(ih-oh)/2,format=rgba,split[colours][opacity];[colours]format=rgb24[out];[opacity]"
+              "alphaextract[alpha]";
+    }
+
+    // ffmpeg decodes the source once: no repeat option, no frame-rate filter, timestamps
+    // passed through so that no image is dropped or doubled. The images that `selection`
+    // names go, turned upright, to the plain framing's screens (RGB24, and their alpha)
+    // and, when asked for, the working pictures (PAM). For an animation every image also
+    // leaves one byte in `counted`, so that ffmpeg's count can be held against ours. A
+    // still gives its first image only. The demuxer is named, so a "%" in a name is never
+    // an image-sequence pattern, and the file protocol keeps the name a file name.
+    void decodeOnce(const DecodeContext& context, const std::string& inputURL, const std::string& demuxer,
+        const std::string& upright, const ImageSelection* selection, const DecodeFiles& files,
+        const WorkingSizeLimits& limits)
+    {
+        const ScreenProfile& profile = context.profile;
+        // The decoder refuses images far larger than inspection allows, whatever the file
+        // turns out to hold. ffmpeg counts the pixels of its buffer, whose sides are
+        // rounded up for alignment (10000 x 10000 takes 10048 x 10000), hence the margin.
+        std::vector<std::string> arguments { "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-max_pixels",
+            std::to_string(2 * pictureSizeLimit) };
+        // Turned by our own filters, never by ffmpeg's as well.
+        if (!upright.empty())
+            arguments.push_back("-noautorotate");
+        arguments.insert(arguments.end(), { "-f", demuxer, "-i", inputURL });
+        const std::string branches = files.pictures
+            ? "split[plain][working];[plain]" + plainChain(profile) + ";[working]" + workingScale(limits) + "[pictures]"
+            : plainChain(profile);
+        std::string graph = "[0:v]" + upright + branches;
+        if (selection) {
+            std::string picked;
+            for (const std::size_t image : selection->images)
+                picked.append(picked.empty() ? "" : "+").append("eq(n\\,").append(std::to_string(image)).append(")");
+            graph = "[0:v]" + upright + "split[all][each];[all]select=" + picked + "," + branches
+                + ";[each]crop=1:1:0:0,format=gray[count]";
+        }
+        arguments.insert(arguments.end(), { "-filter_complex", graph });
+        const std::vector<std::string> each = selection ? std::vector<std::string> { "-an", "-fps_mode", "passthrough" }
+                                                        : std::vector<std::string> { "-frames:v", "1", "-an" };
+        const auto output = [&](const char* label, std::vector<std::string> format, const IntermediateFile& file) {
+            arguments.insert(arguments.end(), { "-map", label });
+            arguments.insert(arguments.end(), each.begin(), each.end());
+            arguments.insert(arguments.end(), format.begin(), format.end());
+            arguments.push_back(file.ffmpegURL());
+        };
+        if (files.pictures)
+            output("[pictures]", { "-f", "image2pipe", "-c:v", "pam" }, *files.pictures);
+        output("[alpha]", { "-f", "rawvideo" }, files.alpha);
+        output("[out]", { "-f", "rawvideo" }, files.plain);
+        if (files.counted)
+            arguments.insert(arguments.end(),
+                { "-map", "[count]", "-fps_mode", "passthrough", "-f", "rawvideo", files.counted->ffmpegURL() });
+        context.source.requireUnchanged();
+        requireFFmpegSuccess(runProcess(context.ffmpegPath, arguments, context.options), *context.options.timeout);
+    }
+
+    std::uint64_t sizeOf(const IntermediateFile& file)
+    {
+        struct stat status {};
+        if (::fstat(file.fd(), &status) != 0)
+            throwPlatformError(errno, file.path().string());
+        return static_cast<std::uint64_t>(status.st_size);
+    }
+
+    std::string readAll(const IntermediateFile& file, std::uint64_t size)
+    {
+        std::string bytes(static_cast<std::size_t>(size), '\0');
+        for (std::size_t done = 0; done < bytes.size();) {
+            const ssize_t count = ::pread(file.fd(), bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+            if (count < 0 && errno == EINTR)
+                continue;
+            if (count <= 0)
+                throwPlatformError(count < 0 ? errno : EIO, file.path().string());
+            done += static_cast<std::size_t>(count);
+        }
+        return bytes;
+    }
+
+    // The plain framing's screens, one per decoded image.
+    std::string readPlainScreens(const IntermediateFile& plain, std::size_t imageCount, std::size_t screenBytes)
+    {
+        const std::uint64_t size = sizeOf(plain);
+        const std::uint64_t expected = imageCount * screenBytes;
+        if (size == 0)
+            throw AppError(ErrorKind::cannotDecodePicture);
+        if (size != expected)
+            throw AppError(ErrorKind::intermediateLength,
+                { .numbers = { static_cast<std::int64_t>(expected), static_cast<std::int64_t>(size) } });
+        return readAll(plain, size);
+    }
+
+    // Whether every pixel that the plain screens sample is opaque.
+    bool plainScreensOpaque(const IntermediateFile& alpha, std::size_t imageCount, const ScreenProfile& profile)
+    {
+        const std::uint64_t expected = imageCount * static_cast<std::uint64_t>(profile.width) * profile.height;
+        if (sizeOf(alpha) != expected)
+            throw AppError(ErrorKind::cannotDecodePicture);
+        const std::string values = readAll(alpha, expected);
+        return values.find_first_not_of('\xFF') == std::string::npos;
+    }
+
+    std::vector<RGBAPicture> readWorkingPictures(
+        const IntermediateFile& file, std::size_t imageCount, const WorkingSizeLimits& limits)
+    {
+        // Rounding in ffmpeg's expression may add a row or a column to the limit.
+        const std::int64_t maxPixels = limits.pixelsPerImage + 2 * (limits.coverWidth + 1) + 1;
+        const std::uint64_t size = sizeOf(file);
+        constexpr std::uint64_t headerBytes = 128;
+        if (size > imageCount * (headerBytes + 4 * static_cast<std::uint64_t>(maxPixels)))
+            throw AppError(ErrorKind::cannotDecodePicture);
+        auto pictures = readPamPictures(readAll(file, size), maxPixels);
+        if (!pictures || pictures->size() != imageCount)
+            throw AppError(ErrorKind::cannotDecodePicture);
+        return std::move(*pictures);
+    }
+}
+
+WorkingSizeLimits workingSizeLimits(std::size_t imageCount, const ScreenProfile& profile)
+{
+    const auto zoom = static_cast<int>(maximumZoom);
+    const std::int64_t shared = workingPixelBudget / static_cast<std::int64_t>(std::max<std::size_t>(imageCount, 1));
+    return { profile.width * zoom, profile.height * zoom, std::min(workingPixelsPerImage, shared) };
+}
+
+namespace {
+    // How one source goes through ffmpeg.
+    struct DecodePlan {
+        std::string inputURL;
+        std::string demuxer;
+        std::string upright;
+        std::optional<ImageSelection> selection; // an animation's images; a still's first otherwise
+        std::size_t imageCount = 0;              // in the file, for an animation
+    };
+
+    // The images of the file that the screen frames show, decoded by one ffmpeg run.
+    DecodedSource decodeWith(const DecodeContext& context, const DecodePlan& plan, bool withPictures)
+    {
+        const ScreenProfile& profile = context.profile;
+        const auto& workFolder = context.workFolder;
+        const auto& outputs = context.outputs;
+        const std::size_t images = plan.selection ? plan.selection->images.size() : 1;
+        const WorkingSizeLimits limits = workingSizeLimits(images, profile);
+        std::optional<IntermediateFile> pictures;
+        if (withPictures)
+            pictures.emplace(workFolder, ".pam", outputs);
+        const IntermediateFile alpha(workFolder, ".alpha", outputs);
+        const IntermediateFile plain(workFolder, ".rgb24", outputs);
+        std::optional<IntermediateFile> counted;
+        if (plan.selection)
+            counted.emplace(workFolder, ".count", outputs);
+        decodeOnce(context, plan.inputURL, plan.demuxer, plan.upright, plan.selection ? &*plan.selection : nullptr,
+            { pictures ? &*pictures : nullptr, alpha, plain, counted ? &*counted : nullptr }, limits);
+        if (counted) {
+            const std::uint64_t decodedCount = sizeOf(*counted);
+            if (decodedCount != 0 && decodedCount != plan.imageCount)
+                throw AppError(
+                    plan.demuxer == "gif" ? ErrorKind::decodedImageCountDiffers : ErrorKind::decodedPngImageCountDiffers,
+                    { .numbers = { static_cast<std::int64_t>(decodedCount), static_cast<std::int64_t>(plan.imageCount) } });
+        }
+
+        DecodedSource decoded;
+        const std::size_t screenBytes = static_cast<std::size_t>(profile.width) * profile.height * 3;
+        decoded.plainScreens = readPlainScreens(plain, images, screenBytes);
+        decoded.plainScreensOpaque = plainScreensOpaque(alpha, images, profile);
+        if (pictures)
+            decoded.pictures = readWorkingPictures(*pictures, images, limits);
+        decoded.pictureOfFrame = plan.selection ? plan.selection->placeOfFrame
+                                                : std::vector<std::size_t>(static_cast<std::size_t>(profile.frameCount), 0);
+        return decoded;
+    }
+
+    // Decodes with the working pictures when they are asked for, or when the plain
+    // screens alone cannot stand for a picture with transparent parts.
+    DecodedSource decodeAsNeeded(const DecodeContext& context, const DecodePlan& plan, WorkingPictures wanted)
+    {
+        const bool always = wanted == WorkingPictures::always;
+        DecodedSource decoded = decodeWith(context, plan, always);
+        if (!always && !decoded.plainScreensOpaque) {
+            throwIfStopped(context.options.stop);
+            decoded = decodeWith(context, plan, true);
+        }
+        return decoded;
+    }
+
+    // The failures of decoding an animated PNG that leave its still to be shown instead;
+    // a stop, a deadline or a changed source end the conversion.
+    bool failedToDecode(const AppError& error)
+    {
+        switch (error.kind()) {
+        case ErrorKind::undecodableFile:
+        case ErrorKind::decodedPngImageCountDiffers:
+        case ErrorKind::cannotDecodePicture:
+        case ErrorKind::intermediateLength:
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    std::optional<ImageSelection> animationSelection(const InspectedMedia& inspected, const ScreenProfile& profile)
+    {
+        if (!inspected.gifDelays.empty() && inspected.info.isAnimated)
+            return selectionOf(sampleTimeline(inspected.gifDelays, profile.frameCount).imageOfFrame);
+        if (!inspected.pngShownDelays.empty())
+            return selectionOf(sampleShownTimeline(inspected.pngShownDelays, profile.frameCount).imageOfFrame);
+        return std::nullopt;
+    }
+}
+
+namespace {
+    // Decodes the animation; what ffmpeg cannot play of an animated PNG is shown as the
+    // still that viewers show, noted for the log.
+    DecodedSource decodeOrShowTheStill(const DecodeContext& context, DecodePlan plan, WorkingPictures wanted,
+        PictureInfo& info, std::vector<ConversionNote>& notes)
+    {
+        try {
+            return decodeAsNeeded(context, plan, wanted);
+        } catch (const AppError& error) {
+            if (plan.demuxer != "apng" || !failedToDecode(error))
+                throw;
+            notes.push_back({ .kind = ConversionNote::Kind::undecodableAnimatedPng,
+                .reasonKind = error.kind(),
+                .reason = error.data() });
+        }
+        throwIfStopped(context.options.stop);
+        plan.demuxer = "image2pipe";
+        plan.selection.reset();
+        DecodedSource decoded = decodeAsNeeded(context, plan, wanted);
+        info.isAnimated = false;
+        info.frameCount = 1;
+        return decoded;
+    }
+}
+
+DecodedSource decodeSource(const MeasuredSource& source, const std::string& ffmpegPath, const ScreenProfile& profile,
+    const std::filesystem::path& workFolder, const std::vector<std::filesystem::path>& outputs,
+    WorkingPictures wanted, std::stop_token stop)
+{
+    const InspectedMedia& inspected = source.media();
+    PictureInfo info = inspected.info;
+    // Every decoder reads the very file that was measured, through its descriptor.
+    const auto sourceURL = source.readerPath();
+    ProcessOptions options;
+    options.timeout = conversionDeadline(info);
+    options.stop = stop;
+    options.sharedDescriptors = { source.fd() };
+    const DecodeContext context { source, ffmpegPath, profile, workFolder, outputs, options };
+
+    // The format is judged by content: a HEIC picture named .jpg still goes through
+    // the PPM, and a PNG named .heic goes to ffmpeg as it is.
+    std::optional<IntermediateFile> netpbm;
+    if (!info.isAnimated && inspected.format == MediaFormat::heif) {
+        const HeifStill still = decodeHeifStill(sourceURL);
+        netpbm.emplace(workFolder, heifStillSuffix(still), outputs);
+        writeHeifStill(still, *netpbm);
+        throwIfStopped(stop);
+    }
+
+    const bool animatedPng = !inspected.pngShownDelays.empty();
+    DecodePlan plan;
+    plan.inputURL = netpbm ? netpbm->ffmpegURL() : "file:" + sourceURL.string();
+    plan.demuxer = inspected.format == MediaFormat::gif ? "gif" : animatedPng ? "apng" : "image2pipe";
+    plan.upright = netpbm ? "" : uprightFilters(recordedOrientation(sourceURL));
+    plan.selection = animationSelection(inspected, profile);
+    plan.imageCount = animatedPng ? inspected.pngShownDelays.size() : inspected.gifDelays.size();
+
+    std::vector<ConversionNote> notes;
+    if (inspected.brokenAnimation != PngAnimationProblem::none)
+        notes.push_back({ .kind = ConversionNote::Kind::brokenAnimatedPng, .problem = inspected.brokenAnimation });
+    DecodedSource decoded = decodeOrShowTheStill(context, std::move(plan), wanted, info, notes);
+    // An animation's duration is its period, as inspection measured it; a still plays its
+    // 36 frames at 10 a second.
+    if (!info.isAnimated)
+        info.duration = stillPeriodSeconds;
+    decoded.info = info;
+    decoded.notes = std::move(notes);
+    return decoded;
+}
+
+DecodedSource decodeSource(const std::filesystem::path& source, const std::string& ffmpegPath,
+    const ScreenProfile& profile, const std::filesystem::path& workFolder,
+    const std::vector<std::filesystem::path>& outputs, WorkingPictures wanted, std::stop_token stop)
+{
+    return decodeSource(MeasuredSource(source, stop), ffmpegPath, profile, workFolder, outputs, wanted, std::move(stop));
+}
+
+} // namespace zt3

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "ConversionNote.h"
+#include "PictureInfo.h"
+#include "RGBAPicture.h"
+#include "core/ScreenProfile.h"
+
+#include <cstddef>
+#include <filesystem>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+namespace zt3 {
+
+class MeasuredSource;
+
+// A source decoded once, ready to be framed any number of times without ffmpeg.
+struct DecodedSource {
+    // As inspection found it, with `duration` the sampling period (3.6 for a still).
+    PictureInfo info;
+    // The images that the screen frames show, each once and in file order, upright, at a
+    // working size that leaves room for the largest zoom (see workingSizeLimits). Empty
+    // when only the plain framing was asked for and the plain screens stand for it.
+    std::vector<RGBAPicture> pictures;
+    // For each of the profile's frames, the index of its picture.
+    std::vector<std::size_t> pictureOfFrame;
+    // The same images as ffmpeg cuts and scales them for the plain framing (centred
+    // cover-crop, nearest-neighbour), RGB24, one screen after another.
+    std::string plainScreens;
+    // Every pixel that the plain screens sample is opaque: the plain framing then uses
+    // them, whatever the background.
+    bool plainScreensOpaque = true;
+    // What the conversion did differently from what the file asked, for the log (an
+    // animation that could not be played, shown as its still).
+    std::vector<ConversionNote> notes;
+};
+
+// How large the working pictures get: at most the size whose largest screen-shaped
+// rectangle gives every screen pixel its own picture pixel at the largest zoom, never
+// larger than the source, and within a pixel budget shared by all the images.
+struct WorkingSizeLimits {
+    int coverWidth;               // the screen's size times the largest zoom
+    int coverHeight;
+    std::int64_t pixelsPerImage;  // for this many images
+};
+WorkingSizeLimits workingSizeLimits(std::size_t imageCount, const ScreenProfile& profile);
+
+// Whether the working pictures are decoded: always (for any framing, such as the
+// window's live adjustments), or only when the plain screens cannot stand for the plain
+// framing (a picture with transparent parts), which spares a large photo their cost.
+enum class WorkingPictures { always, whenTransparent };
+
+// Decodes the images that the frames of the measured `source` show with one ffmpeg run
+// (two for a transparent picture decoded `whenTransparent`), reading the very file that
+// was measured through its descriptor. The intermediates go to `workFolder`, never in
+// place of one of `outputs`, and are removed before it returns. Each run has the
+// conversion's deadline (conversionDeadline) and is killed once `stop` is requested
+// (ConversionCancelled). Fails with inspection's errors, the launch error, the errors of
+// an ffmpeg run (requireFFmpegSuccess), sourceChanged for a source rewritten in place,
+// or the errors about decoded data of the wrong size or count.
+DecodedSource decodeSource(const MeasuredSource& source, const std::string& ffmpegPath, const ScreenProfile& profile,
+    const std::filesystem::path& workFolder, const std::vector<std::filesystem::path>& outputs,
+    WorkingPictures wanted = WorkingPictures::always, std::stop_token stop = {});
+
+// The same for the file at `source`, opened and measured first (MeasuredSource, which
+// `stop` also leaves).
+DecodedSource decodeSource(const std::filesystem::path& source, const std::string& ffmpegPath,
+    const ScreenProfile& profile, const std::filesystem::path& workFolder,
+    const std::vector<std::filesystem::path>& outputs, WorkingPictures wanted = WorkingPictures::always,
+    std::stop_token stop = {});
+
+} // namespace zt3

@@ -1,0 +1,78 @@
+#include "NetpbmReading.h"
+
+#include <charconv>
+#include <cstring>
+
+namespace zt3 {
+
+namespace {
+    // One header line "KEY value" (or "ENDHDR"), advancing `bytes` past it.
+    std::optional<std::string_view> headerLine(std::string_view& bytes)
+    {
+        const std::size_t end = bytes.find('\n');
+        if (end == std::string_view::npos)
+            return std::nullopt;
+        const std::string_view line = bytes.substr(0, end);
+        bytes.remove_prefix(end + 1);
+        return line;
+    }
+
+    std::optional<std::int64_t> numberAfter(std::string_view line, std::string_view key)
+    {
+        if (!line.starts_with(key))
+            return std::nullopt;
+        line.remove_prefix(key.size());
+        std::int64_t value = 0;
+        const auto [end, error] = std::from_chars(line.data(), line.data() + line.size(), value);
+        if (error != std::errc() || end != line.data() + line.size())
+            return std::nullopt;
+        return value;
+    }
+
+    std::optional<std::int64_t> keyedNumber(std::string_view& bytes, std::string_view key)
+    {
+        const auto line = headerLine(bytes);
+        return line ? numberAfter(*line, key) : std::nullopt;
+    }
+
+    std::optional<RGBAPicture> readOne(std::string_view& bytes, std::int64_t maxPixelsEach)
+    {
+        const auto magic = headerLine(bytes);
+        const auto width = keyedNumber(bytes, "WIDTH ");
+        const auto height = keyedNumber(bytes, "HEIGHT ");
+        const auto depth = keyedNumber(bytes, "DEPTH ");
+        const auto maxValue = keyedNumber(bytes, "MAXVAL ");
+        const auto type = headerLine(bytes);
+        const auto end = headerLine(bytes);
+        if (magic != "P7" || !width || !height || depth != 4 || maxValue != 255 || type != "TUPLTYPE RGB_ALPHA"
+            || end != "ENDHDR")
+            return std::nullopt;
+        if (*width <= 0 || *height <= 0 || *width > maxPixelsEach || *height > maxPixelsEach
+            || *width * *height > maxPixelsEach)
+            return std::nullopt;
+        const auto size = static_cast<std::size_t>(*width * *height * 4);
+        if (bytes.size() < size)
+            return std::nullopt;
+        RGBAPicture picture;
+        picture.width = static_cast<int>(*width);
+        picture.height = static_cast<int>(*height);
+        picture.rgba.resize(size);
+        std::memcpy(picture.rgba.data(), bytes.data(), size);
+        bytes.remove_prefix(size);
+        return picture;
+    }
+}
+
+std::optional<std::vector<RGBAPicture>> readPamPictures(std::string_view bytes, std::int64_t maxPixelsEach)
+{
+    std::vector<RGBAPicture> pictures;
+    while (!bytes.empty()) {
+        auto picture = readOne(bytes, maxPixelsEach);
+        if (!picture)
+            return std::nullopt;
+        pictures.push_back(std::move(*picture));
+    }
+    return pictures;
+}
+
+} // namespace zt3
