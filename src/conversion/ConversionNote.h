@@ -14,7 +14,7 @@ struct ConversionNote {
     };
     Kind kind = Kind::brokenAnimatedPng;
     PngAnimationProblem problem = PngAnimationProblem::none;
-    ErrorKind reasonKind = ErrorKind::givenText;
+    ErrorKind reasonKind {}; // with `reason`, only for undecodableAnimatedPng
     ErrorData reason {};
 };
 
