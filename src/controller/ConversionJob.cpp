@@ -16,12 +16,13 @@
 namespace zt3 {
 
 namespace {
-    // The one call into the conversion: the image and all four previews from one decode.
-    PictureInfo convertPicture(const ConversionOrder& order, const ConversionFiles& files,
+    // The source is decoded once with its working pictures, kept for every later framing;
+    // the image and all four previews are made from it with the plain framing.
+    std::shared_ptr<const DecodedSource> convertPicture(const ConversionOrder& order, const ConversionFiles& files,
         const std::map<OrientationCompensation, std::filesystem::path>& turnedPreviews, std::stop_token stop)
     {
-        return prepareMediaFiles(
-            order.source, files.animation, files.preview, order.ffmpeg, order.profile, turnedPreviews, std::move(stop));
+        return std::make_shared<const DecodedSource>(prepareKeptMedia(order.source, files.animation, files.preview,
+            order.ffmpeg, order.profile, turnedPreviews, Framing {}, WorkingPictures::always, std::move(stop)));
     }
 
     // Off the main thread, on copies only. All files of one conversion share one stem
@@ -36,8 +37,9 @@ namespace {
         for (const auto orientation : allOrientations)
             if (orientation != OrientationCompensation::normal)
                 turnedPreviews[orientation] = files.orientedPreview(orientation);
-        ConvertedMaterial material { files.animation, files.preview, {}, {} };
-        material.info = convertPicture(order, files, turnedPreviews, std::move(stop));
+        ConvertedMaterial material { files.animation, files.preview, {}, {}, {} };
+        material.decoded = convertPicture(order, files, turnedPreviews, std::move(stop));
+        material.info = material.decoded->info;
 
         material.orientedPreviews[number(OrientationCompensation::normal)] = material.preview;
         for (const auto& [orientation, path] : turnedPreviews)

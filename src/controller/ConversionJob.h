@@ -1,5 +1,6 @@
 #pragma once
 
+#include "conversion/DecodedSource.h"
 #include "conversion/PictureInfo.h"
 #include "core/ScreenProfile.h"
 
@@ -8,6 +9,7 @@
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <stop_token>
 #include <string>
 
@@ -22,12 +24,13 @@ struct ConversionOrder {
 };
 
 // Everything one conversion hands back: the raw image, its preview and one preview per
-// orientation number.
+// orientation number, and the decoded source, so that a later framing needs no ffmpeg.
 struct ConvertedMaterial {
     std::filesystem::path raw;
     std::filesystem::path preview;
     PictureInfo info;
     std::map<int, std::filesystem::path> orientedPreviews;
+    std::shared_ptr<const DecodedSource> decoded;
 };
 
 // One picture converted off the main thread into the workspace's "generated" folder.

@@ -77,10 +77,10 @@ void writeAnimationFiles(const std::string& rgb565, const std::filesystem::path&
     outputs.commit();
 }
 
-PreparedMedia prepareFramedMedia(const std::filesystem::path& sourceURL, const std::filesystem::path& rawURL,
+DecodedSource prepareKeptMedia(const std::filesystem::path& sourceURL, const std::filesystem::path& rawURL,
     const std::filesystem::path& previewURL, const std::string& ffmpegPath, const ScreenProfile& profile,
     const std::map<OrientationCompensation, std::filesystem::path>& orientedPreviews, const Framing& framing,
-    std::stop_token stop)
+    WorkingPictures wanted, std::stop_token stop)
 {
     // ffmpeg is handed absolute paths only, so that no file name can read as an option
     // ("-name.gif"). Every output is checked before any work, and all of them replace
@@ -92,16 +92,26 @@ PreparedMedia prepareFramedMedia(const std::filesystem::path& sourceURL, const s
 
     const MeasuredSource source(sourceURL, stop);
     throwIfStopped(stop);
-    // The plain framing of an opaque picture needs no working pictures.
-    const auto wanted = keepsDefaultGeometry(framing) ? WorkingPictures::whenTransparent : WorkingPictures::always;
-    const DecodedSource decoded = decodeSource(source, ffmpegPath, profile, raw.parent_path(), outputPaths, wanted, stop);
+    DecodedSource decoded = decodeSource(source, ffmpegPath, profile, raw.parent_path(), outputPaths, wanted, stop);
     const std::string rgb565 = frameAnimation(decoded, framing, profile);
     throwIfStopped(stop);
 
     stageAnimationFiles(outputs, rgb565, raw, preview, profile, orientedPreviews);
     throwIfStopped(stop);
     outputs.commit();
-    return { decoded.info, decoded.notes };
+    return decoded;
+}
+
+PreparedMedia prepareFramedMedia(const std::filesystem::path& sourceURL, const std::filesystem::path& rawURL,
+    const std::filesystem::path& previewURL, const std::string& ffmpegPath, const ScreenProfile& profile,
+    const std::map<OrientationCompensation, std::filesystem::path>& orientedPreviews, const Framing& framing,
+    std::stop_token stop)
+{
+    // The plain framing of an opaque picture needs no working pictures.
+    const auto wanted = keepsDefaultGeometry(framing) ? WorkingPictures::whenTransparent : WorkingPictures::always;
+    auto decoded = prepareKeptMedia(
+        sourceURL, rawURL, previewURL, ffmpegPath, profile, orientedPreviews, framing, wanted, std::move(stop));
+    return { decoded.info, std::move(decoded.notes) };
 }
 
 PictureInfo prepareMediaFiles(const std::filesystem::path& sourceURL, const std::filesystem::path& rawURL,

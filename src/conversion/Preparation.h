@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ConversionNote.h"
+#include "DecodedSource.h"
 #include "Framing.h"
 #include "PictureInfo.h"
 #include "core/OrientationCompensation.h"
@@ -42,6 +43,13 @@ PreparedMedia prepareFramedMedia(const std::filesystem::path& sourceURL, const s
     const std::filesystem::path& previewURL, const std::string& ffmpegPath, const ScreenProfile& profile,
     const std::map<OrientationCompensation, std::filesystem::path>& orientedPreviews, const Framing& framing,
     std::stop_token stop = {});
+
+// prepareFramedMedia that hands back the decoded source, for framings chosen later
+// (`wanted` says whether it keeps the working pictures).
+DecodedSource prepareKeptMedia(const std::filesystem::path& sourceURL, const std::filesystem::path& rawURL,
+    const std::filesystem::path& previewURL, const std::string& ffmpegPath, const ScreenProfile& profile,
+    const std::map<OrientationCompensation, std::filesystem::path>& orientedPreviews, const Framing& framing,
+    WorkingPictures wanted, std::stop_token stop = {});
 
 // Writes a raw animation image (RGB565, high byte first) to `rawURL`, checks its size,
 // then its preview GIF and the turned ones; all of them replace their targets together,
