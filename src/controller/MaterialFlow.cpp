@@ -72,6 +72,10 @@ void Workbench::startConversion(const std::filesystem::path& source, const std::
     preparedFrameIntervalMs.reset();
     orientedPreviewPaths.clear();
     preparedName_.clear();
+    decoded_.reset();
+    framing_ = {};
+    if (window)
+        window->selectScaling(0);
     // The old material is gone: its preview and its description go with it, so that a
     // failed conversion leaves no line describing a file that is no longer prepared.
     if (window) {
@@ -107,6 +111,7 @@ void Workbench::finishConversion(const std::filesystem::path& source, const Conv
     preparedFrameIntervalMs = frameIntervalMs;
     previewPath = material.preview;
     orientedPreviewPaths = material.orientedPreviews;
+    decoded_ = material.decoded;
     applyPreviewOrientation();
     if (window)
         window->showMaterial(describe(source, material.info, profile));

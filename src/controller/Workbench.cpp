@@ -102,6 +102,7 @@ void Workbench::connectWindow()
     connect(window, &MainWindow::chooseClicked, this, [this, user] { choosePicture(user); });
     connect(window, &MainWindow::burnClicked, this, [this, user] { burn(user); });
     connect(window, &MainWindow::orientationChosen, this, [this, user] { orientationChanged(user); });
+    connect(window, &MainWindow::scalingChosen, this, [this, user] { scalingChanged(user); });
     connect(window, &MainWindow::pictureDropped, this,
         [this](const QString& path) { openPicture(QFile::encodeName(path).toStdString()); });
     connect(window, &MainWindow::dropRefused, this, [this] { noteRefusedMaterial(); });
@@ -219,7 +220,8 @@ void Workbench::updateControlStates()
     // The silent scan of the presence watch is no activity, so the scan button neither blinks nor loses the focus.
     const auto enabled = controlEnabling(activity_, device, preparedPath.has_value());
     // A write left by an earlier window holds the gadget until it ends.
-    window->enableControls(enabled.scan, enabled.choose, enabled.burn && !earlierWriteRuns_, enabled.orientation);
+    window->enableControls(enabled.scan, enabled.choose, enabled.burn && !earlierWriteRuns_, enabled.orientation,
+        enabled.scaling);
 }
 
 void Workbench::fail(const std::exception& error)

@@ -3,6 +3,7 @@
 #include "Activity.h"
 #include "Alert.h"
 #include "DeviceToolLookup.h"
+#include "conversion/Framing.h"
 #include "core/OrientationCompensation.h"
 #include "devicelink/DeviceInfo.h"
 #include "devicelink/DeviceTool.h"
@@ -17,6 +18,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,6 +28,7 @@ namespace zt3 {
 class ConversionJob;
 class DeviceWatch;
 struct ConvertedMaterial;
+struct DecodedSource;
 struct RecordedWrite;
 struct WriteFailure;
 
@@ -88,6 +91,9 @@ public:
     bool openPicture(const std::filesystem::path& source);
     bool acceptsNewMaterial() const;
     void orientationChanged(QObject* sender);
+    // The window's scaling choice: the material is framed again from its decoded source,
+    // without ffmpeg, and its files rewritten in place.
+    void scalingChanged(QObject* sender);
 
     // Burn flow.
     void burn(QObject* sender);
@@ -146,6 +152,9 @@ private:
     void stopConversion();
     void finishConversion(const std::filesystem::path& source, const ConvertedMaterial& material);
     void applyPreviewOrientation();
+    // Frames the kept source as `framing` says and rewrites the material's files; on
+    // success that framing is the material's, on failure the alert tells why (false).
+    bool reframeMaterial(const Framing& framing);
     // New material refused: a short note on the phase line where an alert would stack.
     void noteRefusedMaterial();
 
@@ -184,6 +193,9 @@ private:
     std::optional<std::int64_t> preparedFrameIntervalMs;
     std::optional<std::filesystem::path> previewPath;
     std::map<int, std::filesystem::path> orientedPreviewPaths;
+    // The prepared material's source, decoded once, and how it is framed now.
+    std::shared_ptr<const DecodedSource> decoded_;
+    Framing framing_;
 };
 
 // "[ZT-3] " + text to the system log and to standard error.

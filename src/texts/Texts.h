@@ -268,6 +268,10 @@ QString choosingWord();
 QString framingNote();
 QString orientationHeading(); // also the pop-up's accessible name
 QString orientationToolTip();
+QString scalingHeading(); // the scaling pop-up's accessible name
+QString scalingToolTip();
+QString sharpPixelsScaling(); // nearest-neighbour, for pixel art
+QString smoothScaling();      // filtered, for photos
 QString materialAdvice();
 QString previewSectionTitle();
 QString previewAccessibleName();

@@ -39,6 +39,17 @@ QString orientationToolTip()
     return translated(QT_TRANSLATE_NOOP("ZT3Tool", "右侧预览与最终烧写数据使用相同的方向补偿。"));
 }
 
+QString scalingHeading() { return translated(QT_TRANSLATE_NOOP("ZT3Tool", "缩放方式")); }
+
+QString scalingToolTip()
+{
+    return translated(QT_TRANSLATE_NOOP("ZT3Tool", "清晰像素适合像素画；平滑适合照片。预览与烧写数据随之更新。"));
+}
+
+QString sharpPixelsScaling() { return translated(QT_TRANSLATE_NOOP("ZT3Tool", "清晰像素")); }
+
+QString smoothScaling() { return translated(QT_TRANSLATE_NOOP("ZT3Tool", "平滑")); }
+
 QString materialAdvice()
 {
     return translated(QT_TRANSLATE_NOOP("ZT3Tool", "推荐 160×80（2:1）；GIF 自动采样为 36 帧，静态图片复制为 36 帧。"));

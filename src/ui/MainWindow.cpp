@@ -143,6 +143,16 @@ void MainWindow::focusFirstControl()
     controls_.scanButton->setFocus(Qt::ActiveWindowFocusReason);
 }
 
+int MainWindow::scalingIndex() const
+{
+    return controls_.scalingPopup->currentIndex();
+}
+
+void MainWindow::selectScaling(int index)
+{
+    controls_.scalingPopup->setCurrentIndex(index);
+}
+
 int MainWindow::orientationIndex() const
 {
     return controls_.orientationPopup->currentIndex();
@@ -192,8 +202,9 @@ void MainWindow::showProgress(double value)
     setProgressValue(controls_.progress, value);
 }
 
-void MainWindow::enableControls(bool scan, bool choose, bool burn, bool orientation)
+void MainWindow::enableControls(bool scan, bool choose, bool burn, bool orientation, bool scaling)
 {
+    setControlEnabled(controls_.scalingPopup, scaling);
     setControlEnabled(controls_.scanButton, scan);
     setControlEnabled(controls_.chooseButton, choose);
     setControlEnabled(controls_.burnButton, burn);

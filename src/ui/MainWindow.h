@@ -30,6 +30,7 @@ struct MainWindowControls {
     QPushButton* chooseButton = nullptr;
     QPushButton* burnButton = nullptr;
     ThemedPopUpButton* orientationPopup = nullptr;
+    ThemedPopUpButton* scalingPopup = nullptr; // 0 sharp pixels, 1 smooth
     QFrame* previewBox = nullptr;
     QProgressBar* progress = nullptr;
     QLabel* phaseLabel = nullptr;
@@ -56,6 +57,9 @@ public:
     void focusFirstControl();
     // The orientation pop-up's selected item, -1 when there is none.
     int orientationIndex() const;
+    // The scaling pop-up's selected item: 0 sharp pixels, 1 smooth.
+    int scalingIndex() const;
+    void selectScaling(int index);
 
     // Asked by the window manager's close; the close is ignored when it answers false.
     std::function<bool()> shouldClose;
@@ -75,13 +79,14 @@ public slots:
     // enabling it again brings the focus back, unless the user has moved it meanwhile, so
     // that a keyboard user's Space after a scan or a conversion still goes to the control
     // they were on. A picture dropped on the window is taken while `choose` is enabled.
-    void enableControls(bool scan, bool choose, bool burn, bool orientation);
+    void enableControls(bool scan, bool choose, bool burn, bool orientation, bool scaling);
 
 signals:
     void scanClicked();
     void chooseClicked();
     void burnClicked();
     void orientationChosen(int index);
+    void scalingChosen(int index);
     // One local file dropped while pictures are taken; the path is the platform's.
     void pictureDropped(const QString& path);
     // A file dropped while the choose button was disabled; nothing was taken.

@@ -148,6 +148,34 @@ namespace {
         return popup;
     }
 
+    ThemedPopUpButton* scalingPopup(MainWindow* window)
+    {
+        auto* popup = new ThemedPopUpButton;
+        popup->setFocusPolicy(Qt::StrongFocus);
+        popup->setFixedSize(130, 38);
+        popup->setFont(systemFont(13, QFont::DemiBold));
+        popup->addItem(sharpPixelsScaling());
+        popup->addItem(smoothScaling());
+        popup->setCurrentIndex(0);
+        QObject::connect(popup, &QComboBox::activated, window, &MainWindow::scalingChosen);
+        popup->setToolTip(scalingToolTip());
+        popup->setAccessibleName(scalingHeading());
+        return popup;
+    }
+
+    // The orientation and the scaling side by side: both say how the picture is burnt.
+    QWidget* choicesRow(MainWindow* window, MainWindowControls& controls)
+    {
+        auto* row = new QWidget;
+        auto* layout = bareLayout<QHBoxLayout>(row, 10);
+        controls.orientationPopup = orientationPopup(window);
+        controls.scalingPopup = scalingPopup(window);
+        layout->addWidget(controls.orientationPopup);
+        layout->addWidget(controls.scalingPopup);
+        layout->addStretch();
+        return row;
+    }
+
     QFrame* materialSection(MainWindow* window, MainWindowControls& controls)
     {
         QVBoxLayout* layout = nullptr;
@@ -165,9 +193,9 @@ namespace {
             Theme::secondaryText()));
         auto* heading = label(orientationHeading(), 14, QFont::DemiBold, Theme::foreground());
         layout->addWidget(heading);
-        controls.orientationPopup = orientationPopup(window);
+        auto* choices = choicesRow(window, controls);
         heading->setBuddy(controls.orientationPopup);
-        layout->addWidget(controls.orientationPopup, 0, Qt::AlignLeft);
+        layout->addWidget(choices);
         layout->addWidget(label(materialAdvice(), 12,
             QFont::Medium, Theme::emphasis()));
         return makeBox(materialSectionTitle(), content);

@@ -46,23 +46,25 @@ namespace {
         EXPECT_EQ(enabled.choose, row.expected.choose);
         EXPECT_EQ(enabled.burn, row.expected.burn);
         EXPECT_EQ(enabled.orientation, row.expected.orientation);
+        EXPECT_EQ(enabled.scaling, row.expected.scaling);
     }
 
-    //                                       scan   choose burn   orientation
-    constexpr ControlEnabling idleWithoutBurn { true, true, false, true };
-    constexpr ControlEnabling idleAll { true, true, true, true };
-    constexpr ControlEnabling busyNone { false, false, false, false };
+    //                                       scan   choose burn   orientation scaling
+    constexpr ControlEnabling idleNothing { true, true, false, true, false };
+    constexpr ControlEnabling idleWithoutBurn { true, true, false, true, true };
+    constexpr ControlEnabling idleAll { true, true, true, true, true };
+    constexpr ControlEnabling busyNone { false, false, false, false, false };
 
     INSTANTIATE_TEST_SUITE_P(Table, EnablingRules,
         ::testing::Values(
-            EnablingCase { "idle_nothing", Activity::idle, std::nullopt, false, idleWithoutBurn },
+            EnablingCase { "idle_nothing", Activity::idle, std::nullopt, false, idleNothing },
             EnablingCase { "no_device_prepared", Activity::idle, std::nullopt, true, idleWithoutBurn },
             EnablingCase { "supported_prepared", Activity::idle, gadget(160, 80, "ST7735S"), true, idleAll },
             EnablingCase { "empty_controller_prepared", Activity::idle, gadget(160, 80, ""), true, idleAll },
-            EnablingCase { "supported_not_prepared", Activity::idle, gadget(160, 80, "ST7735"), false, idleWithoutBurn },
+            EnablingCase { "supported_not_prepared", Activity::idle, gadget(160, 80, "ST7735"), false, idleNothing },
             EnablingCase { "other_controller_prepared", Activity::idle, gadget(160, 80, "GC9A01"), true, idleWithoutBurn },
             EnablingCase { "other_size_prepared", Activity::idle, gadget(240, 80, "ST7735"), true, idleWithoutBurn },
-            EnablingCase { "user_scan", Activity::scanning, gadget(160, 80, "ST7735"), true, { false, true, true, true } },
+            EnablingCase { "user_scan", Activity::scanning, gadget(160, 80, "ST7735"), true, { false, true, true, true, true } },
             EnablingCase { "converting", Activity::converting, gadget(160, 80, "ST7735"), true, busyNone },
             EnablingCase { "confirming", Activity::confirming, gadget(160, 80, "ST7735"), true, busyNone },
             EnablingCase { "burning", Activity::burning, gadget(160, 80, "ST7735"), true, busyNone },
