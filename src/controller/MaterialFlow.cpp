@@ -74,8 +74,7 @@ void Workbench::startConversion(const std::filesystem::path& source, const std::
     preparedName_.clear();
     decoded_.reset();
     framing_ = {};
-    if (window)
-        window->selectScaling(0);
+    showFramingChoices();
     // The old material is gone: its preview and its description go with it, so that a
     // failed conversion leaves no line describing a file that is no longer prepared.
     if (window) {

@@ -103,6 +103,10 @@ void Workbench::connectWindow()
     connect(window, &MainWindow::burnClicked, this, [this, user] { burn(user); });
     connect(window, &MainWindow::orientationChosen, this, [this, user] { orientationChanged(user); });
     connect(window, &MainWindow::scalingChosen, this, [this, user] { scalingChanged(user); });
+    connect(window, &MainWindow::previewDragged, this, &Workbench::previewDragged);
+    connect(window, &MainWindow::previewZoomed, this, &Workbench::previewZoomed);
+    connect(window, &MainWindow::wholePictureToggled, this, &Workbench::wholePictureToggled);
+    connect(window, &MainWindow::framingResetClicked, this, &Workbench::resetFraming);
     connect(window, &MainWindow::pictureDropped, this,
         [this](const QString& path) { openPicture(QFile::encodeName(path).toStdString()); });
     connect(window, &MainWindow::dropRefused, this, [this] { noteRefusedMaterial(); });

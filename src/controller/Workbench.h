@@ -94,6 +94,13 @@ public:
     // The window's scaling choice: the material is framed again from its decoded source,
     // without ffmpeg, and its files rewritten in place.
     void scalingChanged(QObject* sender);
+    // Framing by hand, each applied at once the same way: the picture follows a drag of
+    // the preview (parts of its size), zooms by steps (1 to 8), shows whole or cut, or
+    // goes back to the centred cover-crop.
+    void previewDragged(double dx, double dy);
+    void previewZoomed(int steps);
+    void wholePictureToggled(bool whole);
+    void resetFraming();
 
     // Burn flow.
     void burn(QObject* sender);
@@ -155,6 +162,10 @@ private:
     // Frames the kept source as `framing` says and rewrites the material's files; on
     // success that framing is the material's, on failure the alert tells why (false).
     bool reframeMaterial(const Framing& framing);
+    // Whether the material can be framed again now: there is one, and nothing runs.
+    bool takesFraming() const;
+    // The scaling pop-up and the whole-picture toggle show the material's framing.
+    void showFramingChoices();
     // New material refused: a short note on the phase line where an alert would stack.
     void noteRefusedMaterial();
 

@@ -272,6 +272,9 @@ QString scalingHeading(); // the scaling pop-up's accessible name
 QString scalingToolTip();
 QString sharpPixelsScaling(); // nearest-neighbour, for pixel art
 QString smoothScaling();      // filtered, for photos
+QString wholePictureTitle();  // the toggle between the whole picture and the cut one
+QString resetFramingTitle();
+QString previewFramingToolTip();
 QString materialAdvice();
 QString previewSectionTitle();
 QString previewAccessibleName();

@@ -50,6 +50,15 @@ QString sharpPixelsScaling() { return translated(QT_TRANSLATE_NOOP("ZT3Tool", "�
 
 QString smoothScaling() { return translated(QT_TRANSLATE_NOOP("ZT3Tool", "平滑")); }
 
+QString wholePictureTitle() { return translated(QT_TRANSLATE_NOOP("ZT3Tool", "完整显示")); }
+
+QString resetFramingTitle() { return translated(QT_TRANSLATE_NOOP("ZT3Tool", "重置取景")); }
+
+QString previewFramingToolTip()
+{
+    return translated(QT_TRANSLATE_NOOP("ZT3Tool", "拖动画面移动取景；滚轮或 +/- 键缩放（1–8 倍）。"));
+}
+
 QString materialAdvice()
 {
     return translated(QT_TRANSLATE_NOOP("ZT3Tool", "推荐 160×80（2:1）；GIF 自动采样为 36 帧，静态图片复制为 36 帧。"));

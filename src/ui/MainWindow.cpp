@@ -153,6 +153,11 @@ void MainWindow::selectScaling(int index)
     controls_.scalingPopup->setCurrentIndex(index);
 }
 
+void MainWindow::showWholePicture(bool checked)
+{
+    controls_.wholePictureButton->setChecked(checked);
+}
+
 int MainWindow::orientationIndex() const
 {
     return controls_.orientationPopup->currentIndex();
@@ -205,6 +210,8 @@ void MainWindow::showProgress(double value)
 void MainWindow::enableControls(bool scan, bool choose, bool burn, bool orientation, bool scaling)
 {
     setControlEnabled(controls_.scalingPopup, scaling);
+    setControlEnabled(controls_.wholePictureButton, scaling);
+    setControlEnabled(controls_.resetFramingButton, scaling);
     setControlEnabled(controls_.scanButton, scan);
     setControlEnabled(controls_.chooseButton, choose);
     setControlEnabled(controls_.burnButton, burn);

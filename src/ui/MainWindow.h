@@ -31,6 +31,8 @@ struct MainWindowControls {
     QPushButton* burnButton = nullptr;
     ThemedPopUpButton* orientationPopup = nullptr;
     ThemedPopUpButton* scalingPopup = nullptr; // 0 sharp pixels, 1 smooth
+    QPushButton* wholePictureButton = nullptr;  // checked: the whole picture with bars
+    QPushButton* resetFramingButton = nullptr;
     QFrame* previewBox = nullptr;
     QProgressBar* progress = nullptr;
     QLabel* phaseLabel = nullptr;
@@ -60,6 +62,7 @@ public:
     // The scaling pop-up's selected item: 0 sharp pixels, 1 smooth.
     int scalingIndex() const;
     void selectScaling(int index);
+    void showWholePicture(bool checked);
 
     // Asked by the window manager's close; the close is ignored when it answers false.
     std::function<bool()> shouldClose;
@@ -87,6 +90,12 @@ signals:
     void burnClicked();
     void orientationChosen(int index);
     void scalingChosen(int index);
+    // The framing by hand: the preview dragged (parts of its size) or zoomed (steps), the
+    // whole picture switched on or off, the framing reset.
+    void previewDragged(double dx, double dy);
+    void previewZoomed(int steps);
+    void wholePictureToggled(bool checked);
+    void framingResetClicked();
     // One local file dropped while pictures are taken; the path is the platform's.
     void pictureDropped(const QString& path);
     // A file dropped while the choose button was disabled; nothing was taken.

@@ -201,7 +201,23 @@ namespace {
         return makeBox(materialSectionTitle(), content);
     }
 
-    QFrame* previewSection(MainWindowControls& controls)
+    // Under the preview: the whole picture or the cut one, and the way back to the centre.
+    QWidget* framingRow(MainWindow* window, MainWindowControls& controls)
+    {
+        auto* row = new QWidget;
+        auto* layout = bareLayout<QHBoxLayout>(row, 10);
+        controls.wholePictureButton = button(wholePictureTitle(), window, [](QObject*) {});
+        controls.wholePictureButton->setCheckable(true);
+        QObject::connect(controls.wholePictureButton, &QPushButton::clicked, window, &MainWindow::wholePictureToggled);
+        controls.resetFramingButton
+            = button(resetFramingTitle(), window, [window](QObject*) { emit window->framingResetClicked(); });
+        layout->addWidget(controls.wholePictureButton);
+        layout->addWidget(controls.resetFramingButton);
+        layout->addStretch();
+        return row;
+    }
+
+    QFrame* previewSection(MainWindow* window, MainWindowControls& controls)
     {
         // The window never changes size, so the smallest 2:1 area is also the only one:
         // 410 × 205 rather than the section's 431, whose half is not a whole pixel.
@@ -210,12 +226,16 @@ namespace {
         controls.previewView = new PreviewImageView;
         controls.previewView->setFixedSize(410, 205);
         controls.previewView->setAccessibleName(previewAccessibleName());
+        controls.previewView->setToolTip(previewFramingToolTip());
+        QObject::connect(controls.previewView, &PreviewImageView::dragged, window, &MainWindow::previewDragged);
+        QObject::connect(controls.previewView, &PreviewImageView::zoomStepped, window, &MainWindow::previewZoomed);
 
         QVBoxLayout* layout = nullptr;
         auto* content = sectionContent(8, layout);
         layout->addWidget(controls.previewView, 0, Qt::AlignLeft);
         layout->addWidget(label(previewNote(), 12, QFont::Normal,
             Theme::secondaryText()));
+        layout->addWidget(framingRow(window, controls));
         controls.previewBox = makeBox(previewSectionTitle(), content);
         return controls.previewBox;
     }
@@ -272,7 +292,7 @@ void buildWindowTree(MainWindow* window, QWidget* page, MainWindowControls& cont
     column->addWidget(separator());
     column->addWidget(deviceSection(window, controls));
     auto* material = materialSection(window, controls);
-    column->addWidget(sectionsRow(material, previewSection(controls)));
+    column->addWidget(sectionsRow(material, previewSection(window, controls)));
 
     // No key equivalent: Return never reaches the burn from another control's focus.
     controls.burnButton

@@ -6,7 +6,10 @@
 
 #include <QAccessibleWidget>
 #include <QImageReader>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QMovie>
+#include <QWheelEvent>
 #include <QPainter>
 
 namespace zt3 {
@@ -70,6 +73,45 @@ void PreviewImageView::setImageFile(const QString& path)
     // One description for the new picture (or for none), announced once.
     setAccessibleDescription(describe(movie_));
     update();
+}
+
+void PreviewImageView::mousePressEvent(QMouseEvent* event)
+{
+    dragFrom_ = event->position();
+    event->accept();
+}
+
+void PreviewImageView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!(event->buttons() & Qt::LeftButton) || width() <= 0 || height() <= 0)
+        return;
+    const QPointF moved = event->position() - dragFrom_;
+    dragFrom_ = event->position();
+    emit dragged(moved.x() / width(), moved.y() / height());
+}
+
+void PreviewImageView::wheelEvent(QWheelEvent* event)
+{
+    // One notch is 120; a touchpad's smaller steps add up to notches.
+    const int steps = event->angleDelta().y() / 120;
+    if (steps != 0)
+        emit zoomStepped(steps);
+    event->accept();
+}
+
+void PreviewImageView::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Plus:
+    case Qt::Key_Equal:
+        emit zoomStepped(1);
+        break;
+    case Qt::Key_Minus:
+        emit zoomStepped(-1);
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+    }
 }
 
 void PreviewImageView::clearImage()

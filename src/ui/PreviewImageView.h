@@ -8,7 +8,8 @@ namespace zt3 {
 
 // The black 2:1 preview of the gadget's screen. Without an image it shows the caption
 // "160 × 80"; with one, the image scaled to fit, aspect kept, centred, enlarged without
-// smoothing; an animated GIF plays and loops by itself.
+// smoothing; an animated GIF plays and loops by itself. Dragging it, its wheel and the
+// + and - keys are reported, for moving and zooming the picture behind it.
 class PreviewImageView : public QWidget {
     Q_OBJECT
 public:
@@ -29,11 +30,22 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+signals:
+    // The pointer moved this much with the button held, in parts of the view's size.
+    void dragged(double dx, double dy);
+    // Wheel notches or key presses: positive zooms in.
+    void zoomStepped(int steps);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QMovie* movie_ = nullptr;
+    QPointF dragFrom_;
 };
 
 } // namespace zt3

@@ -4,9 +4,13 @@
 #include "conversion/FrameRendering.h"
 #include "core/ScreenProfile.h"
 #include "ui/MainWindow.h"
+#include "ui/PreviewImageView.h"
 #include "ui/ThemedPopUpButton.h"
 
+#include <QApplication>
 #include <QImage>
+#include <QTest>
+#include <QWheelEvent>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -76,6 +80,63 @@ namespace {
         chooseScaling(delegate, 0);
         EXPECT_EQ(readAll(raw), sharp);
         EXPECT_EQ(readAll(*delegate.state().previewPath), sharpPreview);
+    }
+
+    void turnWheel(QWidget* view, int notches)
+    {
+        const QPointF centre(view->width() / 2.0, view->height() / 2.0);
+        QWheelEvent wheel(centre, view->mapToGlobal(centre), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
+            Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(view, &wheel);
+    }
+
+    TEST_F(FramingFlow, DraggingZoomingAndTheWholePictureReframeLiveAndResetReturns)
+    {
+        launch();
+        auto& delegate = *controller;
+        const auto controls = delegate.controls();
+        EXPECT_FALSE(controls.wholePictureButton->isEnabled()) << "nothing to frame yet";
+        const auto quarters = makeQuarterPNG();
+        convert(quarters);
+        ASSERT_TRUE(delegate.state().preparedPath);
+        const auto raw = *delegate.state().preparedPath;
+        const auto plain = readAll(raw);
+        const auto rawFor = [&](const Framing& framing) { return framedAs(delegate, quarters, folder, framing); };
+        auto* view = controls.previewView;
+
+        QTest::mouseClick(controls.wholePictureButton, Qt::LeftButton);
+        EXPECT_TRUE(controls.wholePictureButton->isChecked());
+        EXPECT_EQ(readAll(raw), rawFor(Framing { .fit = Fit::contain }));
+        EXPECT_NE(readAll(raw), plain);
+        QTest::mouseClick(controls.wholePictureButton, Qt::LeftButton);
+        EXPECT_EQ(readAll(raw), plain);
+
+        // Two keys and a notch: three steps of a quarter.
+        QTest::keyClick(view, Qt::Key_Plus);
+        QTest::keyClick(view, Qt::Key_Equal);
+        turnWheel(view, 1);
+        const double zoom = 1.25 * 1.25 * 1.25;
+        EXPECT_EQ(readAll(raw), rawFor(Framing { .zoom = zoom }));
+
+        // Dragged far to the bottom right, the window stops at the picture's top left corner.
+        QTest::mousePress(view, Qt::LeftButton, {}, QPoint(5, 5));
+        QTest::mouseMove(view, QPoint(view->width() - 5, view->height() - 5));
+        QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(view->width() - 5, view->height() - 5));
+        EXPECT_EQ(readAll(raw), rawFor(Framing { .zoom = zoom, .focusX = 0, .focusY = 0 }));
+        EXPECT_EQ(colourOf(pixelAt(view, 0.5, 0.5)), Colour::red);
+
+        // Zooming out past 1 stops at 1, the window still at the corner.
+        for (int step = 0; step < 10; ++step)
+            QTest::keyClick(view, Qt::Key_Minus);
+        EXPECT_EQ(readAll(raw), rawFor(Framing { .focusX = 0, .focusY = 0 }));
+        for (int step = 0; step < 20; ++step)
+            turnWheel(view, 1);
+        EXPECT_EQ(readAll(raw), rawFor(Framing { .zoom = maximumZoom, .focusX = 0, .focusY = 0 }));
+
+        QTest::mouseClick(controls.resetFramingButton, Qt::LeftButton);
+        EXPECT_EQ(readAll(raw), plain);
+        EXPECT_EQ(conversionsStarted(logLines()), 1);
+        EXPECT_TRUE(alerts.empty());
     }
 
     TEST_F(FramingFlow, NewMaterialStartsWithSharpPixels)
