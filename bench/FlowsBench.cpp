@@ -7,7 +7,6 @@
 #include "ui/MainWindow.h"
 #include "ui/PreviewImageView.h"
 
-#include <QApplication>
 #include <QEventLoop>
 #include <QMessageBox>
 #include <QTimer>
@@ -223,14 +222,3 @@ void BM_ProcessorTimeWhileWriting(benchmark::State& state)
 BENCHMARK(BM_ProcessorTimeWhileWriting)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -10,7 +10,6 @@
 #include "controller/Workbench.h"
 #include "core/ProcessRunner.h"
 
-#include <QApplication>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -187,14 +186,3 @@ void BM_NodeToScan(benchmark::State& state)
 BENCHMARK(BM_NodeToScan)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

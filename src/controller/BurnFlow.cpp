@@ -8,11 +8,6 @@
 namespace zt3 {
 
 namespace {
-    QString text(std::string_view utf8)
-    {
-        return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-    }
-
     // Names the picture and the orientation, so that the user sees what will be written.
     Alert confirmation(const QString& materialName, OrientationCompensation orientation)
     {

@@ -8,13 +8,6 @@
 
 namespace zt3 {
 
-namespace {
-    QString fromUtf8(const std::string& text)
-    {
-        return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-    }
-}
-
 void Workbench::scanDevice(QObject* sender)
 {
     const bool forUser = sender != nullptr;

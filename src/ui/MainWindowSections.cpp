@@ -28,11 +28,6 @@ namespace {
     constexpr int pageBottomInset = 18;
     constexpr int rowSpacing = 10;
 
-    QString text(std::string_view utf8)
-    {
-        return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-    }
-
     // Marks one of the lines whose changes a screen reader should hear.
     QLabel* statusLine(QLabel* line)
     {
