@@ -2,6 +2,7 @@
 
 #include "BurnJob.h"
 #include "ControlRules.h"
+#include "FramingJob.h"
 #include "texts/Texts.h"
 #include "devicelink/WriteOutcome.h"
 
@@ -34,6 +35,12 @@ void Workbench::burn(QObject*)
     // The button is off meanwhile; the tool would refuse the write anyway.
     if (earlierWriteRuns_)
         return;
+    // The files lag behind the preview while a framing is made or written: the burn goes
+    // on once they hold what the preview shows (framingWritten), never before.
+    if (framingJob_ && !framingJob_->isSettled()) {
+        burnAfterFraming_ = true;
+        return;
+    }
     if (const auto reason = burnRefusal(device, preparedPath.has_value())) {
         showAlert({ AlertStyle::warning, burnNotYetTitle(), *reason });
         return;

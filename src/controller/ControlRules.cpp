@@ -19,7 +19,7 @@ ControlEnabling controlEnabling(Activity activity, const std::optional<DeviceInf
         .choose = rest,
         .burn = rest && device && device->isSupportedScreen() && prepared,
         .orientation = rest,
-        .scaling = rest && prepared,
+        .framing = rest && prepared,
     };
 }
 

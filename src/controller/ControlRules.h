@@ -15,14 +15,14 @@ struct ControlEnabling {
     bool choose = false;
     bool burn = false;
     bool orientation = false;
-    bool scaling = false;
+    bool framing = false; // every framing control
 
     friend bool operator==(const ControlEnabling&, const ControlEnabling&) = default;
 };
 
 // While the workbench is busy nothing may be started; the user's own scan blocks only
 // another scan (the presence watch's silent one blocks nothing); a burn needs material
-// and a gadget whose screen is the supported one; the scaling re-frames material, so it
+// and a gadget whose screen is the supported one; the framing controls re-frame material, so they
 // needs some.
 ControlEnabling controlEnabling(Activity activity, const std::optional<DeviceInfo>& device, bool prepared);
 

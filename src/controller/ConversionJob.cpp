@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QThreadPool>
 
+#include <fstream>
 #include <optional>
 #include <utility>
 
@@ -17,12 +18,25 @@ namespace zt3 {
 
 namespace {
     // The source is decoded once with its working pictures, kept for every later framing;
-    // the image and all four previews are made from it with the plain framing.
+    // the image and all four previews are made from it with the order's framing.
     std::shared_ptr<const DecodedSource> convertPicture(const ConversionOrder& order, const ConversionFiles& files,
-        const std::map<OrientationCompensation, std::filesystem::path>& turnedPreviews, std::stop_token stop)
+        const std::map<OrientationCompensation, std::filesystem::path>& turnedPreviews, Framing& chosen,
+        std::stop_token stop)
     {
         return std::make_shared<const DecodedSource>(prepareKeptMedia(order.source, files.animation, files.preview,
-            order.ffmpeg, order.profile, turnedPreviews, Framing {}, WorkingPictures::always, std::move(stop)));
+            order.ffmpeg, order.profile, turnedPreviews, order.framingFor, chosen, WorkingPictures::always,
+            std::move(stop)));
+    }
+
+    // What the preview shows is read from the file that the burn sends.
+    std::string readRawImage(const std::filesystem::path& raw, const ScreenProfile& profile)
+    {
+        std::ifstream file(raw, std::ios::binary);
+        std::string image(static_cast<std::size_t>(profile.byteCount()), '\0');
+        if (!file.read(image.data(), static_cast<std::streamsize>(image.size())) || file.peek() != EOF)
+            throw AppError(ErrorKind::resultLength,
+                { .numbers = { profile.byteCount(), static_cast<std::int64_t>(std::filesystem::file_size(raw)) } });
+        return image;
     }
 
     // Off the main thread, on copies only. All files of one conversion share one stem
@@ -37,9 +51,10 @@ namespace {
         for (const auto orientation : allOrientations)
             if (orientation != OrientationCompensation::normal)
                 turnedPreviews[orientation] = files.orientedPreview(orientation);
-        ConvertedMaterial material { files.animation, files.preview, {}, {}, {} };
-        material.decoded = convertPicture(order, files, turnedPreviews, std::move(stop));
+        ConvertedMaterial material { files.animation, files.preview, {}, {}, {}, {}, {} };
+        material.decoded = convertPicture(order, files, turnedPreviews, material.framing, std::move(stop));
         material.info = material.decoded->info;
+        material.rgb565 = readRawImage(files.animation, order.profile);
 
         material.orientedPreviews[number(OrientationCompensation::normal)] = material.preview;
         for (const auto& [orientation, path] : turnedPreviews)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "conversion/DecodedSource.h"
+#include "conversion/Framing.h"
 #include "conversion/PictureInfo.h"
 #include "core/ScreenProfile.h"
 
@@ -8,6 +9,7 @@
 #include <QString>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <stop_token>
@@ -21,16 +23,22 @@ struct ConversionOrder {
     std::filesystem::path workspace;
     std::string ffmpeg;
     ScreenProfile profile;
+    // The framing for the decoded source (the one remembered for the picture, say).
+    // Called on the conversion's thread.
+    std::function<Framing(const DecodedSource&)> framingFor = [](const DecodedSource&) { return Framing {}; };
 };
 
 // Everything one conversion hands back: the raw image, its preview and one preview per
-// orientation number, and the decoded source, so that a later framing needs no ffmpeg.
+// orientation number, and the decoded source, so that a later framing needs no ffmpeg;
+// the framing they were made with, and the raw image as it was read back.
 struct ConvertedMaterial {
     std::filesystem::path raw;
     std::filesystem::path preview;
     PictureInfo info;
     std::map<int, std::filesystem::path> orientedPreviews;
     std::shared_ptr<const DecodedSource> decoded;
+    Framing framing;
+    std::string rgb565;
 };
 
 // One picture converted off the main thread into the workspace's "generated" folder.

@@ -1,9 +1,12 @@
 #include "Workbench.h"
 
+#include "ConversionJob.h"
+#include "FramingJob.h"
 #include "conversion/DecodedSource.h"
-#include "conversion/FrameRendering.h"
-#include "conversion/Preparation.h"
+#include "conversion/Transform.h"
 #include "core/ScreenProfile.h"
+#include "texts/Texts.h"
+#include "ui/ScreenImages.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,34 +14,67 @@
 namespace zt3 {
 
 namespace {
-    // One wheel notch or key press zooms by a quarter.
+    // One wheel notch, key press or zoom button zooms by a quarter.
     constexpr double zoomStep = 1.25;
-
-    std::map<OrientationCompensation, std::filesystem::path> turnedPreviews(
-        const std::map<int, std::filesystem::path>& orientedPreviews)
-    {
-        std::map<OrientationCompensation, std::filesystem::path> turned;
-        for (const auto& [index, path] : orientedPreviews)
-            if (const auto orientation = orientationFromNumber(index);
-                orientation && *orientation != OrientationCompensation::normal)
-                turned[*orientation] = path;
-        return turned;
-    }
+    constexpr RGB8 black { 0, 0, 0 };
+    constexpr RGB8 white { 255, 255, 255 };
 }
 
 bool Workbench::takesFraming() const
 {
     // The controls are disabled while busy or without material; an input that still
     // arrives then changes nothing that a running task has taken.
-    return !isBusy(activity_) && decoded_ && window && preparedPath && previewPath;
+    return !isBusy(activity_) && framingJob_ && window;
 }
 
-void Workbench::scalingChanged(QObject*)
+void Workbench::startFramingJob(const ConvertedMaterial& material)
+{
+    MaterialFiles files { material.raw, material.preview, {} };
+    for (const auto& [index, path] : material.orientedPreviews)
+        if (const auto orientation = orientationFromNumber(index);
+            orientation && *orientation != OrientationCompensation::normal)
+            files.turnedPreviews[*orientation] = path;
+    auto* job = new FramingJob(material.decoded, files, ScreenProfile::st7735_096, material.framing, material.rgb565, this);
+    framingJob_ = job;
+    framing_ = material.framing;
+    connect(job, &FramingJob::framed, this, [this] { applyPreviewOrientation(); });
+    connect(job, &FramingJob::written, this, &Workbench::framingWritten);
+    connect(job, &FramingJob::failed, this, &Workbench::framingFailed);
+}
+
+void Workbench::scalingChanged(int index)
 {
     if (!takesFraming())
         return;
     Framing chosen = framing_;
-    chosen.scale = window->scalingIndex() == 1 ? ScaleFilter::smooth : ScaleFilter::nearest;
+    chosen.scale = index == 1 ? ScaleFilter::smooth : ScaleFilter::nearest;
+    reframeMaterial(chosen);
+}
+
+void Workbench::backgroundChanged(int index)
+{
+    if (!takesFraming())
+        return;
+    Framing chosen = framing_;
+    if (index == 0)
+        chosen.background = black;
+    else if (index == 1)
+        chosen.background = white;
+    else if (const auto colour = chooseBackgroundColour(window, otherBackground_.value_or(framing_.background)))
+        otherBackground_ = chosen.background = *colour;
+    // A cancelled dialog leaves the pop-up showing the colour in use. While the dialog was
+    // open, other material may have come (a file handed over): the choice is then void.
+    showFramingChoices();
+    if (takesFraming())
+        reframeMaterial(chosen);
+}
+
+void Workbench::ditherToggled(bool dither)
+{
+    if (!takesFraming())
+        return;
+    Framing chosen = framing_;
+    chosen.dither = dither;
     reframeMaterial(chosen);
 }
 
@@ -60,8 +96,7 @@ void Workbench::previewDragged(double dx, double dy)
     const auto after = cropWindow(width, height, chosen, profile);
     chosen.focusX = std::clamp((after.x + after.width / 2) / width, 0.0, 1.0);
     chosen.focusY = std::clamp((after.y + after.height / 2) / height, 0.0, 1.0);
-    if (chosen != framing_)
-        reframeMaterial(chosen);
+    reframeMaterial(chosen);
 }
 
 void Workbench::previewZoomed(int steps)
@@ -70,8 +105,7 @@ void Workbench::previewZoomed(int steps)
         return;
     Framing chosen = framing_;
     chosen.zoom = std::clamp(framing_.zoom * std::pow(zoomStep, steps), 1.0, maximumZoom);
-    if (chosen != framing_)
-        reframeMaterial(chosen);
+    reframeMaterial(chosen);
 }
 
 void Workbench::wholePictureToggled(bool whole)
@@ -87,7 +121,8 @@ void Workbench::resetFraming()
 {
     if (!takesFraming())
         return;
-    // Back to the centred cover-crop; the scaling is a choice of its own and stays.
+    // Back to the centred cover-crop; scaling, background and dithering are choices of
+    // their own and stay.
     Framing chosen = framing_;
     chosen.fit = Fit::cover;
     chosen.zoom = 1.0;
@@ -98,32 +133,52 @@ void Workbench::resetFraming()
 
 void Workbench::showFramingChoices()
 {
-    if (!window)
-        return;
-    window->selectScaling(framing_.scale == ScaleFilter::smooth ? 1 : 0);
-    window->showWholePicture(framing_.fit == Fit::contain);
+    if (window)
+        window->showFraming(framing_, otherBackground_);
 }
 
-bool Workbench::reframeMaterial(const Framing& framing)
+void Workbench::reframeMaterial(const Framing& framing)
 {
     if (framing == framing_)
-        return true;
-    // The working pictures are already decoded: framing them is quick enough to do here,
-    // and the files the burn sends are the ones the preview shows.
-    const auto& profile = ScreenProfile::st7735_096;
-    try {
-        const auto rgb565 = frameAnimation(*decoded_, framing, profile);
-        writeAnimationFiles(rgb565, *preparedPath, *previewPath, profile, turnedPreviews(orientedPreviewPaths));
-    } catch (const std::exception& error) {
-        // The files are as they were (all or none): so are the choices shown.
-        showFramingChoices();
-        fail(error);
-        return false;
-    }
+        return;
     framing_ = framing;
     showFramingChoices();
-    applyPreviewOrientation();
-    return true;
+    framingJob_->request(framing);
+}
+
+void Workbench::framingWritten(const Framing& framing)
+{
+    logLine(framingChangedLogLine(framing));
+    // Losing the memory of a framing costs the user a drag the next time, not the work at
+    // hand: it is logged, not shown.
+    try {
+        rememberFraming(workspaceDirectory(), materialKey_, framing);
+    } catch (const std::exception& error) {
+        logLine(errorLogLine(describe(error)));
+    }
+    if (burnAfterFraming_ && framingJob_->isSettled()) {
+        burnAfterFraming_ = false;
+        burn(window);
+    }
+}
+
+void Workbench::framingFailed(const QString& description, const QString& details)
+{
+    // The preview is back to what the files hold: so are the choices shown.
+    burnAfterFraming_ = false;
+    framing_ = framingJob_->shownFraming();
+    showFramingChoices();
+    fail(description, details);
+}
+
+void Workbench::applyPreviewOrientation()
+{
+    if (!framingJob_ || !window)
+        return;
+    const auto& profile = ScreenProfile::st7735_096;
+    std::string turned;
+    transformRGB565InMemory(framingJob_->shownImage(), turned, selectedOrientation(), profile);
+    window->showPreviewFrames(screenImages(turned, profile));
 }
 
 } // namespace zt3

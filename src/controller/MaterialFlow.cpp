@@ -2,6 +2,9 @@
 
 #include "ControlRules.h"
 #include "ConversionJob.h"
+#include "FramingJob.h"
+#include "FramingMemory.h"
+#include "conversion/DecodedSource.h"
 #include "core/ScreenProfile.h"
 #include "texts/ShownName.h"
 #include "texts/Texts.h"
@@ -16,10 +19,12 @@ namespace {
         return shownName(QString::fromStdString(source.filename().string()));
     }
 
-    QString describe(const std::filesystem::path& source, const PictureInfo& info, const ScreenProfile& profile)
+    QString describe(const std::filesystem::path& source, const DecodedSource& decoded, const ScreenProfile& profile)
     {
+        const PictureInfo& info = decoded.info;
         const QString kind = info.isAnimated
-            ? animatedMaterialKind(static_cast<long long>(info.frameCount), info.duration)
+            ? animatedMaterialKind(decoded.format == MediaFormat::gif, static_cast<long long>(info.frameCount),
+                info.duration)
             : stillMaterialKind(profile.frameCount);
         return materialSummary(shownFileName(source), info.size.width, info.size.height,
             kind, profile.frameCount, profile.width, profile.height, frameIntervalMs, profile.byteCount());
@@ -73,6 +78,12 @@ void Workbench::startConversion(const std::filesystem::path& source, const std::
     orientedPreviewPaths.clear();
     preparedName_.clear();
     decoded_.reset();
+    // The old material's framing job may still be writing the old files; its outcome no
+    // longer counts.
+    if (framingJob_)
+        framingJob_->deleteLater();
+    framingJob_ = nullptr;
+    burnAfterFraming_ = false;
     framing_ = {};
     showFramingChoices();
     // The old material is gone: its preview and its description go with it, so that a
@@ -86,7 +97,17 @@ void Workbench::startConversion(const std::filesystem::path& source, const std::
     showPhase(convertingPhase(), 3);
     logLine(conversionStartLogLine(QString::fromStdString(source.filename().string())));
 
-    auto* job = new ConversionJob({ source, workspaceDirectory(), ffmpeg, ScreenProfile::st7735_096 }, this);
+    // The picture comes back framed as the user left it the last time, if it is the same
+    // size; the key is made once so that remembering it later finds the same entry.
+    const auto workspace = workspaceDirectory();
+    materialKey_ = { std::filesystem::absolute(source).lexically_normal(), 0, 0 };
+    auto framingFor = [workspace, key = materialKey_](const DecodedSource& decoded) {
+        MaterialKey sized = key;
+        sized.width = static_cast<int>(decoded.info.size.width);
+        sized.height = static_cast<int>(decoded.info.size.height);
+        return rememberedFraming(workspace, sized).value_or(Framing {});
+    };
+    auto* job = new ConversionJob({ source, workspace, ffmpeg, ScreenProfile::st7735_096, framingFor }, this);
     conversion_ = job;
     // Only the newest conversion's outcome counts.
     connect(job, &ConversionJob::finished, this, [this, job, source](const ConvertedMaterial& material) {
@@ -111,12 +132,18 @@ void Workbench::finishConversion(const std::filesystem::path& source, const Conv
     previewPath = material.preview;
     orientedPreviewPaths = material.orientedPreviews;
     decoded_ = material.decoded;
+    materialKey_.width = static_cast<int>(material.info.size.width);
+    materialKey_.height = static_cast<int>(material.info.size.height);
+    startFramingJob(material);
+    showFramingChoices();
     applyPreviewOrientation();
     if (window)
-        window->showMaterial(describe(source, material.info, profile));
+        window->showMaterial(describe(source, *material.decoded, profile));
     rest();
     showPhase(convertedPhase(), 0);
-    logLine(conversionDoneLogLine(profile.frameCount, profile.width, profile.height, frameIntervalMs));
+    for (const auto& note : material.decoded->notes)
+        logLine(conversionNoteText(note));
+    logLine(conversionDoneLogLine(profile.frameCount, profile.width, profile.height, frameIntervalMs, framing_));
 }
 
 void Workbench::orientationChanged(QObject*)
@@ -131,14 +158,6 @@ void Workbench::orientationChanged(QObject*)
 OrientationCompensation Workbench::selectedOrientation() const
 {
     return orientationFromNumber(window ? window->orientationIndex() : 0).value_or(OrientationCompensation::normal);
-}
-
-void Workbench::applyPreviewOrientation()
-{
-    const auto found = orientedPreviewPaths.find(number(selectedOrientation()));
-    if (found == orientedPreviewPaths.end() || !window)
-        return;
-    window->showPreview(QString::fromStdString(found->second.string()));
 }
 
 } // namespace zt3

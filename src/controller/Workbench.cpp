@@ -5,11 +5,13 @@
 #include "ControlRules.h"
 #include "ConversionJob.h"
 #include "DeviceWatch.h"
+#include "FramingJob.h"
 #include "conversion/FFmpegLookup.h"
 #include "devicelink/Discovery.h"
 #include "devicelink/SerialPortWatch.h"
 #include "devicelink/WriteOutcome.h"
 #include "texts/Texts.h"
+#include "ui/BackgroundColourDialog.h"
 #include "ui/PictureFileDialog.h"
 
 #include <QCoreApplication>
@@ -37,6 +39,7 @@ Workbench::Workbench()
     , ffmpegCandidateList(ffmpegSearchList())
     , presentAlert(presentAlertModally)
     , chooseSourceFile(askForPictureFile)
+    , chooseBackgroundColour(askForBackgroundColour)
     , locateResourceDirectory(zt3::resourceDirectory)
     , watch_(new DeviceWatch(this))
 {
@@ -102,10 +105,12 @@ void Workbench::connectWindow()
     connect(window, &MainWindow::chooseClicked, this, [this, user] { choosePicture(user); });
     connect(window, &MainWindow::burnClicked, this, [this, user] { burn(user); });
     connect(window, &MainWindow::orientationChosen, this, [this, user] { orientationChanged(user); });
-    connect(window, &MainWindow::scalingChosen, this, [this, user] { scalingChanged(user); });
+    connect(window, &MainWindow::scalingChosen, this, &Workbench::scalingChanged);
     connect(window, &MainWindow::previewDragged, this, &Workbench::previewDragged);
     connect(window, &MainWindow::previewZoomed, this, &Workbench::previewZoomed);
     connect(window, &MainWindow::wholePictureToggled, this, &Workbench::wholePictureToggled);
+    connect(window, &MainWindow::backgroundChosen, this, &Workbench::backgroundChanged);
+    connect(window, &MainWindow::ditherToggled, this, &Workbench::ditherToggled);
     connect(window, &MainWindow::framingResetClicked, this, &Workbench::resetFraming);
     connect(window, &MainWindow::pictureDropped, this,
         [this](const QString& path) { openPicture(QFile::encodeName(path).toStdString()); });
@@ -225,7 +230,7 @@ void Workbench::updateControlStates()
     const auto enabled = controlEnabling(activity_, device, preparedPath.has_value());
     // A write left by an earlier window holds the gadget until it ends.
     window->enableControls(enabled.scan, enabled.choose, enabled.burn && !earlierWriteRuns_, enabled.orientation,
-        enabled.scaling);
+        enabled.framing);
 }
 
 void Workbench::fail(const std::exception& error)
@@ -280,7 +285,7 @@ DeviceToolCommand Workbench::deviceTool() const
 WorkbenchSnapshot Workbench::state() const
 {
     return { activity_, device, preparedPath, preparedFrameIntervalMs, previewPath, orientedPreviewPaths,
-        isBusy(activity_), watch_->isScanning(), watch_->tickInterval() };
+        isBusy(activity_), !framingJob_ || framingJob_->isSettled(), watch_->isScanning(), watch_->tickInterval() };
 }
 
 MainWindowControls Workbench::controls() const

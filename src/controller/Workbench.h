@@ -3,6 +3,7 @@
 #include "Activity.h"
 #include "Alert.h"
 #include "DeviceToolLookup.h"
+#include "FramingMemory.h"
 #include "conversion/Framing.h"
 #include "core/OrientationCompensation.h"
 #include "devicelink/DeviceInfo.h"
@@ -27,6 +28,7 @@ namespace zt3 {
 
 class ConversionJob;
 class DeviceWatch;
+class FramingJob;
 struct ConvertedMaterial;
 struct DecodedSource;
 struct RecordedWrite;
@@ -41,6 +43,7 @@ struct WorkbenchSnapshot {
     const std::optional<std::filesystem::path>& previewPath;
     const std::map<int, std::filesystem::path>& orientedPreviewPaths;
     bool busy;                  // converting, confirming or burning
+    bool framingSettled;        // no framing is made or written: the files hold what is shown
     bool deviceScanInProgress;  // the user's scan or the silent one
     std::optional<int> presenceWatchIntervalMs; // while the presence watch runs
 };
@@ -91,12 +94,14 @@ public:
     bool openPicture(const std::filesystem::path& source);
     bool acceptsNewMaterial() const;
     void orientationChanged(QObject* sender);
-    // The window's scaling choice: the material is framed again from its decoded source,
-    // without ffmpeg, and its files rewritten in place.
-    void scalingChanged(QObject* sender);
-    // Framing by hand, each applied at once the same way: the picture follows a drag of
-    // the preview (parts of its size), zooms by steps (1 to 8), shows whole or cut, or
-    // goes back to the centred cover-crop.
+    // The window's framing choices. Each frames the material again from its decoded
+    // source, without ffmpeg, off the main thread (FramingJob): the preview follows at
+    // once, the material's files once the adjustments pause. The picture follows a drag
+    // of the preview (parts of its size), zooms by steps (1 to 8), shows whole or cut, or
+    // goes back to the centred cover-crop; scaling, background and dithering are choices.
+    void scalingChanged(int index); // 0 sharp pixels, 1 smooth
+    void backgroundChanged(int index);
+    void ditherToggled(bool dither);
     void previewDragged(double dx, double dy);
     void previewZoomed(int steps);
     void wholePictureToggled(bool whole);
@@ -117,6 +122,8 @@ public:
     std::vector<std::string> ffmpegCandidateList;
     AlertPresenter presentAlert;
     std::function<std::optional<std::filesystem::path>(QWidget* parent)> chooseSourceFile;
+    // Asks for another background colour, starting from `current`; nothing when cancelled.
+    std::function<std::optional<RGB8>(QWidget* parent, RGB8 current)> chooseBackgroundColour;
     std::function<std::filesystem::path()> locateResourceDirectory;
     DeviceToolTimeouts deviceToolTimeouts;
     // While no gadget is known: the folder watched for new serial nodes, and how often the
@@ -158,14 +165,19 @@ private:
     // Stops the running conversion, which removes all it made; its outcome never comes.
     void stopConversion();
     void finishConversion(const std::filesystem::path& source, const ConvertedMaterial& material);
+    // The preview shows the material's newest framing, turned as the orientation says.
     void applyPreviewOrientation();
-    // Frames the kept source as `framing` says and rewrites the material's files; on
-    // success that framing is the material's, on failure the alert tells why (false).
-    bool reframeMaterial(const Framing& framing);
+    // Asks for the material framed as `framing` says; the controls show it at once.
+    void reframeMaterial(const Framing& framing);
     // Whether the material can be framed again now: there is one, and nothing runs.
     bool takesFraming() const;
-    // The scaling pop-up and the whole-picture toggle show the material's framing.
+    // The framing controls and lines show `framing_`.
     void showFramingChoices();
+    void startFramingJob(const ConvertedMaterial& material);
+    // The files hold the framing shown: it is logged and remembered for the picture, and
+    // a burn that waited for it goes on.
+    void framingWritten(const Framing& framing);
+    void framingFailed(const QString& description, const QString& details);
     // New material refused: a short note on the phase line where an alert would stack.
     void noteRefusedMaterial();
 
@@ -204,9 +216,14 @@ private:
     std::optional<std::int64_t> preparedFrameIntervalMs;
     std::optional<std::filesystem::path> previewPath;
     std::map<int, std::filesystem::path> orientedPreviewPaths;
-    // The prepared material's source, decoded once, and how it is framed now.
+    // The prepared material's source, decoded once, how it is to be framed (the newest
+    // choice), and the job that frames it.
     std::shared_ptr<const DecodedSource> decoded_;
     Framing framing_;
+    QPointer<FramingJob> framingJob_;
+    MaterialKey materialKey_; // the picture the framing is remembered for
+    std::optional<RGB8> otherBackground_; // the last colour chosen in the colour dialog
+    bool burnAfterFraming_ = false;       // a burn asked while the files lagged behind
 };
 
 // "[ZT-3] " + text to the system log and to standard error.

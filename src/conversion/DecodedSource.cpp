@@ -362,6 +362,7 @@ DecodedSource decodeSource(const MeasuredSource& source, const std::string& ffmp
     if (!info.isAnimated)
         info.duration = stillPeriodSeconds;
     decoded.info = info;
+    decoded.format = inspected.format;
     decoded.notes = std::move(notes);
     return decoded;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ConversionNote.h"
+#include "MediaFormat.h"
 #include "PictureInfo.h"
 #include "RGBAPicture.h"
 #include "core/ScreenProfile.h"
@@ -19,6 +20,8 @@ class MeasuredSource;
 struct DecodedSource {
     // As inspection found it, with `duration` the sampling period (3.6 for a still).
     PictureInfo info;
+    // As the content was recognised; an animation that is not a GIF is an animated PNG.
+    MediaFormat format = MediaFormat::other;
     // The images that the screen frames show, each once and in file order, upright, at a
     // working size that leaves room for the largest zoom (see workingSizeLimits). Empty
     // when only the plain framing was asked for and the plain screens stand for it.

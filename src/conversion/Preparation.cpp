@@ -82,6 +82,17 @@ DecodedSource prepareKeptMedia(const std::filesystem::path& sourceURL, const std
     const std::map<OrientationCompensation, std::filesystem::path>& orientedPreviews, const Framing& framing,
     WorkingPictures wanted, std::stop_token stop)
 {
+    Framing chosen;
+    return prepareKeptMedia(sourceURL, rawURL, previewURL, ffmpegPath, profile, orientedPreviews,
+        [&framing](const DecodedSource&) { return framing; }, chosen, wanted, std::move(stop));
+}
+
+DecodedSource prepareKeptMedia(const std::filesystem::path& sourceURL, const std::filesystem::path& rawURL,
+    const std::filesystem::path& previewURL, const std::string& ffmpegPath, const ScreenProfile& profile,
+    const std::map<OrientationCompensation, std::filesystem::path>& orientedPreviews,
+    const std::function<Framing(const DecodedSource&)>& chooseFraming, Framing& chosen, WorkingPictures wanted,
+    std::stop_token stop)
+{
     // ffmpeg is handed absolute paths only, so that no file name can read as an option
     // ("-name.gif"). Every output is checked before any work, and all of them replace
     // what was there only once every one is complete.
@@ -93,7 +104,8 @@ DecodedSource prepareKeptMedia(const std::filesystem::path& sourceURL, const std
     const MeasuredSource source(sourceURL, stop);
     throwIfStopped(stop);
     DecodedSource decoded = decodeSource(source, ffmpegPath, profile, raw.parent_path(), outputPaths, wanted, stop);
-    const std::string rgb565 = frameAnimation(decoded, framing, profile);
+    chosen = chooseFraming(decoded);
+    const std::string rgb565 = frameAnimation(decoded, chosen, profile);
     throwIfStopped(stop);
 
     stageAnimationFiles(outputs, rgb565, raw, preview, profile, orientedPreviews);

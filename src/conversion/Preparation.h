@@ -8,6 +8,7 @@
 #include "core/ScreenProfile.h"
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <stop_token>
 #include <string>
@@ -50,6 +51,14 @@ DecodedSource prepareKeptMedia(const std::filesystem::path& sourceURL, const std
     const std::filesystem::path& previewURL, const std::string& ffmpegPath, const ScreenProfile& profile,
     const std::map<OrientationCompensation, std::filesystem::path>& orientedPreviews, const Framing& framing,
     WorkingPictures wanted, std::stop_token stop = {});
+
+// The same with the framing chosen once the source is decoded (from its size, say); the
+// choice is kept in `chosen`.
+DecodedSource prepareKeptMedia(const std::filesystem::path& sourceURL, const std::filesystem::path& rawURL,
+    const std::filesystem::path& previewURL, const std::string& ffmpegPath, const ScreenProfile& profile,
+    const std::map<OrientationCompensation, std::filesystem::path>& orientedPreviews,
+    const std::function<Framing(const DecodedSource&)>& chooseFraming, Framing& chosen, WorkingPictures wanted,
+    std::stop_token stop = {});
 
 // Writes a raw animation image (RGB565, high byte first) to `rawURL`, checks its size,
 // then its preview GIF and the turned ones; all of them replace their targets together,

@@ -76,10 +76,11 @@ QString missingFFmpegExplanation()
         "ZT3Tool", "GIF 和图片转换需要 FFmpeg。你的系统当前未找到它；可先执行：\n\nsudo apt install ffmpeg"));
 }
 
-QString animatedMaterialKind(long long sourceFrames, double seconds)
+QString animatedMaterialKind(bool gif, long long sourceFrames, double seconds)
 {
-    return translated(QT_TRANSLATE_NOOP("ZT3Tool", "GIF · 源帧数 %1 · 周期 %2 秒"))
-        .arg(QString::number(sourceFrames), fixedDecimals(seconds, 2));
+    const QString pattern = gif ? translated(QT_TRANSLATE_NOOP("ZT3Tool", "GIF · 源帧数 %1 · 周期 %2 秒"))
+                                : translated(QT_TRANSLATE_NOOP("ZT3Tool", "APNG · 源帧数 %1 · 周期 %2 秒"));
+    return pattern.arg(QString::number(sourceFrames), fixedDecimals(seconds, 2));
 }
 
 QString stillMaterialKind(int frames)
@@ -96,14 +97,6 @@ QString materialSummary(const QString& fileName, double sourceWidth, double sour
         .arg(fileName, fixedDecimals(sourceWidth, 0), fixedDecimals(sourceHeight, 0), kind, QString::number(frames),
             QString::number(width), QString::number(height), QString::number(frameIntervalMs),
             QString::number(bytes));
-}
-
-QString conversionDoneLogLine(int frames, int width, int height, long long frameIntervalMs)
-{
-    return translated(
-        QT_TRANSLATE_NOOP("ZT3Tool", "素材已转换为 %1 帧、%2×%3，每帧 %4 ms；最近邻居中铺满裁切，不留黑边。"))
-        .arg(QString::number(frames), QString::number(width), QString::number(height),
-            QString::number(frameIntervalMs));
 }
 
 QString refusedWhileConfirmingPhase()

@@ -26,12 +26,14 @@
 // gets every value in one QString::arg call, so that a value holding "%2" itself (a file's
 // name, a tool's output) is never read as a placeholder.
 
+#include "conversion/FramePalette.h"
 #include "core/OrientationCompensation.h"
 
 #include <QString>
 
 #include <cstdint>
 #include <exception>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -41,6 +43,7 @@ namespace zt3 {
 enum class ErrorKind;
 struct AnimationMismatch;
 struct ConversionNote;
+struct Framing;
 struct DeviceInfo;
 struct RecordedWrite;
 struct WriteFailure;
@@ -163,13 +166,13 @@ QString convertedPhase();
 QString conversionStartLogLine(const QString& fileName);
 QString missingFFmpegTitle();
 QString missingFFmpegExplanation();
-// "GIF · 源帧数 N · 周期 S 秒", the seconds written as the C library writes "%.2f".
-QString animatedMaterialKind(long long sourceFrames, double seconds);
+// "GIF · 源帧数 N · 周期 S 秒" ("APNG · …" for an animated PNG), the seconds written as
+// the C library writes "%.2f".
+QString animatedMaterialKind(bool gif, long long sourceFrames, double seconds);
 QString stillMaterialKind(int frames);
 // The material's lines: its name; its size and kind; what is made of it.
 QString materialSummary(const QString& fileName, double sourceWidth, double sourceHeight, const QString& kind,
     int frames, int width, int height, long long frameIntervalMs, int bytes);
-QString conversionDoneLogLine(int frames, int width, int height, long long frameIntervalMs);
 // Phases that say why new material was not taken.
 QString refusedWhileConfirmingPhase();
 QString refusedWhileAlertPhase();
@@ -265,7 +268,6 @@ QString screenSummary();
 QString chooseButtonTitle();
 // The word that marks a button which chooses something: such a button is made wider.
 QString choosingWord();
-QString framingNote();
 QString orientationHeading(); // also the pop-up's accessible name
 QString orientationToolTip();
 QString scalingHeading(); // the scaling pop-up's accessible name
@@ -278,7 +280,6 @@ QString previewFramingToolTip();
 QString materialAdvice();
 QString previewSectionTitle();
 QString previewAccessibleName();
-QString previewNote();
 QString burnButtonTitle();
 QString burnFormatLine();
 QString readyPhase();
@@ -290,5 +291,31 @@ QString pictureDialogTitle();
 QString pictureDialogFilter();
 // Glyphs whose ink reaches as far above and below the line as any of these texts do.
 QString inkReachSample();
+
+// ---- Framing (the window's framing controls and their lines) ----
+
+// "#RRGGBB", upper case.
+QString colourCode(RGB8 colour);
+// "1.56×".
+QString zoomValue(double zoom);
+// How the picture lands on the screen, a few words each part: "居中铺满 · 最近邻缩放 ·
+// 多余部分裁切 · 不留黑边" for the plain framing.
+QString framingNote(const Framing& framing);
+QString conversionDoneLogLine(int frames, int width, int height, long long frameIntervalMs, const Framing& framing);
+QString framingChangedLogLine(const Framing& framing);
+// Under the preview: the same framing and orientation go to the gadget.
+QString previewNote(const Framing& framing);
+QString zoomOutTitle();
+QString zoomInTitle();
+QString zoomHeading(); // the zoom value's accessible name
+QString backgroundHeading(); // the background pop-up's accessible name
+QString blackBackgroundChoice();
+QString whiteBackgroundChoice();
+// The pop-up's last item, which opens the colour dialog; it names a colour chosen there.
+QString otherBackgroundChoice(const std::optional<RGB8>& chosen);
+QString backgroundToolTip();
+QString backgroundDialogTitle();
+QString ditherTitle();
+QString ditherToolTip();
 
 } // namespace zt3

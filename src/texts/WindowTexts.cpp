@@ -27,11 +27,6 @@ QString chooseButtonTitle() { return translated(QT_TRANSLATE_NOOP("ZT3Tool", "�
 
 QString choosingWord() { return translated(QT_TRANSLATE_NOOP("ZT3Tool", "选择")); }
 
-QString framingNote()
-{
-    return translated(QT_TRANSLATE_NOOP("ZT3Tool", "居中铺满 · 最近邻缩放 · 多余部分裁切 · 不留黑边"));
-}
-
 QString orientationHeading() { return translated(QT_TRANSLATE_NOOP("ZT3Tool", "屏幕方向补偿")); }
 
 QString orientationToolTip()
@@ -56,7 +51,7 @@ QString resetFramingTitle() { return translated(QT_TRANSLATE_NOOP("ZT3Tool", "�
 
 QString previewFramingToolTip()
 {
-    return translated(QT_TRANSLATE_NOOP("ZT3Tool", "拖动画面移动取景；滚轮或 +/- 键缩放（1–8 倍）。"));
+    return translated(QT_TRANSLATE_NOOP("ZT3Tool", "拖动画面或用方向键移动取景；滚轮或 +/- 键缩放（1–8 倍）。"));
 }
 
 QString materialAdvice()
@@ -67,11 +62,6 @@ QString materialAdvice()
 QString previewSectionTitle() { return translated(QT_TRANSLATE_NOOP("ZT3Tool", "03 / 输出预览（160 × 80）")); }
 
 QString previewAccessibleName() { return translated(QT_TRANSLATE_NOOP("ZT3Tool", "输出预览")); }
-
-QString previewNote()
-{
-    return translated(QT_TRANSLATE_NOOP("ZT3Tool", "预览与最终烧写使用相同的居中裁切和方向补偿。"));
-}
 
 QString burnButtonTitle() { return translated(QT_TRANSLATE_NOOP("ZT3Tool", "烧写到主板")); }
 

@@ -143,19 +143,22 @@ void MainWindow::focusFirstControl()
     controls_.scanButton->setFocus(Qt::ActiveWindowFocusReason);
 }
 
-int MainWindow::scalingIndex() const
+void MainWindow::showFraming(const Framing& framing, const std::optional<RGB8>& otherBackground)
 {
-    return controls_.scalingPopup->currentIndex();
-}
-
-void MainWindow::selectScaling(int index)
-{
-    controls_.scalingPopup->setCurrentIndex(index);
-}
-
-void MainWindow::showWholePicture(bool checked)
-{
-    controls_.wholePictureButton->setChecked(checked);
+    controls_.scalingPopup->setCurrentIndex(framing.scale == ScaleFilter::smooth ? 1 : 0);
+    controls_.wholePictureButton->setChecked(framing.fit == Fit::contain);
+    controls_.ditherButton->setChecked(framing.dither);
+    controls_.zoomLabel->setText(zoomValue(framing.zoom));
+    auto* background = controls_.backgroundPopup;
+    background->setItemText(2, otherBackgroundChoice(otherBackground));
+    if (framing.background == RGB8 { 0, 0, 0 })
+        background->setCurrentIndex(0);
+    else if (framing.background == RGB8 { 255, 255, 255 })
+        background->setCurrentIndex(1);
+    else
+        background->setCurrentIndex(2);
+    controls_.framingNoteLabel->setText(framingNote(framing));
+    controls_.previewNoteLabel->setText(previewNote(framing));
 }
 
 int MainWindow::orientationIndex() const
@@ -182,9 +185,10 @@ void MainWindow::clearMaterial()
     controls_.materialDetailLabel->setVisible(false);
 }
 
-void MainWindow::showPreview(const QString& file)
+void MainWindow::showPreviewFrames(const QList<QImage>& frames)
 {
-    controls_.previewView->setImageFile(file);
+    // The gadget shows a frame every 100 ms.
+    controls_.previewView->setFrames(frames, std::chrono::milliseconds(100));
 }
 
 void MainWindow::clearPreview()
@@ -207,11 +211,12 @@ void MainWindow::showProgress(double value)
     setProgressValue(controls_.progress, value);
 }
 
-void MainWindow::enableControls(bool scan, bool choose, bool burn, bool orientation, bool scaling)
+void MainWindow::enableControls(bool scan, bool choose, bool burn, bool orientation, bool framing)
 {
-    setControlEnabled(controls_.scalingPopup, scaling);
-    setControlEnabled(controls_.wholePictureButton, scaling);
-    setControlEnabled(controls_.resetFramingButton, scaling);
+    for (QWidget* control : std::initializer_list<QWidget*> { controls_.scalingPopup, controls_.ditherButton,
+             controls_.backgroundPopup, controls_.wholePictureButton, controls_.resetFramingButton,
+             controls_.zoomOutButton, controls_.zoomInButton })
+        setControlEnabled(control, framing);
     setControlEnabled(controls_.scanButton, scan);
     setControlEnabled(controls_.chooseButton, choose);
     setControlEnabled(controls_.burnButton, burn);

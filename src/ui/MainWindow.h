@@ -1,5 +1,7 @@
 #pragma once
 
+#include "conversion/Framing.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -33,6 +35,13 @@ struct MainWindowControls {
     ThemedPopUpButton* scalingPopup = nullptr; // 0 sharp pixels, 1 smooth
     QPushButton* wholePictureButton = nullptr;  // checked: the whole picture with bars
     QPushButton* resetFramingButton = nullptr;
+    QPushButton* zoomOutButton = nullptr;
+    QPushButton* zoomInButton = nullptr;
+    QLabel* zoomLabel = nullptr;                 // the zoom, "1.00×"
+    ThemedPopUpButton* backgroundPopup = nullptr; // 0 black, 1 white, 2 another colour
+    QPushButton* ditherButton = nullptr;          // checked: ordered dithering
+    QLabel* framingNoteLabel = nullptr;          // how the picture lands on the screen
+    QLabel* previewNoteLabel = nullptr;
     QFrame* previewBox = nullptr;
     QProgressBar* progress = nullptr;
     QLabel* phaseLabel = nullptr;
@@ -59,10 +68,9 @@ public:
     void focusFirstControl();
     // The orientation pop-up's selected item, -1 when there is none.
     int orientationIndex() const;
-    // The scaling pop-up's selected item: 0 sharp pixels, 1 smooth.
-    int scalingIndex() const;
-    void selectScaling(int index);
-    void showWholePicture(bool checked);
+    // The framing controls and the lines that describe them show `framing`; the
+    // background pop-up's last item names `otherBackground` when there is one.
+    void showFraming(const Framing& framing, const std::optional<RGB8>& otherBackground);
 
     // Asked by the window manager's close; the close is ignored when it answers false.
     std::function<bool()> shouldClose;
@@ -73,7 +81,8 @@ public slots:
     void showMaterial(const QString& description);
     // The material line, emptied and hidden: no material is prepared.
     void clearMaterial();
-    void showPreview(const QString& file);
+    // The frames of the material, played at the gadget's pace.
+    void showPreviewFrames(const QList<QImage>& frames);
     void clearPreview();
     // The phase line; the progress bar, which is named after it, is renamed with it.
     void showPhase(const QString& phase);
@@ -82,7 +91,9 @@ public slots:
     // enabling it again brings the focus back, unless the user has moved it meanwhile, so
     // that a keyboard user's Space after a scan or a conversion still goes to the control
     // they were on. A picture dropped on the window is taken while `choose` is enabled.
-    void enableControls(bool scan, bool choose, bool burn, bool orientation, bool scaling);
+    // `framing` takes every framing control: scaling, background, dithering, zoom, the
+    // whole picture and the reset.
+    void enableControls(bool scan, bool choose, bool burn, bool orientation, bool framing);
 
 signals:
     void scanClicked();
@@ -90,11 +101,15 @@ signals:
     void burnClicked();
     void orientationChosen(int index);
     void scalingChosen(int index);
-    // The framing by hand: the preview dragged (parts of its size) or zoomed (steps), the
+    // The framing by hand: the preview dragged (parts of its size) or zoomed (steps, also
+    // by the zoom buttons), the
     // whole picture switched on or off, the framing reset.
     void previewDragged(double dx, double dy);
     void previewZoomed(int steps);
     void wholePictureToggled(bool checked);
+    // 0 black, 1 white, 2 another colour (to be asked for).
+    void backgroundChosen(int index);
+    void ditherToggled(bool checked);
     void framingResetClicked();
     // One local file dropped while pictures are taken; the path is the platform's.
     void pictureDropped(const QString& path);

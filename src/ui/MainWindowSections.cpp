@@ -1,5 +1,6 @@
 #include "MainWindowSections.h"
 
+#include "Drawing.h"
 #include "Factories.h"
 #include "MainWindow.h"
 #include "PlainTextLabel.h"
@@ -13,6 +14,7 @@
 #include "texts/Texts.h"
 
 #include <QBoxLayout>
+#include <QtMath>
 #include <QFrame>
 #include <QLabel>
 #include <QProgressBar>
@@ -158,6 +160,41 @@ namespace {
         return popup;
     }
 
+    ThemedPopUpButton* backgroundPopup(MainWindow* window)
+    {
+        auto* popup = new ThemedPopUpButton;
+        popup->setFocusPolicy(Qt::StrongFocus);
+        popup->setFixedSize(180, 38);
+        popup->setFont(systemFont(13, QFont::DemiBold));
+        popup->addItem(blackBackgroundChoice());
+        popup->addItem(whiteBackgroundChoice());
+        popup->addItem(otherBackgroundChoice(std::nullopt));
+        popup->setCurrentIndex(0);
+        QObject::connect(popup, &QComboBox::activated, window, &MainWindow::backgroundChosen);
+        popup->setToolTip(backgroundToolTip());
+        popup->setAccessibleName(backgroundHeading());
+        return popup;
+    }
+
+    // The background under transparent parts and beside the whole picture, and the
+    // dithering: how the colours are put on the screen.
+    QWidget* colourRow(MainWindow* window, MainWindowControls& controls)
+    {
+        auto* row = new QWidget;
+        auto* layout = bareLayout<QHBoxLayout>(row, 10);
+        controls.backgroundPopup = backgroundPopup(window);
+        controls.ditherButton = button(ditherTitle(), window, [](QObject*) {});
+        controls.ditherButton->setMinimumWidth(0);
+        controls.ditherButton->setFixedSize(80, 38);
+        controls.ditherButton->setCheckable(true);
+        controls.ditherButton->setToolTip(ditherToolTip());
+        QObject::connect(controls.ditherButton, &QPushButton::clicked, window, &MainWindow::ditherToggled);
+        layout->addWidget(controls.backgroundPopup);
+        layout->addWidget(controls.ditherButton);
+        layout->addStretch();
+        return row;
+    }
+
     // The orientation and the scaling side by side: both say how the picture is burnt.
     QWidget* choicesRow(MainWindow* window, MainWindowControls& controls)
     {
@@ -174,38 +211,66 @@ namespace {
     QFrame* materialSection(MainWindow* window, MainWindowControls& controls)
     {
         QVBoxLayout* layout = nullptr;
-        auto* content = sectionContent(12, layout);
-        layout->addWidget(label(screenSummary(), 13, QFont::Medium,
-            Theme::secondaryText()));
+        auto* content = sectionContent(9, layout);
         controls.chooseButton = button(
             chooseButtonTitle(), window, [window](QObject*) { emit window->chooseClicked(); });
-        layout->addWidget(controls.chooseButton, 0, Qt::AlignLeft);
+        // The screen the material is made for, beside the button that picks it.
+        auto* chooseRow = new QWidget;
+        auto* chooseLayout = bareLayout<QHBoxLayout>(chooseRow, 14);
+        chooseLayout->addWidget(controls.chooseButton);
+        chooseLayout->addWidget(label(screenSummary(), 13, QFont::Medium, Theme::secondaryText()), 1);
+        layout->addWidget(chooseRow);
         controls.materialDetailLabel = label(QString(), 13, QFont::Normal, Theme::secondaryText());
         controls.materialDetailLabel->setMaximumWidth(390);
         controls.materialDetailLabel->hide();
         layout->addWidget(controls.materialDetailLabel);
-        layout->addWidget(label(framingNote(), 12, QFont::Normal,
-            Theme::secondaryText()));
+        controls.framingNoteLabel = label(framingNote(Framing {}), 12, QFont::Normal, Theme::secondaryText());
+        controls.framingNoteLabel->setMaximumWidth(390);
+        layout->addWidget(controls.framingNoteLabel);
         auto* heading = label(orientationHeading(), 14, QFont::DemiBold, Theme::foreground());
         layout->addWidget(heading);
         auto* choices = choicesRow(window, controls);
         heading->setBuddy(controls.orientationPopup);
         layout->addWidget(choices);
+        layout->addWidget(colourRow(window, controls));
         layout->addWidget(label(materialAdvice(), 12,
             QFont::Medium, Theme::emphasis()));
         return makeBox(materialSectionTitle(), content);
     }
 
-    // Under the preview: the whole picture or the cut one, and the way back to the centre.
+    QPushButton* narrowButton(const QString& title, int width, MainWindow* window, std::function<void(QObject*)> action)
+    {
+        auto* result = button(title, window, std::move(action));
+        result->setMinimumWidth(0);
+        result->setFixedWidth(width);
+        return result;
+    }
+
+    // Under the preview: the zoom, visible and in reach of a click, the whole picture or
+    // the cut one, and the way back to the centre.
     QWidget* framingRow(MainWindow* window, MainWindowControls& controls)
     {
         auto* row = new QWidget;
-        auto* layout = bareLayout<QHBoxLayout>(row, 10);
-        controls.wholePictureButton = button(wholePictureTitle(), window, [](QObject*) {});
+        auto* layout = bareLayout<QHBoxLayout>(row, 8);
+        controls.zoomOutButton = narrowButton(QStringLiteral("−"), 44, window,
+            [window](QObject*) { emit window->previewZoomed(-1); });
+        controls.zoomOutButton->setAccessibleName(zoomOutTitle());
+        controls.zoomInButton = narrowButton(QStringLiteral("+"), 44, window,
+            [window](QObject*) { emit window->previewZoomed(1); });
+        controls.zoomInButton->setAccessibleName(zoomInTitle());
+        controls.zoomLabel = label(zoomValue(1.0), 13, QFont::DemiBold, Theme::foreground());
+        controls.zoomLabel->setAccessibleName(zoomHeading());
+        controls.zoomLabel->setMinimumWidth(qCeil(textBoxSize(zoomValue(maximumZoom), controls.zoomLabel->font()).width()) + 4);
+        controls.zoomLabel->setAlignment(Qt::AlignCenter);
+        controls.wholePictureButton = narrowButton(wholePictureTitle(), 112, window, [](QObject*) {});
         controls.wholePictureButton->setCheckable(true);
         QObject::connect(controls.wholePictureButton, &QPushButton::clicked, window, &MainWindow::wholePictureToggled);
-        controls.resetFramingButton
-            = button(resetFramingTitle(), window, [window](QObject*) { emit window->framingResetClicked(); });
+        controls.resetFramingButton = narrowButton(
+            resetFramingTitle(), 112, window, [window](QObject*) { emit window->framingResetClicked(); });
+        layout->addWidget(controls.zoomOutButton);
+        layout->addWidget(controls.zoomLabel);
+        layout->addWidget(controls.zoomInButton);
+        layout->addSpacing(6);
         layout->addWidget(controls.wholePictureButton);
         layout->addWidget(controls.resetFramingButton);
         layout->addStretch();
@@ -228,8 +293,8 @@ namespace {
         QVBoxLayout* layout = nullptr;
         auto* content = sectionContent(8, layout);
         layout->addWidget(controls.previewView, 0, Qt::AlignLeft);
-        layout->addWidget(label(previewNote(), 12, QFont::Normal,
-            Theme::secondaryText()));
+        controls.previewNoteLabel = label(previewNote(Framing {}), 12, QFont::Normal, Theme::secondaryText());
+        layout->addWidget(controls.previewNoteLabel);
         layout->addWidget(framingRow(window, controls));
         controls.previewBox = makeBox(previewSectionTitle(), content);
         return controls.previewBox;

@@ -5,6 +5,8 @@
 #include "texts/Texts.h"
 
 #include <QAccessibleWidget>
+
+#include <algorithm>
 #include <QImageReader>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -24,16 +26,18 @@ namespace {
         return nullptr;
     }
 
-    QString describe(const QMovie* movie)
+    QString describe(QSize size, qsizetype frames)
     {
-        if (!movie)
+        if (frames == 0)
             return emptyPreviewDescription();
-        const QSize size = movie->currentImage().size();
-        const int frames = movie->frameCount();
         if (frames > 1)
-            return animatedPreviewDescription(size.width(), size.height(), frames);
+            return animatedPreviewDescription(size.width(), size.height(), static_cast<int>(frames));
         return stillPreviewDescription(size.width(), size.height());
     }
+
+    // One arrow key moves the picture by this part of the view; with Shift, by a quarter.
+    constexpr double arrowStep = 1.0 / 20;
+    constexpr double largeArrowStep = 1.0 / 4;
 }
 
 PreviewImageView::PreviewImageView(QWidget* parent)
@@ -41,17 +45,41 @@ PreviewImageView::PreviewImageView(QWidget* parent)
 {
     static const bool accessibleInstalled = (QAccessible::installFactory(previewAccessibleFactory), true);
     Q_UNUSED(accessibleInstalled);
-    setAccessibleDescription(describe(nullptr));
+    setAccessibleDescription(describe({}, 0));
+    setFocusPolicy(Qt::StrongFocus);
+    connect(&frameTimer_, &QTimer::timeout, this, [this] {
+        frameShown_ = (frameShown_ + 1) % frames_.size();
+        update();
+    });
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
     setMinimumWidth(minimumWidth);
 }
 
-void PreviewImageView::setImageFile(const QString& path)
+void PreviewImageView::stopShowing()
 {
     delete movie_;
     movie_ = nullptr;
+    frameTimer_.stop();
+    frames_.clear();
+    frameShown_ = 0;
+}
+
+void PreviewImageView::describeShown()
+{
+    // One description for the new picture (or for none), announced once.
+    if (movie_)
+        // A still picture's movie counts no frames.
+        setAccessibleDescription(describe(movie_->currentImage().size(), std::max(1, movie_->frameCount())));
+    else
+        setAccessibleDescription(describe(frames_.isEmpty() ? QSize() : frames_.front().size(), frames_.size()));
+    update();
+}
+
+void PreviewImageView::setImageFile(const QString& path)
+{
+    stopShowing();
     // A file can carry a picture's signature and still not decode: try its first frame.
     if (!QImageReader(path).read().isNull()) {
         auto* movie = new QMovie(path, QByteArray(), this);
@@ -70,9 +98,21 @@ void PreviewImageView::setImageFile(const QString& path)
             delete movie;
         }
     }
-    // One description for the new picture (or for none), announced once.
-    setAccessibleDescription(describe(movie_));
-    update();
+    describeShown();
+}
+
+void PreviewImageView::setFrames(const QList<QImage>& frames, std::chrono::milliseconds interval)
+{
+    // The frame on show stays where it was in the loop, so that a picture reframed while it
+    // plays moves on without starting over.
+    const qsizetype shown = frameShown_;
+    stopShowing();
+    frames_ = frames;
+    if (frames_.size() > 1) {
+        frameShown_ = shown % frames_.size();
+        frameTimer_.start(interval);
+    }
+    describeShown();
 }
 
 void PreviewImageView::mousePressEvent(QMouseEvent* event)
@@ -101,7 +141,20 @@ void PreviewImageView::wheelEvent(QWheelEvent* event)
 
 void PreviewImageView::keyPressEvent(QKeyEvent* event)
 {
+    const double step = event->modifiers() & Qt::ShiftModifier ? largeArrowStep : arrowStep;
     switch (event->key()) {
+    case Qt::Key_Left:
+        emit dragged(-step, 0);
+        break;
+    case Qt::Key_Right:
+        emit dragged(step, 0);
+        break;
+    case Qt::Key_Up:
+        emit dragged(0, -step);
+        break;
+    case Qt::Key_Down:
+        emit dragged(0, step);
+        break;
     case Qt::Key_Plus:
     case Qt::Key_Equal:
         emit zoomStepped(1);
@@ -114,17 +167,32 @@ void PreviewImageView::keyPressEvent(QKeyEvent* event)
     }
 }
 
-void PreviewImageView::clearImage()
+void PreviewImageView::focusInEvent(QFocusEvent* event)
 {
-    delete movie_;
-    movie_ = nullptr;
-    setAccessibleDescription(describe(nullptr));
+    QWidget::focusInEvent(event);
     update();
 }
 
-bool PreviewImageView::hasImage() const { return movie_ != nullptr; }
+void PreviewImageView::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+    update();
+}
 
-QImage PreviewImageView::currentImage() const { return movie_ ? movie_->currentImage() : QImage(); }
+void PreviewImageView::clearImage()
+{
+    stopShowing();
+    describeShown();
+}
+
+bool PreviewImageView::hasImage() const { return movie_ != nullptr || !frames_.isEmpty(); }
+
+QImage PreviewImageView::currentImage() const
+{
+    if (movie_)
+        return movie_->currentImage();
+    return frames_.isEmpty() ? QImage() : frames_.at(frameShown_);
+}
 
 QSize PreviewImageView::sizeHint() const { return { minimumWidth, minimumWidth / 2 }; }
 
@@ -137,6 +205,8 @@ void PreviewImageView::paintEvent(QPaintEvent*)
     painter.fillRect(bounds, Theme::screenGround());
     const QImage image = currentImage();
     if (image.isNull()) {
+        if (hasFocus())
+            strokeInsetFrame(painter, bounds, 0, 3, Theme::accent());
         painter.setRenderHint(QPainter::TextAntialiasing);
         drawCentredText(painter, bounds, QStringLiteral("160 × 80"), monospacedSystemFont(32, QFont::Medium),
             Theme::background());
@@ -147,6 +217,12 @@ void PreviewImageView::paintEvent(QPaintEvent*)
     // Every source pixel stays a crisp block, as on the gadget's screen.
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     painter.drawImage(target, image);
+    // Keyboard framing needs to show where the keys go: a two-tone frame stands out from
+    // any picture, at the cost of its outermost pixels while the focus is here.
+    if (hasFocus()) {
+        strokeInsetFrame(painter, bounds, 0, 3, Theme::accent());
+        strokeInsetFrame(painter, bounds.adjusted(3, 3, -3, -3), 0, 1, Theme::screenGround());
+    }
 }
 
 } // namespace zt3

@@ -1,6 +1,11 @@
 #pragma once
 
+#include <QImage>
+#include <QList>
+#include <QTimer>
 #include <QWidget>
+
+#include <chrono>
 
 class QMovie;
 
@@ -8,8 +13,9 @@ namespace zt3 {
 
 // The black 2:1 preview of the gadget's screen. Without an image it shows the caption
 // "160 × 80"; with one, the image scaled to fit, aspect kept, centred, enlarged without
-// smoothing; an animated GIF plays and loops by itself. Dragging it, its wheel and the
-// + and - keys are reported, for moving and zooming the picture behind it.
+// smoothing; an animated GIF or a list of frames plays and loops by itself. Dragging it,
+// the arrow keys, its wheel and the + and - keys are reported, for moving and zooming the
+// picture behind it; it takes the keyboard focus, so all of it works without a mouse.
 class PreviewImageView : public QWidget {
     Q_OBJECT
 public:
@@ -20,6 +26,8 @@ public:
     // Shows the picture in `path` (a GIF animates); leaves the view without an image when
     // it cannot be read.
     void setImageFile(const QString& path);
+    // Shows `frames` one after another, each for `interval`, looping; one frame stays.
+    void setFrames(const QList<QImage>& frames, std::chrono::milliseconds interval);
     void clearImage();
     bool hasImage() const;
     // The frame on show, or a null image without one.
@@ -31,7 +39,8 @@ public:
     QSize minimumSizeHint() const override;
 
 signals:
-    // The pointer moved this much with the button held, in parts of the view's size.
+    // The pointer moved this much with the button held, or an arrow key was pressed, in
+    // parts of the view's size.
     void dragged(double dx, double dy);
     // Wheel notches or key presses: positive zooms in.
     void zoomStepped(int steps);
@@ -43,8 +52,17 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
 private:
+    void stopShowing();
+    void describeShown();
+
     QMovie* movie_ = nullptr;
+    QList<QImage> frames_;
+    qsizetype frameShown_ = 0;
+    QTimer frameTimer_;
     QPointF dragFrom_;
 };
 

@@ -46,10 +46,10 @@ namespace {
         EXPECT_EQ(enabled.choose, row.expected.choose);
         EXPECT_EQ(enabled.burn, row.expected.burn);
         EXPECT_EQ(enabled.orientation, row.expected.orientation);
-        EXPECT_EQ(enabled.scaling, row.expected.scaling);
+        EXPECT_EQ(enabled.framing, row.expected.framing);
     }
 
-    //                                       scan   choose burn   orientation scaling
+    //                                       scan   choose burn   orientation framing
     constexpr ControlEnabling idleNothing { true, true, false, true, false };
     constexpr ControlEnabling idleWithoutBurn { true, true, false, true, true };
     constexpr ControlEnabling idleAll { true, true, true, true, true };

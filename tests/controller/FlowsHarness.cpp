@@ -125,6 +125,11 @@ bool FlowTest::waitUntilIdle(int milliseconds)
     return waitFor([this] { return !controller->state().busy; }, milliseconds);
 }
 
+bool FlowTest::waitUntilFramed(int milliseconds)
+{
+    return waitFor([this] { return controller->state().framingSettled; }, milliseconds);
+}
+
 void FlowTest::convert(const std::filesystem::path& source)
 {
     nextPick = source;

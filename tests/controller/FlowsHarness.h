@@ -48,6 +48,8 @@ protected:
     void convert(const std::filesystem::path& source);
     // Waits until `busy` clears; false after the time limit.
     bool waitUntilIdle(int milliseconds = 120000);
+    // Waits until the framing asked last is shown and written; false after the time limit.
+    bool waitUntilFramed(int milliseconds = 30000);
 
     std::filesystem::path workspace() const { return folder / "data" / "ZT3Tool"; }
     std::vector<std::filesystem::path> filesIn(const std::filesystem::path& folder) const;

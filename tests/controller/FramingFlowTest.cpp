@@ -5,11 +5,15 @@
 #include "core/ScreenProfile.h"
 #include "ui/MainWindow.h"
 #include "ui/PreviewImageView.h"
+#include "ui/ScreenImages.h"
 #include "ui/ThemedPopUpButton.h"
 
 #include <QApplication>
 #include <QImage>
+#include <QLabel>
 #include <QTest>
+
+#include <cmath>
 #include <QWheelEvent>
 #include <QPushButton>
 
@@ -43,10 +47,15 @@ namespace {
         return frameAnimation(decoded, framing, profile);
     }
 
+    void choose(ThemedPopUpButton* popup, int index)
+    {
+        popup->setCurrentIndex(index);
+        emit popup->activated(index);
+    }
+
     void chooseScaling(Workbench& delegate, int index)
     {
-        delegate.controls().scalingPopup->setCurrentIndex(index);
-        emit delegate.controls().scalingPopup->activated(index);
+        choose(delegate.controls().scalingPopup, index);
     }
 
     TEST_F(FramingFlow, ScalingRewritesTheMaterialInPlaceAsTheFramingSays)
@@ -66,9 +75,10 @@ namespace {
         const auto conversions = conversionsStarted(logLines());
 
         chooseScaling(delegate, 1);
-        EXPECT_EQ(readAll(raw), framedAs(delegate, stripes, folder, Framing { .scale = ScaleFilter::smooth }));
-        EXPECT_NE(readAll(raw), sharp);
-        EXPECT_NE(readAll(*delegate.state().previewPath), sharpPreview);
+        ASSERT_TRUE(waitUntilFramed());
+        EXPECT_TRUE(readAll(raw) == framedAs(delegate, stripes, folder, Framing { .scale = ScaleFilter::smooth }));
+        EXPECT_TRUE(readAll(raw) != sharp);
+        EXPECT_TRUE(readAll(*delegate.state().previewPath) != sharpPreview);
         for (const auto& [orientation, path] : delegate.state().orientedPreviewPaths)
             EXPECT_GT(std::filesystem::file_size(path), 0u) << orientation;
         EXPECT_EQ(filesIn(workspace() / "generated"), files);
@@ -78,8 +88,9 @@ namespace {
         EXPECT_TRUE(alerts.empty());
 
         chooseScaling(delegate, 0);
-        EXPECT_EQ(readAll(raw), sharp);
-        EXPECT_EQ(readAll(*delegate.state().previewPath), sharpPreview);
+        ASSERT_TRUE(waitUntilFramed());
+        EXPECT_TRUE(readAll(raw) == sharp);
+        EXPECT_TRUE(readAll(*delegate.state().previewPath) == sharpPreview);
     }
 
     void turnWheel(QWidget* view, int notches)
@@ -106,53 +117,82 @@ namespace {
 
         QTest::mouseClick(controls.wholePictureButton, Qt::LeftButton);
         EXPECT_TRUE(controls.wholePictureButton->isChecked());
-        EXPECT_EQ(readAll(raw), rawFor(Framing { .fit = Fit::contain }));
-        EXPECT_NE(readAll(raw), plain);
+        ASSERT_TRUE(waitUntilFramed());
+        EXPECT_TRUE(readAll(raw) == rawFor(Framing { .fit = Fit::contain }));
+        EXPECT_TRUE(readAll(raw) != plain);
         QTest::mouseClick(controls.wholePictureButton, Qt::LeftButton);
-        EXPECT_EQ(readAll(raw), plain);
+        ASSERT_TRUE(waitUntilFramed());
+        EXPECT_TRUE(readAll(raw) == plain);
 
-        // Two keys and a notch: three steps of a quarter.
+        // Two keys, a notch and the zoom button: four steps of a quarter, shown beside it.
         QTest::keyClick(view, Qt::Key_Plus);
         QTest::keyClick(view, Qt::Key_Equal);
         turnWheel(view, 1);
-        const double zoom = 1.25 * 1.25 * 1.25;
-        EXPECT_EQ(readAll(raw), rawFor(Framing { .zoom = zoom }));
+        QTest::mouseClick(controls.zoomInButton, Qt::LeftButton);
+        const double zoom = 1.25 * 1.25 * 1.25 * 1.25;
+        EXPECT_EQ(controls.zoomLabel->text(), QStringLiteral("2.44×"));
+        ASSERT_TRUE(waitUntilFramed());
+        EXPECT_TRUE(readAll(raw) == rawFor(Framing { .zoom = zoom }));
 
         // Dragged far to the bottom right, the window stops at the picture's top left corner.
         QTest::mousePress(view, Qt::LeftButton, {}, QPoint(5, 5));
         QTest::mouseMove(view, QPoint(view->width() - 5, view->height() - 5));
         QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(view->width() - 5, view->height() - 5));
-        EXPECT_EQ(readAll(raw), rawFor(Framing { .zoom = zoom, .focusX = 0, .focusY = 0 }));
+        ASSERT_TRUE(waitUntilFramed());
+        EXPECT_TRUE(readAll(raw) == rawFor(Framing { .zoom = zoom, .focusX = 0, .focusY = 0 }));
         EXPECT_EQ(colourOf(pixelAt(view, 0.5, 0.5)), Colour::red);
 
         // Zooming out past 1 stops at 1, the window still at the corner.
         for (int step = 0; step < 10; ++step)
             QTest::keyClick(view, Qt::Key_Minus);
-        EXPECT_EQ(readAll(raw), rawFor(Framing { .focusX = 0, .focusY = 0 }));
+        ASSERT_TRUE(waitUntilFramed());
+        EXPECT_TRUE(readAll(raw) == rawFor(Framing { .focusX = 0, .focusY = 0 }));
         for (int step = 0; step < 20; ++step)
             turnWheel(view, 1);
-        EXPECT_EQ(readAll(raw), rawFor(Framing { .zoom = maximumZoom, .focusX = 0, .focusY = 0 }));
+        ASSERT_TRUE(waitUntilFramed());
+        EXPECT_TRUE(readAll(raw) == rawFor(Framing { .zoom = maximumZoom, .focusX = 0, .focusY = 0 }));
+        EXPECT_EQ(controls.zoomLabel->text(), QStringLiteral("8.00×"));
 
         QTest::mouseClick(controls.resetFramingButton, Qt::LeftButton);
-        EXPECT_EQ(readAll(raw), plain);
+        ASSERT_TRUE(waitUntilFramed());
+        EXPECT_TRUE(readAll(raw) == plain);
         EXPECT_EQ(conversionsStarted(logLines()), 1);
         EXPECT_TRUE(alerts.empty());
     }
 
-    TEST_F(FramingFlow, NewMaterialStartsWithSharpPixels)
+    // Each picture keeps its own framing: opened again, it comes back as it was left; another
+    // picture starts plain; a picture put back to the plain framing is forgotten.
+    TEST_F(FramingFlow, APictureOpenedAgainComesBackFramedAsItWasLeft)
     {
         launch();
         auto& delegate = *controller;
+        const auto controls = delegate.controls();
         const auto stripes = makeStripesPNG(folder);
+        const auto quarters = makeQuarterPNG();
+        const Framing left { .scale = ScaleFilter::smooth, .zoom = 1.25 };
         convert(stripes);
         chooseScaling(delegate, 1);
+        QTest::mouseClick(controls.zoomInButton, Qt::LeftButton);
+        ASSERT_TRUE(waitUntilFramed());
+
+        convert(quarters);
+        EXPECT_EQ(controls.scalingPopup->currentIndex(), 0);
+        EXPECT_TRUE(readAll(*delegate.state().preparedPath) == framedAs(delegate, quarters, folder, Framing {}));
+
         convert(stripes);
-        EXPECT_EQ(delegate.controls().scalingPopup->currentIndex(), 0);
-        EXPECT_EQ(readAll(*delegate.state().preparedPath), framedAs(delegate, stripes, folder, Framing {}));
-        // And the new material's choice is taken from there.
-        chooseScaling(delegate, 1);
-        EXPECT_EQ(readAll(*delegate.state().preparedPath),
-            framedAs(delegate, stripes, folder, Framing { .scale = ScaleFilter::smooth }));
+        EXPECT_EQ(controls.scalingPopup->currentIndex(), 1);
+        EXPECT_EQ(controls.zoomLabel->text(), QStringLiteral("1.25×"));
+        EXPECT_TRUE(readAll(*delegate.state().preparedPath) == framedAs(delegate, stripes, folder, left));
+        EXPECT_EQ(logLines().back(),
+            QStringLiteral("素材已转换为 36 帧、160×80，每帧 100 ms；手动取景，平滑缩放，放大 1.25×，多余部分裁切，不留黑边。"));
+
+        // Back to sharp pixels and the centre: nothing is left to remember.
+        chooseScaling(delegate, 0);
+        QTest::mouseClick(controls.resetFramingButton, Qt::LeftButton);
+        ASSERT_TRUE(waitUntilFramed());
+        convert(stripes);
+        EXPECT_EQ(controls.scalingPopup->currentIndex(), 0);
+        EXPECT_TRUE(readAll(*delegate.state().preparedPath) == framedAs(delegate, stripes, folder, Framing {}));
     }
 
     TEST_F(FramingFlow, TheBurnWritesTheSmoothMaterialThePreviewShows)
@@ -163,6 +203,7 @@ namespace {
         const auto stripes = makeStripesPNG(folder);
         convert(stripes);
         chooseScaling(delegate, 1);
+        ASSERT_TRUE(waitUntilFramed());
         const auto shown = readAll(*delegate.state().preparedPath);
         ASSERT_EQ(shown, framedAs(delegate, stripes, folder, Framing { .scale = ScaleFilter::smooth }));
 
@@ -170,6 +211,145 @@ namespace {
         ASSERT_TRUE(waitUntilIdle());
         ASSERT_EQ(alerts.size(), 1u) << alerts.back().informativeText.toStdString();
         EXPECT_TRUE(flashAnimation() == shown) << "the flash does not hold the smooth image";
+    }
+
+
+    // 320×160 with a transparent left half and an opaque blue right half: the background
+    // shows only where the picture is transparent.
+    std::filesystem::path makeHalfTransparentPNG(const std::filesystem::path& folder)
+    {
+        QImage image(320, 160, QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        for (int x = 160; x < 320; ++x)
+            for (int y = 0; y < 160; ++y)
+                image.setPixel(x, y, qRgba(0, 0, 255, 255));
+        const auto path = folder / "half.png";
+        EXPECT_TRUE(image.save(QString::fromStdString(path.string())));
+        return path;
+    }
+
+    TEST_F(FramingFlow, BackgroundAndDitheringReachTheFiles)
+    {
+        launch();
+        auto& delegate = *controller;
+        const auto controls = delegate.controls();
+        const auto half = makeHalfTransparentPNG(folder);
+        convert(half);
+        ASSERT_TRUE(delegate.state().preparedPath);
+        const auto raw = *delegate.state().preparedPath;
+        const auto rawFor = [&](const Framing& framing) { return framedAs(delegate, half, folder, framing); };
+        EXPECT_TRUE(readAll(raw) == rawFor(Framing {}));
+
+        choose(controls.backgroundPopup, 1);
+        ASSERT_TRUE(waitUntilFramed());
+        EXPECT_TRUE(readAll(raw) == rawFor(Framing { .background = { 255, 255, 255 } }));
+        EXPECT_EQ(colourOf(pixelAt(controls.previewView, 0.25, 0.5)), Colour::white);
+
+        // Another colour comes from the dialog; cancelling it keeps the colour in use.
+        std::optional<RGB8> dialogAnswer = RGB8 { 0x20, 0x40, 0x60 };
+        std::vector<RGB8> offered;
+        delegate.chooseBackgroundColour = [&](QWidget*, RGB8 current) {
+            offered.push_back(current);
+            return dialogAnswer;
+        };
+        choose(controls.backgroundPopup, 2);
+        ASSERT_TRUE(waitUntilFramed());
+        const Framing custom { .background = { 0x20, 0x40, 0x60 } };
+        EXPECT_TRUE(readAll(raw) == rawFor(custom));
+        EXPECT_EQ(controls.backgroundPopup->currentText(), QStringLiteral("背景 #204060…"));
+        dialogAnswer.reset();
+        choose(controls.backgroundPopup, 2);
+        ASSERT_TRUE(waitUntilFramed());
+        EXPECT_TRUE(readAll(raw) == rawFor(custom));
+        EXPECT_EQ(controls.backgroundPopup->currentIndex(), 2);
+        ASSERT_EQ(offered.size(), 2u);
+        EXPECT_EQ(offered.back(), (RGB8 { 0x20, 0x40, 0x60 })) << "the dialog opens on the colour chosen before";
+
+        QTest::mouseClick(controls.ditherButton, Qt::LeftButton);
+        ASSERT_TRUE(waitUntilFramed());
+        EXPECT_TRUE(readAll(raw) == rawFor(Framing { .dither = true, .background = { 0x20, 0x40, 0x60 } }));
+        EXPECT_EQ(controls.framingNoteLabel->text(),
+            QStringLiteral("居中铺满 · 最近邻缩放 · 多余部分裁切 · 不留黑边 · 透明处#204060 · 抖动"));
+        EXPECT_TRUE(alerts.empty());
+    }
+
+    // Adjustments faster than the framing: only the last one counts, and what the preview
+    // shows in the end is what the files hold.
+    TEST_F(FramingFlow, AdjustmentsInARowEndInTheLastOneShownAndWritten)
+    {
+        launch();
+        auto& delegate = *controller;
+        const auto controls = delegate.controls();
+        const auto quarters = makeQuarterPNG();
+        convert(quarters);
+        const auto raw = *delegate.state().preparedPath;
+        auto* view = controls.previewView;
+        for (int step = 0; step < 6; ++step)
+            turnWheel(view, 1);
+        QTest::mouseClick(controls.wholePictureButton, Qt::LeftButton);
+        chooseScaling(delegate, 1);
+        ASSERT_TRUE(waitUntilFramed());
+        const Framing last { .scale = ScaleFilter::smooth, .fit = Fit::contain, .zoom = std::pow(1.25, 6) };
+        const auto written = readAll(raw);
+        EXPECT_TRUE(written == framedAs(delegate, quarters, folder, last));
+        // A still: every frame is the same, whichever one is on show.
+        const auto frames = screenImages(written, ScreenProfile::st7735_096);
+        ASSERT_FALSE(frames.isEmpty());
+        EXPECT_EQ(view->currentImage(), frames.front());
+        const auto lines = logLines();
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(), QStringLiteral("取景已更新：完整显示，平滑缩放，放大 3.81×，黑色补边。"));
+    }
+
+    TEST_F(FramingFlow, TheKeyboardReachesThePreviewAndMovesThePicture)
+    {
+        launch();
+        auto& delegate = *controller;
+        const auto controls = delegate.controls();
+        const auto quarters = makeQuarterPNG();
+        convert(quarters);
+        const auto raw = *delegate.state().preparedPath;
+        auto* view = controls.previewView;
+        controls.scanButton->setFocus();
+        for (int presses = 0; presses < 30 && !view->hasFocus(); ++presses)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_TRUE(view->hasFocus()) << "Tab never reaches the preview";
+
+        for (int step = 0; step < 4; ++step)
+            QTest::keyClick(view, Qt::Key_Plus);
+        // The picture follows the arrows: right and down bring its top left corner in.
+        for (int step = 0; step < 10; ++step) {
+            QTest::keyClick(view, Qt::Key_Right, Qt::ShiftModifier);
+            QTest::keyClick(view, Qt::Key_Down, Qt::ShiftModifier);
+        }
+        ASSERT_TRUE(waitUntilFramed());
+        const double zoom = std::pow(1.25, 4);
+        EXPECT_TRUE(readAll(raw) == framedAs(delegate, quarters, folder, Framing { .zoom = zoom, .focusX = 0, .focusY = 0 }));
+        EXPECT_EQ(colourOf(pixelAt(view, 0.5, 0.5)), Colour::red);
+        EXPECT_EQ(colourOf(pixelAt(view, 0.99, 0.1)), Colour::red);
+        // Plain arrows move by less: six bring the green quarter in at the right edge.
+        for (int step = 0; step < 6; ++step)
+            QTest::keyClick(view, Qt::Key_Left);
+        ASSERT_TRUE(waitUntilFramed());
+        EXPECT_EQ(colourOf(pixelAt(view, 0.99, 0.1)), Colour::green);
+        EXPECT_EQ(colourOf(pixelAt(view, 0.5, 0.5)), Colour::red);
+    }
+
+    // The burn asked while the files still lag behind the preview goes on once they hold it.
+    TEST_F(FramingFlow, ABurnAskedDuringAnAdjustmentWritesTheAdjustedPicture)
+    {
+        plug();
+        launch();
+        auto& delegate = *controller;
+        const auto stripes = makeStripesPNG(folder);
+        convert(stripes);
+        chooseScaling(delegate, 1);
+        delegate.burn(delegate.controls().burnButton);
+        ASSERT_TRUE(waitFor([&] { return !alerts.empty(); }, 30000));
+        ASSERT_TRUE(waitUntilIdle());
+        const auto smooth = framedAs(delegate, stripes, folder, Framing { .scale = ScaleFilter::smooth });
+        EXPECT_TRUE(readAll(*delegate.state().preparedPath) == smooth);
+        EXPECT_TRUE(flashAnimation() == smooth) << "the flash does not hold the picture shown";
     }
 
 } // namespace

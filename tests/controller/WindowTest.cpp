@@ -223,7 +223,7 @@ namespace {
     {
         auto* method = labelWithText(QStringLiteral("居中铺满 · 最近邻缩放 · 多余部分裁切 · 不留黑边"));
         ASSERT_NE(method, nullptr);
-        EXPECT_EQ(place(method).top() - place(controller->controls().chooseButton).bottom() - 1, 12);
+        EXPECT_EQ(place(method).top() - place(controller->controls().chooseButton).bottom() - 1, 9) << "one spacing of the section, nothing for the hidden line";
     }
 
     // Lightness difference of two colours, 0 to 255.

@@ -1,5 +1,6 @@
 // The window application's and the window's sentences with data: the data goes in as it
 // is, whatever it holds, and an installed translation words them when they are made.
+#include "conversion/Framing.h"
 #include "texts/Texts.h"
 
 #include <QByteArrayView>
@@ -35,7 +36,7 @@ namespace {
             FilledCase { "MaterialNamedLikePlaceholders",
                 [] {
                     return materialSummary(QStringLiteral("%2%9 ok.gif"), 480, 270,
-                        animatedMaterialKind(50, 5), 36, 160, 80, 100, 921'600);
+                        animatedMaterialKind(true, 50, 5), 36, 160, 80, 100, 921'600);
                 },
                 QStringLiteral("%2%9 ok.gif\n源尺寸 480×270  ·  GIF · 源帧数 50 · 周期 5.00 秒\n"
                                "输出 36 帧  ·  160×80  ·  每帧 100 ms  ·  921600 字节") },
@@ -43,8 +44,25 @@ namespace {
                 [] { return materialSummary(QStringLiteral("s.png"), 1.5, 2.5, stillMaterialKind(36), 36, 160, 80, 100, 1); },
                 QStringLiteral("s.png\n源尺寸 2×2  ·  静态图片 · 复制为 36 帧\n"
                                "输出 36 帧  ·  160×80  ·  每帧 100 ms  ·  1 字节") },
-            FilledCase { "SecondsWithTwoDecimals", [] { return animatedMaterialKind(3, 0.125); },
+            FilledCase { "SecondsWithTwoDecimals", [] { return animatedMaterialKind(true, 3, 0.125); },
                 QStringLiteral("GIF · 源帧数 3 · 周期 0.12 秒") },
+            FilledCase { "AnimatedPngNamedAsSuch", [] { return animatedMaterialKind(false, 12, 1.2); },
+                QStringLiteral("APNG · 源帧数 12 · 周期 1.20 秒") },
+            FilledCase { "PlainFramingKeepsItsLogLine",
+                [] { return conversionDoneLogLine(36, 160, 80, 100, Framing {}); },
+                QStringLiteral("素材已转换为 36 帧、160×80，每帧 100 ms；最近邻居中铺满裁切，不留黑边。") },
+            FilledCase { "FramingByHandInTheLog",
+                [] {
+                    return conversionDoneLogLine(36, 160, 80, 100,
+                        Framing { .scale = ScaleFilter::smooth, .dither = true, .fit = Fit::contain,
+                            .background = { 0x12, 0xab, 0x0f }, .zoom = 1.5625 });
+                },
+                QStringLiteral("素材已转换为 36 帧、160×80，每帧 100 ms；完整显示，平滑缩放，放大 1.56×，#12AB0F补边，抖动。") },
+            FilledCase { "MovedCoverOverWhite",
+                [] { return framingNote(Framing { .background = { 255, 255, 255 }, .focusX = 0.2 }); },
+                QStringLiteral("手动取景 · 最近邻缩放 · 多余部分裁切 · 不留黑边 · 透明处白色") },
+            FilledCase { "PlainFramingNote", [] { return framingNote(Framing {}); },
+                QStringLiteral("居中铺满 · 最近邻缩放 · 多余部分裁切 · 不留黑边") },
             FilledCase { "ConfirmationNamesMaterialThenOrientation",
                 [] { return burnConfirmationText(QStringLiteral("a %2 b.gif"), QStringLiteral("旋转 180°")); },
                 QStringLiteral("程序将直接覆盖当前动画，不备份原素材。\n\n设备：ZT-3 · 0.96寸160×80 ST7735\n"
