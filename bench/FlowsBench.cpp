@@ -1,7 +1,9 @@
 // Run: build/bin/FlowsBench (offscreen; needs ffmpeg and python3). The counters carry the
 // figures: "ratio" is pick-to-preview over the five ffmpeg commands run back to back from
 // a shell (goal <= 1.1; for 12-megapixel photos <= 0.25); "cpu_share" is the application's processor time over the wall
-// time of the write (goal < 0.05).
+// time of the write (goal < 0.05); "preview_ms" is one framing adjustment (a zoom step) to
+// the new picture in the preview, after the first conversion (goals: 12-megapixel photo
+// <= 100 ms, 600-frame 480x360 GIF <= 300 ms), "files_ms" until the files hold it too.
 #include "controller/Workbench.h"
 #include "core/ProcessRunner.h"
 #include "ui/MainWindow.h"
@@ -183,6 +185,52 @@ void BM_PickPhotoToPreviewAgainstShell(benchmark::State& state)
     measurePickToPreview(state, bench, script);
 }
 BENCHMARK(BM_PickPhotoToPreviewAgainstShell)->DenseRange(0, 2)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// Zooms in and out by turns, so that every step needs a new picture.
+void BM_FramingAdjustmentToPreview(benchmark::State& state)
+{
+    Bench bench;
+    const bool gif = state.range(0) == 1;
+    if (gif) {
+        bench.source = bench.folder / "long.gif";
+        run(ffmpeg, { "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                        "testsrc2=size=480x360:rate=25,noise=alls=40:allf=t", "-frames:v", "600", bench.source.string() });
+    } else {
+        bench.source = bench.folder / "photo.jpg";
+        run(ffmpeg, { "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                        "testsrc2=size=4000x3000,noise=alls=12:allf=t", "-frames:v", "1", "-q:v", "3",
+                        bench.source.string() });
+    }
+    state.SetLabel(gif ? "600-frame 480x360 GIF" : "12-megapixel JPEG");
+    bench.controller.buildWindow();
+    bench.controller.controls().window->shouldClose = nullptr;
+    bench.controller.choosePicture(nullptr);
+    waitFor([&] { return !bench.controller.state().busy; }, 10);
+    if (!bench.controller.state().preparedPath) {
+        state.SkipWithError("the conversion failed");
+        return;
+    }
+    auto* preview = bench.controller.controls().previewView;
+    double previewSeconds = 0;
+    double filesSeconds = 0;
+    int step = 1;
+    for (auto _ : state) {
+        const QImage before = preview->currentImage();
+        const auto start = Clock::now();
+        bench.controller.previewZoomed(step);
+        step = -step;
+        waitFor([&] { return preview->currentImage() != before; }, 1);
+        preview->repaint();
+        const std::chrono::duration<double> shown = Clock::now() - start;
+        waitFor([&] { return bench.controller.state().framingSettled; }, 1);
+        filesSeconds += std::chrono::duration<double>(Clock::now() - start).count();
+        previewSeconds += shown.count();
+        state.SetIterationTime(shown.count());
+    }
+    state.counters["preview_ms"] = benchmark::Counter(previewSeconds * 1000 / state.iterations());
+    state.counters["files_ms"] = benchmark::Counter(filesSeconds * 1000 / state.iterations());
+}
+BENCHMARK(BM_FramingAdjustmentToPreview)->DenseRange(0, 1)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 
 void BM_ProcessorTimeWhileWriting(benchmark::State& state)
 {
