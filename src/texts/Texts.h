@@ -307,7 +307,7 @@ QString framingChangedLogLine(const Framing& framing);
 QString previewNote(const Framing& framing);
 QString zoomOutTitle();
 QString zoomInTitle();
-QString zoomHeading(); // the zoom value's accessible name
+QString zoomHeading(); // the zoom value's accessible description
 QString backgroundHeading(); // the background pop-up's accessible name
 QString blackBackgroundChoice();
 QString whiteBackgroundChoice();

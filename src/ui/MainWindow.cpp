@@ -19,6 +19,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QScrollArea>
 #include <QStyle>
 #include <QTimer>
@@ -145,6 +146,9 @@ void MainWindow::focusFirstControl()
 
 void MainWindow::showFraming(const Framing& framing, const std::optional<RGB8>& otherBackground)
 {
+    // What is shown here was chosen already: the toggles report only the user's changes.
+    const QSignalBlocker wholeQuiet(controls_.wholePictureButton);
+    const QSignalBlocker ditherQuiet(controls_.ditherButton);
     controls_.scalingPopup->setCurrentIndex(framing.scale == ScaleFilter::smooth ? 1 : 0);
     controls_.wholePictureButton->setChecked(framing.fit == Fit::contain);
     controls_.ditherButton->setChecked(framing.dither);

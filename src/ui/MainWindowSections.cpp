@@ -188,7 +188,7 @@ namespace {
         controls.ditherButton->setFixedSize(80, 38);
         controls.ditherButton->setCheckable(true);
         controls.ditherButton->setToolTip(ditherToolTip());
-        QObject::connect(controls.ditherButton, &QPushButton::clicked, window, &MainWindow::ditherToggled);
+        QObject::connect(controls.ditherButton, &QPushButton::toggled, window, &MainWindow::ditherToggled);
         layout->addWidget(controls.backgroundPopup);
         layout->addWidget(controls.ditherButton);
         layout->addStretch();
@@ -259,12 +259,13 @@ namespace {
             [window](QObject*) { emit window->previewZoomed(1); });
         controls.zoomInButton->setAccessibleName(zoomInTitle());
         controls.zoomLabel = label(zoomValue(1.0), 13, QFont::DemiBold, Theme::foreground());
-        controls.zoomLabel->setAccessibleName(zoomHeading());
+        controls.zoomLabel->setAccessibleDescription(zoomHeading());
         controls.zoomLabel->setMinimumWidth(qCeil(textBoxSize(zoomValue(maximumZoom), controls.zoomLabel->font()).width()) + 4);
         controls.zoomLabel->setAlignment(Qt::AlignCenter);
         controls.wholePictureButton = narrowButton(wholePictureTitle(), 112, window, [](QObject*) {});
         controls.wholePictureButton->setCheckable(true);
-        QObject::connect(controls.wholePictureButton, &QPushButton::clicked, window, &MainWindow::wholePictureToggled);
+        // Toggled, not clicked: an assistive tool's toggle action changes the state without a click.
+        QObject::connect(controls.wholePictureButton, &QPushButton::toggled, window, &MainWindow::wholePictureToggled);
         controls.resetFramingButton = narrowButton(
             resetFramingTitle(), 112, window, [window](QObject*) { emit window->framingResetClicked(); });
         layout->addWidget(controls.zoomOutButton);

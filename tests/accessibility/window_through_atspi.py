@@ -178,6 +178,30 @@ try:
     check(moves == [], "no focus moved meanwhile: %s" % moves)
     bar = find(window, "progress bar")
     check(bar.name == "设备检测完成" and bar.queryValue().currentValue == 0, "the bar is empty and named by the phase")
+    # Framing: the zoom buttons are named, the zoom they set is read as text, the dithering
+    # is a toggle, the background pop-up tells its choice, and the note says it all.
+    zoom_in = find(window, "push button", "放大")
+    check(zoom_in is not None and find(window, "push button", "缩小") is not None, "the zoom buttons are named")
+    press(zoom_in)
+    zoom = lambda: find(window, "label", "1.25×")
+    check(wait_for(lambda: zoom() is not None), "the zoom reads 1.25×")
+    check(zoom().description == "缩放倍数", "the zoom's label says what it is")
+    dither = find(window, "check box", "抖动")
+    check(dither is not None, "the dithering is a check box")
+    press(dither)
+    check(wait_for(lambda: dither.getState().contains(pyatspi.STATE_CHECKED)), "the toggle tells it is on")
+    background = find(window, "combo box", "背景色")
+    check(background is not None and background.queryText().getText(0, -1) == "黑色背景",
+          "the background pop-up tells its choice")
+    note = "手动取景 · 最近邻缩放 · 放大 1.25× · 多余部分裁切 · 不留黑边 · 抖动"
+    check(wait_for(lambda: find(window, "label", note) is not None), "the material note tells the framing")
+    preview = find(window, "image", "输出预览")
+    check(preview is not None and preview.getState().contains(pyatspi.STATE_FOCUSABLE),
+          "the preview is an image the keyboard can reach")
+    press(find(window, "push button", "重置取景"))
+    press(dither)
+    check(wait_for(lambda: find(window, "label", "1.00×") is not None), "the reset brings the zoom back")
+
     # A burn: the bar is renamed with each phase and its value changes are told.
     del events[:]
     press(find(window, "push button", "烧写到主板"))
