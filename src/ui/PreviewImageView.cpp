@@ -68,12 +68,14 @@ void PreviewImageView::stopShowing()
 
 void PreviewImageView::describeShown()
 {
-    // One description for the new picture (or for none), announced once.
-    if (movie_)
-        // A still picture's movie counts no frames.
-        setAccessibleDescription(describe(movie_->currentImage().size(), std::max(1, movie_->frameCount())));
-    else
-        setAccessibleDescription(describe(frames_.isEmpty() ? QSize() : frames_.front().size(), frames_.size()));
+    // A still picture's movie counts no frames.
+    const QString description = movie_
+        ? describe(movie_->currentImage().size(), std::max(1, movie_->frameCount()))
+        : describe(frames_.isEmpty() ? QSize() : frames_.front().size(), frames_.size());
+    // One description for each new picture (or for none), announced once: a picture framed
+    // again while it is dragged says nothing new.
+    if (description != accessibleDescription())
+        setAccessibleDescription(description);
     update();
 }
 

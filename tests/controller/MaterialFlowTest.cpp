@@ -1,5 +1,6 @@
 #include "FlowsHarness.h"
 
+#include "core/ProcessRunner.h"
 #include "ui/ProgressValue.h"
 #include "ui/MainWindow.h"
 #include "ui/PreviewImageView.h"
@@ -101,6 +102,30 @@ namespace {
                            "输出 36 帧  ·  160×80  ·  每帧 100 ms  ·  921600 字节"));
         // No gadget is known, so the material alone does not enable the burn.
         EXPECT_FALSE(controller->controls().burnButton->isEnabled());
+    }
+
+    // An animated PNG is named as such; one cut before its end is converted as the still a
+    // viewer shows, and the log says why.
+    TEST_F(MaterialFlow, NamesAnAnimatedPngAndLogsWhyABrokenOneBecameAStill)
+    {
+        launch();
+        const auto animated = folder / "moving.png";
+        const auto result = runProcess("/usr/bin/ffmpeg", { "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                                                   "testsrc=size=320x160:rate=10", "-frames:v", "10", "-f", "apng",
+                                                   "-plays", "0", animated.string() });
+        ASSERT_EQ(result.status, 0) << result.output;
+        convert(animated);
+        EXPECT_EQ(controller->controls().materialDetailLabel->text(),
+            QStringLiteral("\u2068moving.png\u2069\n源尺寸 320×160  ·  APNG · 源帧数 10 · 周期 1.00 秒\n"
+                           "输出 36 帧  ·  160×80  ·  每帧 100 ms  ·  921600 字节"));
+
+        std::string bytes = readAll(animated);
+        bytes.resize(bytes.size() - 12); // without its end chunk
+        const auto cut = makeTextFile("cut.png", bytes);
+        convert(cut);
+        EXPECT_THAT(controller->controls().materialDetailLabel->text().toStdString(),
+            ::testing::HasSubstr("静态图片 · 复制为 36 帧"));
+        EXPECT_THAT(logLines(), ::testing::Contains(QStringLiteral("动画 PNG 无法播放（动画 PNG 在结束块之前中断），已按静态图片转换。")));
     }
 
     TEST_F(MaterialFlow, ShowsThePreviewOfTheSelectedOrientationAndOnlySwitchesItLater)
