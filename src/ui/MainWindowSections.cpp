@@ -130,50 +130,43 @@ namespace {
         return makeBox(deviceSectionTitle(), content);
     }
 
-    ThemedPopUpButton* orientationPopup(MainWindow* window)
+    // A pop-up of `items` named `name` for assistive tools, reporting the user's choice
+    // through `chosen`; the first item is chosen.
+    ThemedPopUpButton* choicePopup(int width, const QStringList& items, const QString& name, const QString& toolTip,
+        MainWindow* window, void (MainWindow::*chosen)(int))
     {
         auto* popup = new ThemedPopUpButton;
         popup->setFocusPolicy(Qt::StrongFocus);
-        popup->setFixedSize(250, 38);
+        popup->setFixedSize(width, 38);
         popup->setFont(systemFont(13, QFont::DemiBold));
-        for (const auto orientation : allOrientations)
-            popup->addItem(orientationLabel(orientation));
+        popup->addItems(items);
         popup->setCurrentIndex(0);
-        QObject::connect(popup, &QComboBox::activated, window, &MainWindow::orientationChosen);
-        popup->setToolTip(orientationToolTip());
-        popup->setAccessibleName(orientationHeading());
+        QObject::connect(popup, &QComboBox::activated, window, chosen);
+        popup->setToolTip(toolTip);
+        popup->setAccessibleName(name);
         return popup;
+    }
+
+    ThemedPopUpButton* orientationPopup(MainWindow* window)
+    {
+        QStringList labels;
+        for (const auto orientation : allOrientations)
+            labels << orientationLabel(orientation);
+        return choicePopup(
+            250, labels, orientationHeading(), orientationToolTip(), window, &MainWindow::orientationChosen);
     }
 
     ThemedPopUpButton* scalingPopup(MainWindow* window)
     {
-        auto* popup = new ThemedPopUpButton;
-        popup->setFocusPolicy(Qt::StrongFocus);
-        popup->setFixedSize(130, 38);
-        popup->setFont(systemFont(13, QFont::DemiBold));
-        popup->addItem(sharpPixelsScaling());
-        popup->addItem(smoothScaling());
-        popup->setCurrentIndex(0);
-        QObject::connect(popup, &QComboBox::activated, window, &MainWindow::scalingChosen);
-        popup->setToolTip(scalingToolTip());
-        popup->setAccessibleName(scalingHeading());
-        return popup;
+        return choicePopup(130, { sharpPixelsScaling(), smoothScaling() }, scalingHeading(), scalingToolTip(), window,
+            &MainWindow::scalingChosen);
     }
 
     ThemedPopUpButton* backgroundPopup(MainWindow* window)
     {
-        auto* popup = new ThemedPopUpButton;
-        popup->setFocusPolicy(Qt::StrongFocus);
-        popup->setFixedSize(180, 38);
-        popup->setFont(systemFont(13, QFont::DemiBold));
-        popup->addItem(blackBackgroundChoice());
-        popup->addItem(whiteBackgroundChoice());
-        popup->addItem(otherBackgroundChoice(std::nullopt));
-        popup->setCurrentIndex(0);
-        QObject::connect(popup, &QComboBox::activated, window, &MainWindow::backgroundChosen);
-        popup->setToolTip(backgroundToolTip());
-        popup->setAccessibleName(backgroundHeading());
-        return popup;
+        return choicePopup(180,
+            { blackBackgroundChoice(), whiteBackgroundChoice(), otherBackgroundChoice(std::nullopt) },
+            backgroundHeading(), backgroundToolTip(), window, &MainWindow::backgroundChosen);
     }
 
     // The background under transparent parts and beside the whole picture, and the

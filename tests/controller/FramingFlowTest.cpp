@@ -22,7 +22,17 @@
 namespace zt3::testing {
 namespace {
 
-    using FramingFlow = FlowTest;
+    class FramingFlow : public FlowTest {
+    protected:
+        // Launches the workbench and converts `source`: the path of its raw image.
+        std::filesystem::path launchWith(const std::filesystem::path& source)
+        {
+            launch();
+            convert(source);
+            EXPECT_TRUE(controller->state().preparedPath);
+            return controller->state().preparedPath.value_or(std::filesystem::path());
+        }
+    };
 
     // 640×320 of one-pixel columns, red and blue by turns: nearest-neighbour keeps one of
     // the two colours, a smooth filter mixes them, so the two scalings cannot agree.
@@ -195,25 +205,6 @@ namespace {
         EXPECT_TRUE(readAll(*delegate.state().preparedPath) == framedAs(delegate, stripes, folder, Framing {}));
     }
 
-    TEST_F(FramingFlow, TheBurnWritesTheSmoothMaterialThePreviewShows)
-    {
-        plug();
-        launch();
-        auto& delegate = *controller;
-        const auto stripes = makeStripesPNG(folder);
-        convert(stripes);
-        chooseScaling(delegate, 1);
-        ASSERT_TRUE(waitUntilFramed());
-        const auto shown = readAll(*delegate.state().preparedPath);
-        ASSERT_EQ(shown, framedAs(delegate, stripes, folder, Framing { .scale = ScaleFilter::smooth }));
-
-        delegate.burn(delegate.controls().burnButton);
-        ASSERT_TRUE(waitUntilIdle());
-        ASSERT_EQ(alerts.size(), 1u) << alerts.back().informativeText.toStdString();
-        EXPECT_TRUE(flashAnimation() == shown) << "the flash does not hold the smooth image";
-    }
-
-
     // 320×160 with a transparent left half and an opaque blue right half: the background
     // shows only where the picture is transparent.
     std::filesystem::path makeHalfTransparentPNG(const std::filesystem::path& folder)
@@ -277,12 +268,10 @@ namespace {
     // shows in the end is what the files hold.
     TEST_F(FramingFlow, AdjustmentsInARowEndInTheLastOneShownAndWritten)
     {
-        launch();
+        const auto quarters = makeQuarterPNG();
+        const auto raw = launchWith(quarters);
         auto& delegate = *controller;
         const auto controls = delegate.controls();
-        const auto quarters = makeQuarterPNG();
-        convert(quarters);
-        const auto raw = *delegate.state().preparedPath;
         auto* view = controls.previewView;
         for (int step = 0; step < 6; ++step)
             turnWheel(view, 1);
@@ -303,12 +292,10 @@ namespace {
 
     TEST_F(FramingFlow, TheKeyboardReachesThePreviewAndMovesThePicture)
     {
-        launch();
+        const auto quarters = makeQuarterPNG();
+        const auto raw = launchWith(quarters);
         auto& delegate = *controller;
         const auto controls = delegate.controls();
-        const auto quarters = makeQuarterPNG();
-        convert(quarters);
-        const auto raw = *delegate.state().preparedPath;
         auto* view = controls.previewView;
         controls.scanButton->setFocus();
         for (int presses = 0; presses < 30 && !view->hasFocus(); ++presses)
@@ -335,21 +322,30 @@ namespace {
         EXPECT_EQ(colourOf(pixelAt(view, 0.5, 0.5)), Colour::red);
     }
 
-    // The burn asked while the files still lag behind the preview goes on once they hold it.
-    TEST_F(FramingFlow, ABurnAskedDuringAnAdjustmentWritesTheAdjustedPicture)
+    // The flash holds the picture the preview shows: after the files have caught up, and
+    // for a burn asked while they still lag behind, which goes on once they hold it.
+    TEST_F(FramingFlow, TheBurnWritesThePictureThePreviewShowsEvenAskedMidAdjustment)
     {
         plug();
-        launch();
-        auto& delegate = *controller;
         const auto stripes = makeStripesPNG(folder);
-        convert(stripes);
+        const auto raw = launchWith(stripes);
+        auto& delegate = *controller;
         chooseScaling(delegate, 1);
-        delegate.burn(delegate.controls().burnButton);
-        ASSERT_TRUE(waitFor([&] { return !alerts.empty(); }, 30000));
-        ASSERT_TRUE(waitUntilIdle());
+        ASSERT_TRUE(waitUntilFramed());
         const auto smooth = framedAs(delegate, stripes, folder, Framing { .scale = ScaleFilter::smooth });
-        EXPECT_TRUE(readAll(*delegate.state().preparedPath) == smooth);
-        EXPECT_TRUE(flashAnimation() == smooth) << "the flash does not hold the picture shown";
+        ASSERT_TRUE(readAll(raw) == smooth);
+        delegate.burn(delegate.controls().burnButton);
+        ASSERT_TRUE(waitUntilIdle());
+        ASSERT_EQ(alerts.size(), 1u) << alerts.back().informativeText.toStdString();
+        EXPECT_TRUE(flashAnimation() == smooth) << "the flash does not hold the smooth image";
+
+        chooseScaling(delegate, 0);
+        delegate.burn(delegate.controls().burnButton);
+        ASSERT_TRUE(waitFor([&] { return alerts.size() == 2; }, 30000));
+        ASSERT_TRUE(waitUntilIdle());
+        const auto sharp = framedAs(delegate, stripes, folder, Framing {});
+        EXPECT_TRUE(readAll(raw) == sharp);
+        EXPECT_TRUE(flashAnimation() == sharp) << "the flash does not hold the picture shown";
     }
 
 } // namespace
