@@ -172,6 +172,20 @@ void PreviewImageView::keyPressEvent(QKeyEvent* event)
 void PreviewImageView::focusInEvent(QFocusEvent* event)
 {
     QWidget::focusInEvent(event);
+    // A press that starts a drag also brings the focus; only the keyboard's focus is marked.
+    // Coming back with the window keeps the mark as it was.
+    switch (event->reason()) {
+    case Qt::MouseFocusReason:
+        focusMarked_ = false;
+        break;
+    case Qt::TabFocusReason:
+    case Qt::BacktabFocusReason:
+    case Qt::ShortcutFocusReason:
+        focusMarked_ = true;
+        break;
+    default:
+        break;
+    }
     update();
 }
 
@@ -207,7 +221,7 @@ void PreviewImageView::paintEvent(QPaintEvent*)
     painter.fillRect(bounds, Theme::screenGround());
     const QImage image = currentImage();
     if (image.isNull()) {
-        if (hasFocus())
+        if (hasFocus() && focusMarked_)
             strokeInsetFrame(painter, bounds, 0, 3, Theme::accent());
         painter.setRenderHint(QPainter::TextAntialiasing);
         drawCentredText(painter, bounds, QStringLiteral("160 × 80"), monospacedSystemFont(32, QFont::Medium),
@@ -221,7 +235,7 @@ void PreviewImageView::paintEvent(QPaintEvent*)
     painter.drawImage(target, image);
     // Keyboard framing needs to show where the keys go: a two-tone frame stands out from
     // any picture, at the cost of its outermost pixels while the focus is here.
-    if (hasFocus()) {
+    if (hasFocus() && focusMarked_) {
         strokeInsetFrame(painter, bounds, 0, 3, Theme::accent());
         strokeInsetFrame(painter, bounds.adjusted(3, 3, -3, -3), 0, 1, Theme::screenGround());
     }

@@ -64,6 +64,7 @@ private:
     qsizetype frameShown_ = 0;
     QTimer frameTimer_;
     QPointF dragFrom_;
+    bool focusMarked_ = false; // the focus came by the keyboard
 };
 
 } // namespace zt3

@@ -5,6 +5,7 @@
 #include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -187,6 +188,55 @@ TEST_F(PreviewFixture, AnimatedGifPlaysByItselfAndLoops)
         20000);
     EXPECT_TRUE(looped) << seen.size() << " colours, " << changes << " changes";
     EXPECT_EQ(pixel(render(view), width / 2, height / 2), QColor(last));
+}
+
+TEST_F(PreviewFixture, FramesPlayInALoopAndAReplacementGoesOnFromTheSamePlace)
+{
+    const auto solid = [](QColor colour) {
+        QImage image(16, 8, QImage::Format_RGB32);
+        image.fill(colour);
+        return image;
+    };
+    view.setFrames({ solid(Qt::red), solid(Qt::green), solid(Qt::blue) }, std::chrono::milliseconds(20));
+    ASSERT_TRUE(view.hasImage());
+    int changes = 0;
+    QRgb last = view.currentImage().pixel(0, 0);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QRgb now = view.currentImage().pixel(0, 0);
+            changes += now != last;
+            last = now;
+            return changes >= 4;
+        },
+        20000))
+        << changes << " changes";
+    // The same place in the new loop: blue stays blue's place, the third.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.currentImage().pixel(0, 0) == QColor(Qt::blue).rgb(); }, 20000));
+    view.setFrames({ solid(Qt::white), solid(Qt::black), solid(Qt::yellow) }, std::chrono::hours(1));
+    EXPECT_EQ(view.currentImage().pixel(0, 0), QColor(Qt::yellow).rgb());
+    EXPECT_EQ(pixel(render(view), width / 2, height / 2), QColor(Qt::yellow));
+
+    view.setFrames({}, std::chrono::milliseconds(20));
+    EXPECT_FALSE(view.hasImage());
+}
+
+// The keyboard's focus is marked around the picture, so that arrow keys find their
+// target; a press that starts a drag leaves the picture as it is.
+TEST_F(PreviewFixture, OnlyTheKeyboardsFocusIsMarked)
+{
+    view.setImageFile(still(checkerboard(Qt::red, Qt::red), "red.png"));
+    view.show();
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    view.clearFocus();
+    view.setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(view.hasFocus());
+    EXPECT_EQ(pixel(render(view), 0, 0), QColor(Qt::red));
+    view.clearFocus();
+    view.setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(pixel(render(view), 0, 0), Theme::accent());
+    EXPECT_EQ(pixel(render(view), 3, height / 2), Theme::screenGround());
+    EXPECT_EQ(pixel(render(view), width / 2, height / 2), QColor(Qt::red));
 }
 
 } // namespace
