@@ -123,7 +123,10 @@ namespace {
             graph = "[0:v]" + upright + "split[all][each];[all]select=" + picked + "," + branches
                 + ";[each]crop=1:1:0:0,format=gray[count]";
         }
-        arguments.insert(arguments.end(), { "-filter_complex", graph });
+        // One filter thread: otherwise every scaler in the graph starts a pool of threads,
+        // one per processor, which costs more than it saves on one picture or on the small
+        // images of an animation, and far more on a busy machine.
+        arguments.insert(arguments.end(), { "-filter_complex_threads", "1", "-filter_complex", graph });
         const std::vector<std::string> each = selection ? std::vector<std::string> { "-an", "-fps_mode", "passthrough" }
                                                         : std::vector<std::string> { "-frames:v", "1", "-an" };
         const auto output = [&](const char* label, std::vector<std::string> format, const IntermediateFile& file) {

@@ -311,7 +311,8 @@ namespace {
         };
         const auto decodeStill = [&](const std::string& input) {
             std::vector<std::string> arguments { "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-max_pixels",
-                "200000000", "-f", "image2pipe", "-i", input, "-filter_complex", "[0:v]" + plain };
+                "200000000", "-f", "image2pipe", "-i", input, "-filter_complex_threads", "1", "-filter_complex",
+                "[0:v]" + plain };
             for (const auto& argument : outputs({ "-frames:v", "1", "-an" }))
                 arguments.push_back(argument);
             return lines(arguments);
@@ -320,7 +321,7 @@ namespace {
         // also leaves a byte to be counted.
         const auto decodeAnimation = [&](const std::string& input) {
             std::vector<std::string> arguments { "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-max_pixels",
-                "200000000", "-f", "gif", "-i", input, "-filter_complex",
+                "200000000", "-f", "gif", "-i", input, "-filter_complex_threads", "1", "-filter_complex",
                 "[0:v]split[all][each];[all]select=eq(n\\,0)+eq(n\\,1)," + plain
                     + ";[each]crop=1:1:0:0,format=gray[count]" };
             for (const auto& argument : outputs({ "-an", "-fps_mode", "passthrough" }))
