@@ -13,14 +13,9 @@
 #include "NetpbmReading.h"
 #include "PictureSizeLimit.h"
 #include "core/AppError.h"
-#include "core/PlatformError.h"
 #include "core/ProcessRunner.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <optional>
 
 namespace zt3 {
@@ -146,32 +141,17 @@ namespace {
         requireFFmpegSuccess(runProcess(context.ffmpegPath, arguments, context.options), *context.options.timeout);
     }
 
-    std::uint64_t sizeOf(const IntermediateFile& file)
-    {
-        struct stat status {};
-        if (::fstat(file.fd(), &status) != 0)
-            throwPlatformError(errno, file.path().string());
-        return static_cast<std::uint64_t>(status.st_size);
-    }
-
     std::string readAll(const IntermediateFile& file, std::uint64_t size)
     {
         std::string bytes(static_cast<std::size_t>(size), '\0');
-        for (std::size_t done = 0; done < bytes.size();) {
-            const ssize_t count = ::pread(file.fd(), bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
-            if (count < 0 && errno == EINTR)
-                continue;
-            if (count <= 0)
-                throwPlatformError(count < 0 ? errno : EIO, file.path().string());
-            done += static_cast<std::size_t>(count);
-        }
+        file.readAt(0, bytes.data(), bytes.size());
         return bytes;
     }
 
     // The plain framing's screens, one per decoded image.
     std::string readPlainScreens(const IntermediateFile& plain, std::size_t imageCount, std::size_t screenBytes)
     {
-        const std::uint64_t size = sizeOf(plain);
+        const std::uint64_t size = plain.size();
         const std::uint64_t expected = imageCount * screenBytes;
         if (size == 0)
             throw AppError(ErrorKind::cannotDecodePicture);
@@ -185,7 +165,7 @@ namespace {
     bool plainScreensOpaque(const IntermediateFile& alpha, std::size_t imageCount, const ScreenProfile& profile)
     {
         const std::uint64_t expected = imageCount * static_cast<std::uint64_t>(profile.width) * profile.height;
-        if (sizeOf(alpha) != expected)
+        if (alpha.size() != expected)
             throw AppError(ErrorKind::cannotDecodePicture);
         const std::string values = readAll(alpha, expected);
         return values.find_first_not_of('\xFF') == std::string::npos;
@@ -196,14 +176,27 @@ namespace {
     {
         // Rounding in ffmpeg's expression may add a row or a column to the limit.
         const std::int64_t maxPixels = limits.pixelsPerImage + 2 * (limits.coverWidth + 1) + 1;
-        const std::uint64_t size = sizeOf(file);
+        const std::uint64_t size = file.size();
         constexpr std::uint64_t headerBytes = 128;
         if (size > imageCount * (headerBytes + 4 * static_cast<std::uint64_t>(maxPixels)))
             throw AppError(ErrorKind::cannotDecodePicture);
-        auto pictures = readPamPictures(readAll(file, size), maxPixels);
-        if (!pictures || pictures->size() != imageCount)
+        // Each picture's pixels are read straight into it, never through a copy of the file.
+        std::vector<RGBAPicture> pictures;
+        for (std::uint64_t offset = 0; offset < size;) {
+            std::string header(static_cast<std::size_t>(std::min(headerBytes, size - offset)), '\0');
+            file.readAt(offset, header.data(), header.size());
+            const auto found = readPamHeader(header, maxPixels);
+            const std::uint64_t pixelBytes = found ? 4 * static_cast<std::uint64_t>(found->width) * found->height : 0;
+            if (!found || pictures.size() == imageCount || found->length + pixelBytes > size - offset)
+                throw AppError(ErrorKind::cannotDecodePicture);
+            RGBAPicture& picture = pictures.emplace_back(RGBAPicture { found->width, found->height, {} });
+            picture.rgba.resize(static_cast<std::size_t>(pixelBytes));
+            file.readAt(offset + found->length, picture.rgba.data(), picture.rgba.size());
+            offset += found->length + pixelBytes;
+        }
+        if (pictures.size() != imageCount)
             throw AppError(ErrorKind::cannotDecodePicture);
-        return std::move(*pictures);
+        return pictures;
     }
 }
 
@@ -243,7 +236,7 @@ namespace {
         decodeOnce(context, plan.inputURL, plan.demuxer, plan.upright, plan.selection ? &*plan.selection : nullptr,
             { pictures ? &*pictures : nullptr, alpha, plain, counted ? &*counted : nullptr }, limits);
         if (counted) {
-            const std::uint64_t decodedCount = sizeOf(*counted);
+            const std::uint64_t decodedCount = counted->size();
             if (decodedCount != 0 && decodedCount != plan.imageCount)
                 throw AppError(
                     plan.demuxer == "gif" ? ErrorKind::decodedImageCountDiffers : ErrorKind::decodedPngImageCountDiffers,

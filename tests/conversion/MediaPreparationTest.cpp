@@ -612,6 +612,37 @@ namespace {
         return fakeFFmpeg(folder, "'" + ffmpegPath() + "' \"$@\" || exit $?\n" + after);
     }
 
+    // The working pictures are read back picture by picture, each header checked before
+    // its pixels are read: whatever ffmpeg left that is not exactly the pictures asked for
+    // is refused, and nothing is written.
+    TEST(MediaPreparation, WorkingPicturesThatDoNotReadBackAreRefused)
+    {
+        TempFolder folder;
+        convertPicture(20, 10, [](int, int) { return red; }, folder / "still.png");
+        const std::string findPam = "for a in \"$@\"; do case $a in *.pam) pam=${a#file:};; esac; done\n";
+        const struct {
+            const char* name;
+            std::string change;
+        } cases[] = {
+            { "pixels cut short", "truncate -s -1 \"$pam\"\n" },
+            { "another header", "printf P6 | dd of=\"$pam\" conv=notrunc 2>/dev/null\n" },
+            { "a second picture", "cat \"$pam\" > \"$pam.copy\"\ncat \"$pam.copy\" >> \"$pam\"\nrm \"$pam.copy\"\n" },
+            { "no picture", ": > \"$pam\"\n" },
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            writeFile(folder / "frames.bin", "what was there before");
+            const std::string ffmpeg = ffmpegFollowedBy(folder, findPam + c.change);
+            EXPECT_EQ(preparationError([&] {
+                prepareFramedMedia(folder / "still.png", folder / "frames.bin", folder / "preview.gif", ffmpeg,
+                    profile, {}, Framing { .scale = ScaleFilter::smooth });
+            }),
+                "无法解码这张图片。");
+            EXPECT_EQ(readWholeFile(folder / "frames.bin"), "what was there before");
+            EXPECT_FALSE(holdsIntermediate(folder.path()));
+        }
+    }
+
     // The raw image of the present commands for a still, which repeat the picture 36
     // times: the yardstick that one decode must match.
     std::string repeatedStill(const std::filesystem::path& input, const TempFolder& folder)
