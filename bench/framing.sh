@@ -101,26 +101,32 @@ print(f"  {name}\n    floor {floor:5.1f} dB  smooth {smooth:5.1f} dB ({floor - s
 PY
 done
 
-# Each command's median of ten runs, the commands taking turns after one warm-up round.
+# Each command's median of ten runs, the commands taking turns after one warm-up round: its
+# wall time, and the processor time of it and its ffmpeg, which a busy machine disturbs less.
 python3 - "$build/bin/zt3tool" "$peer" "$work/testsrc2.jpg" "$work" <<'PY'
-import statistics, subprocess, sys, time
+import os, statistics, subprocess, sys, time
 tool, peer, photo, work = sys.argv[1:]
 commands = {"plain": [tool], "smooth": [tool, "--scale", "smooth"]}
 if peer != "-":
     commands["earlier"] = [peer]
-times = {name: [] for name in commands}
+walls, cpus = ({name: [] for name in commands} for _ in range(2))
 for run in range(11):
     for name, (program, *options) in commands.items():
-        start = time.perf_counter()
+        before, start = os.times(), time.perf_counter()
         subprocess.run([program, "--prepare", photo, f"{work}/t.bin", f"{work}/t.gif", *options], check=True,
                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
+        after = os.times()
         if run:
-            times[name].append(time.perf_counter() - start)
-median = {name: statistics.median(values) for name, values in times.items()}
-print(f"--prepare of a 12-megapixel JPEG: plain {median['plain']*1e3:.0f} ms, smooth {median['smooth']*1e3:.0f} ms,"
-      f" ratio {median['smooth']/median['plain']:.2f} (goal <= 1.2)")
-if "earlier" in median:
-    print(f"  plain / the earlier zt3tool's {median['earlier']*1e3:.0f} ms: ratio {median['plain']/median['earlier']:.2f}")
+            walls[name].append(time.perf_counter() - start)
+            cpus[name].append(after.children_user + after.children_system
+                              - before.children_user - before.children_system)
+wall, cpu = ({name: statistics.median(values) for name, values in times.items()} for times in (walls, cpus))
+def line(name, peer):
+    return (f"{wall[name]*1e3:.0f} ms / {wall[peer]*1e3:.0f} ms = {wall[name]/wall[peer]:.2f},"
+            f" processor {cpu[name]*1e3:.0f} ms / {cpu[peer]*1e3:.0f} ms = {cpu[name]/cpu[peer]:.2f}")
+print("--prepare of a 12-megapixel JPEG, smooth / plain (goal <= 1.2):", line("smooth", "plain"))
+if "earlier" in wall:
+    print("  plain / the earlier zt3tool:", line("plain", "earlier"))
 PY
 
 gif=$work/large.gif
