@@ -9,10 +9,12 @@
 #include "HeifStill.h"
 #include "Inspection.h"
 #include "IntermediateFile.h"
+#include "JpegFrameHeader.h"
 #include "MeasuredSource.h"
 #include "NetpbmReading.h"
 #include "PictureSizeLimit.h"
 #include "core/AppError.h"
+#include "core/FileIO.h"
 #include "core/ProcessRunner.h"
 
 #include <algorithm>
@@ -48,12 +50,18 @@ namespace {
 
     // The working size as an ffmpeg expression of the input's size: scaled down (never
     // up) to the least that still covers the limits' screen, or further to the pixel limit.
-    std::string workingScale(const WorkingSizeLimits& limits)
+    // A JPEG's pictures are scaled to planar RGB first: ffmpeg's scaler writes that far
+    // faster than packed RGBA, with the very same values for a picture without alpha, and
+    // packing the planes only moves bytes. (With alpha, the packed scaler may round alpha
+    // one level apart, so other formats go straight to RGBA.)
+    std::string workingScale(const WorkingSizeLimits& limits, bool jpeg)
     {
         const std::string factor = "min(1\\,min(max(" + std::to_string(limits.coverWidth) + "/iw\\,"
             + std::to_string(limits.coverHeight) + "/ih)\\,sqrt(" + std::to_string(limits.pixelsPerImage)
             + "/(iw*ih))))";
-        return "scale=w=max(1\\,trunc(iw*" + factor + ")):h=max(1\\,trunc(ih*" + factor + ")):flags=area+accurate_rnd+full_chroma_int,format=rgba";
+        return "scale=w=max(1\\,trunc(iw*" + factor + ")):h=max(1\\,trunc(ih*" + factor
+            + ")):flags=area+accurate_rnd+full_chroma_int," + (jpeg ? "format=gbrap," : "")
+            + "format=rgba";
     }
 
     // What every ffmpeg run for one source shares: the measured source, handed to ffmpeg
@@ -65,7 +73,14 @@ namespace {
         const std::filesystem::path& workFolder;
         const std::vector<std::filesystem::path>& outputs;
         ProcessOptions options;
+        bool jpeg = false; // by its content, whatever its name
     };
+
+    bool isJpeg(const MeasuredSource& source)
+    {
+        const std::string head = readFileAt(source.fd(), 0, 3, "");
+        return isJpegSignature({ reinterpret_cast<const unsigned char*>(head.data()), head.size() });
+    }
 
     struct DecodeFiles {
         const IntermediateFile* pictures; // nothing: the plain screens alone
@@ -108,7 +123,8 @@ namespace {
             arguments.push_back("-noautorotate");
         arguments.insert(arguments.end(), { "-f", demuxer, "-i", inputURL });
         const std::string branches = files.pictures
-            ? "split[plain][working];[plain]" + plainChain(profile) + ";[working]" + workingScale(limits) + "[pictures]"
+            ? "split[plain][working];[plain]" + plainChain(profile) + ";[working]"
+                + workingScale(limits, context.jpeg) + "[pictures]"
             : plainChain(profile);
         std::string graph = "[0:v]" + upright + branches;
         if (selection) {
@@ -329,7 +345,7 @@ DecodedSource decodeSource(const MeasuredSource& source, const std::string& ffmp
     options.timeout = conversionDeadline(info);
     options.stop = stop;
     options.sharedDescriptors = { source.fd() };
-    const DecodeContext context { source, ffmpegPath, profile, workFolder, outputs, options };
+    const DecodeContext context { source, ffmpegPath, profile, workFolder, outputs, options, isJpeg(source) };
 
     // The format is judged by content: a HEIC picture named .jpg still goes through
     // the PPM, and a PNG named .heic goes to ffmpeg as it is.
