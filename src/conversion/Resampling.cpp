@@ -259,7 +259,8 @@ std::vector<float> renderScreen(const RGBAPicture& picture, const CropWindow& wi
     const int firstRow = needed.empty() ? 0 : needed.front();
     const std::vector<int> read = indicesRead(columns, picture.width);
     const AxisTaps readingComposited = compacted(columns, read, picture.width);
-    std::vector<float> filtered(needed.empty() ? 0 : (needed.back() - firstRow + 1) * 3 * static_cast<std::size_t>(width));
+    const std::size_t filteredRows = needed.empty() ? 0 : static_cast<std::size_t>(needed.back() - firstRow + 1);
+    std::vector<float> filtered(filteredRows * 3 * static_cast<std::size_t>(width));
     filterAlongColumns(picture, needed, { read, readingComposited, backdrop, width }, filtered);
     return filterAlongRows(filtered, firstRow, rows, backdrop, width, height);
 }
