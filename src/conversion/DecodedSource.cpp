@@ -9,18 +9,15 @@
 #include "HeifStill.h"
 #include "Inspection.h"
 #include "IntermediateFile.h"
+#include "JpegFrameHeader.h"
 #include "MeasuredSource.h"
 #include "NetpbmReading.h"
 #include "PictureSizeLimit.h"
 #include "core/AppError.h"
-#include "core/PlatformError.h"
+#include "core/FileIO.h"
 #include "core/ProcessRunner.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <optional>
 
 namespace zt3 {
@@ -53,12 +50,18 @@ namespace {
 
     // The working size as an ffmpeg expression of the input's size: scaled down (never
     // up) to the least that still covers the limits' screen, or further to the pixel limit.
-    std::string workingScale(const WorkingSizeLimits& limits)
+    // A JPEG's pictures are scaled to planar RGB first: ffmpeg's scaler writes that far
+    // faster than packed RGBA, with the very same values for a picture without alpha, and
+    // packing the planes only moves bytes. (With alpha, the packed scaler may round alpha
+    // one level apart, so other formats go straight to RGBA.)
+    std::string workingScale(const WorkingSizeLimits& limits, bool jpeg)
     {
         const std::string factor = "min(1\\,min(max(" + std::to_string(limits.coverWidth) + "/iw\\,"
             + std::to_string(limits.coverHeight) + "/ih)\\,sqrt(" + std::to_string(limits.pixelsPerImage)
             + "/(iw*ih))))";
-        return "scale=w=max(1\\,trunc(iw*" + factor + ")):h=max(1\\,trunc(ih*" + factor + ")):flags=area+accurate_rnd+full_chroma_int,format=rgba";
+        return "scale=w=max(1\\,trunc(iw*" + factor + ")):h=max(1\\,trunc(ih*" + factor
+            + ")):flags=area+accurate_rnd+full_chroma_int," + (jpeg ? "format=gbrap," : "")
+            + "format=rgba";
     }
 
     // What every ffmpeg run for one source shares: the measured source, handed to ffmpeg
@@ -70,7 +73,14 @@ namespace {
         const std::filesystem::path& workFolder;
         const std::vector<std::filesystem::path>& outputs;
         ProcessOptions options;
+        bool jpeg = false; // by its content, whatever its name
     };
+
+    bool isJpeg(const MeasuredSource& source)
+    {
+        const std::string head = readFileAt(source.fd(), 0, 3, "");
+        return isJpegSignature({ reinterpret_cast<const unsigned char*>(head.data()), head.size() });
+    }
 
     struct DecodeFiles {
         const IntermediateFile* pictures; // nothing: the plain screens alone
@@ -113,7 +123,8 @@ namespace {
             arguments.push_back("-noautorotate");
         arguments.insert(arguments.end(), { "-f", demuxer, "-i", inputURL });
         const std::string branches = files.pictures
-            ? "split[plain][working];[plain]" + plainChain(profile) + ";[working]" + workingScale(limits) + "[pictures]"
+            ? "split[plain][working];[plain]" + plainChain(profile) + ";[working]"
+                + workingScale(limits, context.jpeg) + "[pictures]"
             : plainChain(profile);
         std::string graph = "[0:v]" + upright + branches;
         if (selection) {
@@ -123,7 +134,10 @@ namespace {
             graph = "[0:v]" + upright + "split[all][each];[all]select=" + picked + "," + branches
                 + ";[each]crop=1:1:0:0,format=gray[count]";
         }
-        arguments.insert(arguments.end(), { "-filter_complex", graph });
+        // One filter thread: otherwise every scaler in the graph starts a pool of threads,
+        // one per processor, which costs more than it saves on one picture or on the small
+        // images of an animation, and far more on a busy machine.
+        arguments.insert(arguments.end(), { "-filter_complex_threads", "1", "-filter_complex", graph });
         const std::vector<std::string> each = selection ? std::vector<std::string> { "-an", "-fps_mode", "passthrough" }
                                                         : std::vector<std::string> { "-frames:v", "1", "-an" };
         const auto output = [&](const char* label, std::vector<std::string> format, const IntermediateFile& file) {
@@ -143,32 +157,17 @@ namespace {
         requireFFmpegSuccess(runProcess(context.ffmpegPath, arguments, context.options), *context.options.timeout);
     }
 
-    std::uint64_t sizeOf(const IntermediateFile& file)
-    {
-        struct stat status {};
-        if (::fstat(file.fd(), &status) != 0)
-            throwPlatformError(errno, file.path().string());
-        return static_cast<std::uint64_t>(status.st_size);
-    }
-
     std::string readAll(const IntermediateFile& file, std::uint64_t size)
     {
         std::string bytes(static_cast<std::size_t>(size), '\0');
-        for (std::size_t done = 0; done < bytes.size();) {
-            const ssize_t count = ::pread(file.fd(), bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
-            if (count < 0 && errno == EINTR)
-                continue;
-            if (count <= 0)
-                throwPlatformError(count < 0 ? errno : EIO, file.path().string());
-            done += static_cast<std::size_t>(count);
-        }
+        file.readAt(0, bytes.data(), bytes.size());
         return bytes;
     }
 
     // The plain framing's screens, one per decoded image.
     std::string readPlainScreens(const IntermediateFile& plain, std::size_t imageCount, std::size_t screenBytes)
     {
-        const std::uint64_t size = sizeOf(plain);
+        const std::uint64_t size = plain.size();
         const std::uint64_t expected = imageCount * screenBytes;
         if (size == 0)
             throw AppError(ErrorKind::cannotDecodePicture);
@@ -182,7 +181,7 @@ namespace {
     bool plainScreensOpaque(const IntermediateFile& alpha, std::size_t imageCount, const ScreenProfile& profile)
     {
         const std::uint64_t expected = imageCount * static_cast<std::uint64_t>(profile.width) * profile.height;
-        if (sizeOf(alpha) != expected)
+        if (alpha.size() != expected)
             throw AppError(ErrorKind::cannotDecodePicture);
         const std::string values = readAll(alpha, expected);
         return values.find_first_not_of('\xFF') == std::string::npos;
@@ -193,14 +192,27 @@ namespace {
     {
         // Rounding in ffmpeg's expression may add a row or a column to the limit.
         const std::int64_t maxPixels = limits.pixelsPerImage + 2 * (limits.coverWidth + 1) + 1;
-        const std::uint64_t size = sizeOf(file);
+        const std::uint64_t size = file.size();
         constexpr std::uint64_t headerBytes = 128;
         if (size > imageCount * (headerBytes + 4 * static_cast<std::uint64_t>(maxPixels)))
             throw AppError(ErrorKind::cannotDecodePicture);
-        auto pictures = readPamPictures(readAll(file, size), maxPixels);
-        if (!pictures || pictures->size() != imageCount)
+        // Each picture's pixels are read straight into it, never through a copy of the file.
+        std::vector<RGBAPicture> pictures;
+        for (std::uint64_t offset = 0; offset < size;) {
+            std::string header(static_cast<std::size_t>(std::min(headerBytes, size - offset)), '\0');
+            file.readAt(offset, header.data(), header.size());
+            const auto found = readPamHeader(header, maxPixels);
+            const std::uint64_t pixelBytes = found ? 4 * static_cast<std::uint64_t>(found->width) * found->height : 0;
+            if (!found || pictures.size() == imageCount || found->length + pixelBytes > size - offset)
+                throw AppError(ErrorKind::cannotDecodePicture);
+            RGBAPicture& picture = pictures.emplace_back(RGBAPicture { found->width, found->height, {} });
+            picture.rgba.resize(static_cast<std::size_t>(pixelBytes));
+            file.readAt(offset + found->length, picture.rgba.data(), picture.rgba.size());
+            offset += found->length + pixelBytes;
+        }
+        if (pictures.size() != imageCount)
             throw AppError(ErrorKind::cannotDecodePicture);
-        return std::move(*pictures);
+        return pictures;
     }
 }
 
@@ -240,7 +252,7 @@ namespace {
         decodeOnce(context, plan.inputURL, plan.demuxer, plan.upright, plan.selection ? &*plan.selection : nullptr,
             { pictures ? &*pictures : nullptr, alpha, plain, counted ? &*counted : nullptr }, limits);
         if (counted) {
-            const std::uint64_t decodedCount = sizeOf(*counted);
+            const std::uint64_t decodedCount = counted->size();
             if (decodedCount != 0 && decodedCount != plan.imageCount)
                 throw AppError(
                     plan.demuxer == "gif" ? ErrorKind::decodedImageCountDiffers : ErrorKind::decodedPngImageCountDiffers,
@@ -333,7 +345,7 @@ DecodedSource decodeSource(const MeasuredSource& source, const std::string& ffmp
     options.timeout = conversionDeadline(info);
     options.stop = stop;
     options.sharedDescriptors = { source.fd() };
-    const DecodeContext context { source, ffmpegPath, profile, workFolder, outputs, options };
+    const DecodeContext context { source, ffmpegPath, profile, workFolder, outputs, options, isJpeg(source) };
 
     // The format is judged by content: a HEIC picture named .jpg still goes through
     // the PPM, and a PNG named .heic goes to ffmpeg as it is.

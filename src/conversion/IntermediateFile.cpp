@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -41,6 +42,27 @@ IntermediateFile::IntermediateFile(const std::filesystem::path& folder, std::str
 void IntermediateFile::append(std::string_view bytes)
 {
     writeAll(fd_, bytes, path_);
+}
+
+std::uint64_t IntermediateFile::size() const
+{
+    struct stat status {};
+    if (::fstat(fd_, &status) != 0)
+        throwPlatformError(errno, path_.string());
+    return static_cast<std::uint64_t>(status.st_size);
+}
+
+void IntermediateFile::readAt(std::uint64_t offset, void* buffer, std::size_t count) const
+{
+    auto* bytes = static_cast<char*>(buffer);
+    for (std::size_t done = 0; done < count;) {
+        const ssize_t read = ::pread(fd_, bytes + done, count - done, static_cast<off_t>(offset + done));
+        if (read < 0 && errno == EINTR)
+            continue;
+        if (read <= 0)
+            throwPlatformError(read < 0 ? errno : EIO, path_.string());
+        done += static_cast<std::size_t>(read);
+    }
 }
 
 IntermediateFile::~IntermediateFile()

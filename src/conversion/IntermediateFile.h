@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -29,6 +31,10 @@ public:
     int fd() const { return fd_; }
     // Writes `bytes` at the file's current end; a failure is a platform error naming it.
     void append(std::string_view bytes);
+    // Its size now, and `count` bytes of it from `offset` on, which the caller has found
+    // to be there; failures are platform errors naming it.
+    std::uint64_t size() const;
+    void readAt(std::uint64_t offset, void* buffer, std::size_t count) const;
     // What ffmpeg is given: the file protocol, so that no character of the name is
     // read as a pattern or an option.
     std::string ffmpegURL() const { return "file:" + path_.string(); }

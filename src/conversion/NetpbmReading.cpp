@@ -1,7 +1,6 @@
 #include "NetpbmReading.h"
 
 #include <charconv>
-#include <cstring>
 
 namespace zt3 {
 
@@ -35,44 +34,24 @@ namespace {
         return line ? numberAfter(*line, key) : std::nullopt;
     }
 
-    std::optional<RGBAPicture> readOne(std::string_view& bytes, std::int64_t maxPixelsEach)
-    {
-        const auto magic = headerLine(bytes);
-        const auto width = keyedNumber(bytes, "WIDTH ");
-        const auto height = keyedNumber(bytes, "HEIGHT ");
-        const auto depth = keyedNumber(bytes, "DEPTH ");
-        const auto maxValue = keyedNumber(bytes, "MAXVAL ");
-        const auto type = headerLine(bytes);
-        const auto end = headerLine(bytes);
-        if (magic != "P7" || !width || !height || depth != 4 || maxValue != 255 || type != "TUPLTYPE RGB_ALPHA"
-            || end != "ENDHDR")
-            return std::nullopt;
-        if (*width <= 0 || *height <= 0 || *width > maxPixelsEach || *height > maxPixelsEach
-            || *width * *height > maxPixelsEach)
-            return std::nullopt;
-        const auto size = static_cast<std::size_t>(*width * *height * 4);
-        if (bytes.size() < size)
-            return std::nullopt;
-        RGBAPicture picture;
-        picture.width = static_cast<int>(*width);
-        picture.height = static_cast<int>(*height);
-        picture.rgba.resize(size);
-        std::memcpy(picture.rgba.data(), bytes.data(), size);
-        bytes.remove_prefix(size);
-        return picture;
-    }
 }
 
-std::optional<std::vector<RGBAPicture>> readPamPictures(std::string_view bytes, std::int64_t maxPixelsEach)
+std::optional<PamHeader> readPamHeader(std::string_view bytes, std::int64_t maxPixels)
 {
-    std::vector<RGBAPicture> pictures;
-    while (!bytes.empty()) {
-        auto picture = readOne(bytes, maxPixelsEach);
-        if (!picture)
-            return std::nullopt;
-        pictures.push_back(std::move(*picture));
-    }
-    return pictures;
+    const std::size_t size = bytes.size();
+    const auto magic = headerLine(bytes);
+    const auto width = keyedNumber(bytes, "WIDTH ");
+    const auto height = keyedNumber(bytes, "HEIGHT ");
+    const auto depth = keyedNumber(bytes, "DEPTH ");
+    const auto maxValue = keyedNumber(bytes, "MAXVAL ");
+    const auto type = headerLine(bytes);
+    const auto end = headerLine(bytes);
+    if (magic != "P7" || !width || !height || depth != 4 || maxValue != 255 || type != "TUPLTYPE RGB_ALPHA"
+        || end != "ENDHDR")
+        return std::nullopt;
+    if (*width <= 0 || *height <= 0 || *width > maxPixels || *height > maxPixels || *width * *height > maxPixels)
+        return std::nullopt;
+    return PamHeader { static_cast<int>(*width), static_cast<int>(*height), size - bytes.size() };
 }
 
 } // namespace zt3

@@ -102,7 +102,9 @@ namespace {
         return axis;
     }
 
-    using Colour = std::array<float, 3>;
+    // Red, green, blue and a lane that only pads them: adding a tap is one vector
+    // operation, each lane computed exactly as a lone float would be.
+    using Colour = float __attribute__((vector_size(4 * sizeof(float))));
 
     // alpha / 255, exactly 1 for an opaque pixel, so that opaque colours pass unchanged.
     const std::array<float, 256> alphaFractions = [] {
@@ -112,41 +114,135 @@ namespace {
         return fractions;
     }();
 
-    bool rowOpaque(const std::uint8_t* row, int width)
+    // The picture rows or columns that some tap reads, in order, each once.
+    std::vector<int> indicesRead(const AxisTaps& axis, int size)
     {
-        for (int x = 0; x < width; ++x)
-            if (row[4 * x + 3] != 255)
+        std::vector<bool> read(static_cast<std::size_t>(std::max(size, 0)), false);
+        for (const Tap& tap : axis.taps)
+            if (tap.index != outside)
+                read[static_cast<std::size_t>(tap.index)] = true;
+        std::vector<int> indices;
+        for (int i = 0; i < size; ++i)
+            if (read[static_cast<std::size_t>(i)])
+                indices.push_back(i);
+        return indices;
+    }
+
+    // The same taps reading from a row that holds only the `read` columns.
+    AxisTaps compacted(AxisTaps axis, const std::vector<int>& read, int size)
+    {
+        std::vector<int> place(static_cast<std::size_t>(std::max(size, 0)), outside);
+        for (std::size_t i = 0; i < read.size(); ++i)
+            place[static_cast<std::size_t>(read[i])] = static_cast<int>(i);
+        for (Tap& tap : axis.taps)
+            if (tap.index != outside)
+                tap.index = place[static_cast<std::size_t>(tap.index)];
+        return axis;
+    }
+
+    bool opaque(const std::uint8_t* row, const std::vector<int>& columns)
+    {
+        for (const int x : columns)
+            if (row[4 * static_cast<std::size_t>(x) + 3] != 255)
                 return false;
         return true;
     }
 
-    // One picture row filtered along the columns: `width` colours. A row without
-    // transparent pixels skips the compositing.
-    void filterRow(const std::uint8_t* row, int rowWidth, const AxisTaps& columns, const Colour& background,
-        int width, float* out)
+    // The columns of one picture row that the taps read, composited over the background:
+    // each pixel once however many taps use it. A row without transparent pixels there
+    // skips the compositing.
+    void compositeRow(const std::uint8_t* row, const std::vector<int>& columns, const Colour& background, Colour* out)
     {
-        const bool opaque = rowOpaque(row, rowWidth);
-        for (int o = 0; o < width; ++o) {
-            Colour sum { 0, 0, 0 };
+        const bool skip = opaque(row, columns);
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            const std::uint8_t* pixel = row + 4 * static_cast<std::size_t>(columns[i]);
+            const float alpha = alphaFractions[pixel[3]];
+            for (int c = 0; c < 3; ++c)
+                out[i][c] = skip ? static_cast<float>(pixel[c]) : background[c] + (pixel[c] - background[c]) * alpha;
+            out[i][3] = 0;
+        }
+    }
+
+    // Composited rows filtered along the columns a few at a time: each screen pixel's sum
+    // adds its taps in order, and the sums of different rows, independent of each other,
+    // overlap in the processor instead of each waiting for its previous addition.
+    constexpr std::size_t rowsTogether = 4;
+
+    struct ColumnPass {
+        const std::vector<int>& read; // the picture columns that the taps read
+        const AxisTaps& taps;         // reading the composited row of those columns only
+        Colour background;
+        int width; // screen pixels a row
+    };
+
+    void filterRows(const std::array<const Colour*, rowsTogether>& rows, const ColumnPass& pass,
+        const std::array<float*, rowsTogether>& out)
+    {
+        const AxisTaps& columns = pass.taps;
+        for (int o = 0; o < pass.width; ++o) {
+            std::array<Colour, rowsTogether> sums {};
             for (std::size_t t = columns.start[o]; t < columns.start[o + 1]; ++t) {
                 const Tap& tap = columns.taps[t];
                 if (tap.index == outside) {
-                    for (int c = 0; c < 3; ++c)
-                        sum[c] += tap.weight * background[c];
+                    for (Colour& sum : sums)
+                        sum += tap.weight * pass.background;
                     continue;
                 }
-                const std::uint8_t* pixel = row + 4 * static_cast<std::size_t>(tap.index);
-                if (opaque) {
-                    for (int c = 0; c < 3; ++c)
-                        sum[c] += tap.weight * pixel[c];
-                    continue;
-                }
-                const float alpha = alphaFractions[pixel[3]];
-                for (int c = 0; c < 3; ++c)
-                    sum[c] += tap.weight * (background[c] + (pixel[c] - background[c]) * alpha);
+                for (std::size_t r = 0; r < rowsTogether; ++r)
+                    sums[r] += tap.weight * rows[r][tap.index];
             }
-            std::copy(sum.begin(), sum.end(), out + 3 * o);
+            for (std::size_t r = 0; r < rowsTogether; ++r)
+                for (int c = 0; c < 3; ++c)
+                    out[r][3 * o + c] = sums[r][c];
         }
+    }
+
+    // Filters the picture rows `rows` along the columns into `filtered`, one row of the
+    // screen's width for each picture row from rows.front(). A short last group repeats
+    // its last row.
+    void filterAlongColumns(const RGBAPicture& picture, const std::vector<int>& rows, const ColumnPass& pass,
+        std::vector<float>& filtered)
+    {
+        const std::size_t rowFloats = 3 * static_cast<std::size_t>(pass.width);
+        const std::size_t readColours = pass.read.size();
+        const std::size_t stride = 4 * static_cast<std::size_t>(picture.width);
+        std::vector<Colour> composited(rowsTogether * readColours);
+        for (std::size_t group = 0; group < rows.size(); group += rowsTogether) {
+            std::array<const Colour*, rowsTogether> in {};
+            std::array<float*, rowsTogether> out {};
+            for (std::size_t r = 0; r < rowsTogether; ++r) {
+                const int y = rows[std::min(group + r, rows.size() - 1)];
+                Colour* colours = composited.data() + r * readColours;
+                compositeRow(picture.rgba.data() + y * stride, pass.read, pass.background, colours);
+                in[r] = colours;
+                out[r] = filtered.data() + static_cast<std::size_t>(y - rows.front()) * rowFloats;
+            }
+            filterRows(in, pass, out);
+        }
+    }
+
+    // The screen rows, each the sum of its taps' filtered rows (`filtered` starting at
+    // picture row `firstRow`).
+    std::vector<float> filterAlongRows(const std::vector<float>& filtered, int firstRow, const AxisTaps& rows,
+        const Colour& background, int width, int height)
+    {
+        const std::size_t rowFloats = 3 * static_cast<std::size_t>(width);
+        std::vector<float> screen(rowFloats * height, 0.0f);
+        for (int o = 0; o < height; ++o) {
+            float* out = screen.data() + o * rowFloats;
+            for (std::size_t t = rows.start[o]; t < rows.start[o + 1]; ++t) {
+                const Tap& tap = rows.taps[t];
+                if (tap.index == outside) {
+                    for (std::size_t i = 0; i < rowFloats; ++i)
+                        out[i] += tap.weight * background[i % 3];
+                    continue;
+                }
+                const float* in = filtered.data() + (tap.index - firstRow) * rowFloats;
+                for (std::size_t i = 0; i < rowFloats; ++i)
+                    out[i] += tap.weight * in[i];
+            }
+        }
+        return screen;
     }
 }
 
@@ -154,43 +250,19 @@ std::vector<float> renderScreen(const RGBAPicture& picture, const CropWindow& wi
     const RGB8& background, int width, int height)
 {
     const Colour backdrop { static_cast<float>(background[0]), static_cast<float>(background[1]),
-        static_cast<float>(background[2]) };
+        static_cast<float>(background[2]), 0 };
     const AxisTaps columns = axisTaps(window.x, window.width, width, picture.width, filter);
     const AxisTaps rows = axisTaps(window.y, window.height, height, picture.height, filter);
-
-    // The picture rows that some screen row uses, each filtered along the columns once.
-    int firstRow = picture.height, lastRow = -1;
-    std::vector<bool> needed(static_cast<std::size_t>(std::max(picture.height, 0)), false);
-    for (const Tap& tap : rows.taps)
-        if (tap.index != outside) {
-            needed[static_cast<std::size_t>(tap.index)] = true;
-            firstRow = std::min(firstRow, tap.index);
-            lastRow = std::max(lastRow, tap.index);
-        }
-    const std::size_t rowFloats = 3 * static_cast<std::size_t>(width);
-    std::vector<float> filtered(lastRow >= firstRow ? (lastRow - firstRow + 1) * rowFloats : 0);
-    const std::size_t stride = 4 * static_cast<std::size_t>(picture.width);
-    for (int y = firstRow; y <= lastRow; ++y)
-        if (needed[static_cast<std::size_t>(y)])
-            filterRow(picture.rgba.data() + y * stride, picture.width, columns, backdrop, width,
-                filtered.data() + (y - firstRow) * rowFloats);
-
-    std::vector<float> screen(rowFloats * height, 0.0f);
-    for (int o = 0; o < height; ++o) {
-        float* out = screen.data() + o * rowFloats;
-        for (std::size_t t = rows.start[o]; t < rows.start[o + 1]; ++t) {
-            const Tap& tap = rows.taps[t];
-            if (tap.index == outside) {
-                for (std::size_t i = 0; i < rowFloats; ++i)
-                    out[i] += tap.weight * backdrop[i % 3];
-                continue;
-            }
-            const float* in = filtered.data() + (tap.index - firstRow) * rowFloats;
-            for (std::size_t i = 0; i < rowFloats; ++i)
-                out[i] += tap.weight * in[i];
-        }
-    }
-    return screen;
+    // The picture rows that some screen row uses, each filtered along the columns once,
+    // and the columns that the taps read, each composited once a row.
+    const std::vector<int> needed = indicesRead(rows, picture.height);
+    const int firstRow = needed.empty() ? 0 : needed.front();
+    const std::vector<int> read = indicesRead(columns, picture.width);
+    const AxisTaps readingComposited = compacted(columns, read, picture.width);
+    const std::size_t filteredRows = needed.empty() ? 0 : static_cast<std::size_t>(needed.back() - firstRow + 1);
+    std::vector<float> filtered(filteredRows * 3 * static_cast<std::size_t>(width));
+    filterAlongColumns(picture, needed, { read, readingComposited, backdrop, width }, filtered);
+    return filterAlongRows(filtered, firstRow, rows, backdrop, width, height);
 }
 
 } // namespace zt3

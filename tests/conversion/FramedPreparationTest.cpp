@@ -2,12 +2,14 @@
 // cutting and scaling the same window, and one transparency rule for every format.
 #include "MediaFixtures.h"
 
+#include "conversion/DecodedSource.h"
 #include "conversion/Preparation.h"
 #include "core/FileIO.h"
 #include "core/ProcessRunner.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <random>
@@ -206,6 +208,30 @@ namespace {
         }
         EXPECT_GE(reached["smooth"], floor - 2) << "floor " << floor;
         EXPECT_LT(reached["nearest"], floor - 2) << "floor " << floor;
+    }
+
+    // A JPEG's working pictures take a quicker way through ffmpeg's scaler; they must be
+    // the very bytes of scaling straight to RGBA, whatever the JPEG's colour sampling.
+    TEST(FramedPreparation, JpegWorkingPicturesAreFFmpegsOwnScalingToRgba)
+    {
+        TempFolder folder;
+        for (const std::string sampling : { "yuvj420p", "yuvj422p", "yuvj444p", "gray" }) {
+            SCOPED_TRACE(sampling);
+            const auto photo = folder / ("photo-" + sampling + ".jpg");
+            runFFmpeg({ "-f", "lavfi", "-i", "testsrc2=size=1500x1100,noise=alls=20:allf=t", "-frames:v", "1",
+                "-pix_fmt", sampling, "-q:v", "3", photo.string() });
+            const DecodedSource decoded = decodeSource(photo, ffmpegPath(), profile, folder.path(), {});
+            ASSERT_EQ(decoded.pictures.size(), 1u);
+            const RGBAPicture& picture = decoded.pictures.front();
+            runFFmpeg({ "-i", photo.string(), "-vf",
+                "scale=" + std::to_string(picture.width) + ":" + std::to_string(picture.height)
+                    + ":flags=area+accurate_rnd+full_chroma_int,format=rgba",
+                "-f", "rawvideo", (folder / "reference.rgba").string() });
+            const std::string reference = readWholeFile(folder / "reference.rgba");
+            ASSERT_EQ(reference.size(), picture.rgba.size());
+            EXPECT_TRUE(std::equal(reference.begin(), reference.end(), picture.rgba.begin(),
+                [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; }));
+        }
     }
 
     TEST(FramedPreparation, BadOptionsAreRefusedWithOneLineBeforeAnythingIsRead)

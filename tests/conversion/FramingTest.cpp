@@ -146,6 +146,69 @@ namespace {
             EXPECT_GE(at(screen, 8, x, 0)[1], at(screen, 8, x - 1, 0)[1]);
     }
 
+    // Every picture pixel different: its red and green tell its column and row, its alpha
+    // varies from row to row, so that a pixel taken from the wrong place or composited by
+    // another row's rule shows.
+    std::array<int, 4> numbered(int x, int y)
+    {
+        return { x, y, (x + y) % 256, y % 3 == 0 ? 255 : 60 * (y % 3) };
+    }
+
+    std::array<float, 3> overBackground(const std::array<int, 4>& pixel, const RGB8& background)
+    {
+        std::array<float, 3> colour {};
+        for (int c = 0; c < 3; ++c)
+            colour[c] = background[c] + (pixel[c] - background[c]) * (pixel[3] / 255.0f);
+        return colour;
+    }
+
+    TEST(Resampling, NearestTakesThePixelUnderEachScreenPixelsCentre)
+    {
+        struct Case {
+            const char* name;
+            CropWindow window;
+            int width, height; // of the screen
+        };
+        const Case cases[] = {
+            { "the whole picture, one to one", { 0, 0, 40, 30 }, 40, 30 },
+            { "every third row and column of an inner window", { 5, 3, 21, 15 }, 7, 5 },
+            { "a window at the far corner, rows not a multiple of four", { 31, 23, 9, 7 }, 9, 7 },
+            { "enlarged, each pixel shown several times", { 10, 10, 3, 2 }, 9, 6 },
+        };
+        const auto picture = pictureOf(40, 30, numbered);
+        const RGB8 background { 10, 200, 30 };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            const auto screen = renderScreen(picture, c.window, ScaleFilter::nearest, background, c.width, c.height);
+            for (int y = 0; y < c.height; ++y)
+                for (int x = 0; x < c.width; ++x) {
+                    const auto px = static_cast<int>(std::floor(c.window.x + (x + 0.5) * c.window.width / c.width));
+                    const auto py = static_cast<int>(std::floor(c.window.y + (y + 0.5) * c.window.height / c.height));
+                    const auto expected = overBackground(numbered(px, py), background);
+                    const auto got = at(screen, c.width, x, y);
+                    for (int channel = 0; channel < 3; ++channel)
+                        ASSERT_NEAR(got[channel], expected[channel], 1e-3f) << "screen pixel " << x << "," << y;
+                }
+        }
+    }
+
+    TEST(Resampling, SmoothShrinkingKeepsEachRowsOwnTransparency)
+    {
+        // Rows of one colour each, their alpha changing from row to row, shrunk along the
+        // rows only: every screen row is its own picture row over the background, whatever
+        // the rows filtered beside it.
+        const auto picture = pictureOf(48, 13, [](int, int y) { return numbered(7, y); });
+        const RGB8 background { 250, 0, 90 };
+        const auto screen = renderScreen(picture, { 0, 0, 48, 13 }, ScaleFilter::smooth, background, 6, 13);
+        for (int y = 0; y < 13; ++y) {
+            SCOPED_TRACE(y);
+            const auto expected = overBackground(numbered(7, y), background);
+            for (int x = 0; x < 6; ++x)
+                for (int channel = 0; channel < 3; ++channel)
+                    EXPECT_NEAR(at(screen, 6, x, y)[channel], expected[channel], 0.01f);
+        }
+    }
+
     std::vector<unsigned> levels(const std::vector<float>& values, int width, int height, Quantisation quantisation)
     {
         std::vector<unsigned char> out(2 * values.size() / 3);

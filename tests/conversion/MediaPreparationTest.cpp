@@ -311,7 +311,8 @@ namespace {
         };
         const auto decodeStill = [&](const std::string& input) {
             std::vector<std::string> arguments { "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-max_pixels",
-                "200000000", "-f", "image2pipe", "-i", input, "-filter_complex", "[0:v]" + plain };
+                "200000000", "-f", "image2pipe", "-i", input, "-filter_complex_threads", "1", "-filter_complex",
+                "[0:v]" + plain };
             for (const auto& argument : outputs({ "-frames:v", "1", "-an" }))
                 arguments.push_back(argument);
             return lines(arguments);
@@ -320,7 +321,7 @@ namespace {
         // also leaves a byte to be counted.
         const auto decodeAnimation = [&](const std::string& input) {
             std::vector<std::string> arguments { "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-max_pixels",
-                "200000000", "-f", "gif", "-i", input, "-filter_complex",
+                "200000000", "-f", "gif", "-i", input, "-filter_complex_threads", "1", "-filter_complex",
                 "[0:v]split[all][each];[all]select=eq(n\\,0)+eq(n\\,1)," + plain
                     + ";[each]crop=1:1:0:0,format=gray[count]" };
             for (const auto& argument : outputs({ "-an", "-fps_mode", "passthrough" }))
@@ -609,6 +610,37 @@ namespace {
     std::string ffmpegFollowedBy(const TempFolder& folder, const std::string& after)
     {
         return fakeFFmpeg(folder, "'" + ffmpegPath() + "' \"$@\" || exit $?\n" + after);
+    }
+
+    // The working pictures are read back picture by picture, each header checked before
+    // its pixels are read: whatever ffmpeg left that is not exactly the pictures asked for
+    // is refused, and nothing is written.
+    TEST(MediaPreparation, WorkingPicturesThatDoNotReadBackAreRefused)
+    {
+        TempFolder folder;
+        convertPicture(20, 10, [](int, int) { return red; }, folder / "still.png");
+        const std::string findPam = "for a in \"$@\"; do case $a in *.pam) pam=${a#file:};; esac; done\n";
+        const struct {
+            const char* name;
+            std::string change;
+        } cases[] = {
+            { "pixels cut short", "truncate -s -1 \"$pam\"\n" },
+            { "another header", "printf P6 | dd of=\"$pam\" conv=notrunc 2>/dev/null\n" },
+            { "a second picture", "cat \"$pam\" > \"$pam.copy\"\ncat \"$pam.copy\" >> \"$pam\"\nrm \"$pam.copy\"\n" },
+            { "no picture", ": > \"$pam\"\n" },
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            writeFile(folder / "frames.bin", "what was there before");
+            const std::string ffmpeg = ffmpegFollowedBy(folder, findPam + c.change);
+            EXPECT_EQ(preparationError([&] {
+                prepareFramedMedia(folder / "still.png", folder / "frames.bin", folder / "preview.gif", ffmpeg,
+                    profile, {}, Framing { .scale = ScaleFilter::smooth });
+            }),
+                "无法解码这张图片。");
+            EXPECT_EQ(readWholeFile(folder / "frames.bin"), "what was there before");
+            EXPECT_FALSE(holdsIntermediate(folder.path()));
+        }
     }
 
     // The raw image of the present commands for a still, which repeat the picture 36
