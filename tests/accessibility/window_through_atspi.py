@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """The workbench as a screen reader meets it, read through AT-SPI itself.
 
-Run on a private session bus (dbus-run-session) with a display of its own (Xvfb, 1920 × 1080):
+Run on a private session bus (dbus-run-session) with a display of its own
+(tests/support/with_display.py, 1920 × 1080):
 starts bin/zt3tool with
 a picture named on its command line and a simulated gadget plugged, then reads the
 accessible tree, the pop-up's value and text, the progress bar's events through a burn,
@@ -109,23 +110,7 @@ def gadget(*arguments):
                    stdout=subprocess.DEVNULL, env=environment, timeout=30)
 
 
-def start_display():
-    """An Xvfb of our own; it names the display it took, so parallel runs never collide."""
-    read_end, write_end = os.pipe()
-    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1920x1080x24", "-nolisten", "tcp"],
-                              pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                              stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    with os.fdopen(read_end) as names:
-        number = names.readline().strip()
-    if not number:
-        server.kill()
-        sys.exit("Xvfb did not start")
-    return server, ":" + number
-
-
-display_server, display = start_display()
-environment = dict(os.environ, DISPLAY=display, ZT3_SIM_DIR=os.path.join(WORK, "sim"), XDG_DATA_HOME=os.path.join(WORK, "data"),
+environment = dict(os.environ, ZT3_SIM_DIR=os.path.join(WORK, "sim"), XDG_DATA_HOME=os.path.join(WORK, "data"),
                    XDG_RUNTIME_DIR=os.path.join(WORK, "run"), QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
                    QT_QPA_PLATFORM="xcb")
 os.makedirs(environment["XDG_RUNTIME_DIR"], mode=0o700, exist_ok=True)
@@ -230,8 +215,6 @@ finally:
     except subprocess.TimeoutExpired:
         workbench.kill()
         workbench.wait()
-    display_server.terminate()
-    display_server.wait(10)
     shutil.rmtree(WORK, ignore_errors=True)
 
 print("%d failed" % len(failures))

@@ -15,30 +15,6 @@ namespace {
 
     const ScreenProfile& profile = ScreenProfile::st7735_096;
 
-    std::string bigEndian(std::uint32_t value, int bytes)
-    {
-        std::string out;
-        for (int i = bytes - 1; i >= 0; --i)
-            out += static_cast<char>(value >> (8 * i));
-        return out;
-    }
-
-    std::uint32_t crc32(std::string_view bytes)
-    {
-        std::uint32_t crc = 0xFFFFFFFFu;
-        for (const char byte : bytes) {
-            crc ^= static_cast<unsigned char>(byte);
-            for (int bit = 0; bit < 8; ++bit)
-                crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-        }
-        return crc ^ 0xFFFFFFFFu;
-    }
-
-    std::string chunk(const std::string& type, const std::string& data)
-    {
-        return bigEndian(static_cast<std::uint32_t>(data.size()), 4) + type + data + bigEndian(crc32(type + data), 4);
-    }
-
     // A zlib stream of stored (uncompressed) deflate blocks.
     std::string zlibStored(const std::string& data)
     {
@@ -93,26 +69,26 @@ namespace {
     std::string apngBytes(const Apng& apng)
     {
         std::string out = "\x89PNG\r\n\x1a\n";
-        out += chunk("IHDR", bigEndian(apng.width, 4) + bigEndian(apng.height, 4) + std::string("\x08\x06\0\0\0", 5));
+        out += pngChunk("IHDR", bigEndian(apng.width, 4) + bigEndian(apng.height, 4) + std::string("\x08\x06\0\0\0", 5));
         const int declared = apng.declaredFrames < 0 ? static_cast<int>(apng.frames.size()) : apng.declaredFrames;
-        out += chunk("acTL", bigEndian(static_cast<std::uint32_t>(declared), 4) + bigEndian(0, 4));
+        out += pngChunk("acTL", bigEndian(static_cast<std::uint32_t>(declared), 4) + bigEndian(0, 4));
         if (apng.hiddenDefault)
-            out += chunk("IDAT", solidImage(apng.width, apng.height, *apng.hiddenDefault));
+            out += pngChunk("IDAT", solidImage(apng.width, apng.height, *apng.hiddenDefault));
         std::uint32_t sequence = 0;
         for (std::size_t i = 0; i < apng.frames.size(); ++i) {
             const ApngFrame& f = apng.frames[i];
-            out += chunk("fcTL", bigEndian(sequence++, 4) + bigEndian(f.width, 4) + bigEndian(f.height, 4)
+            out += pngChunk("fcTL", bigEndian(sequence++, 4) + bigEndian(f.width, 4) + bigEndian(f.height, 4)
                     + bigEndian(f.x, 4) + bigEndian(f.y, 4) + bigEndian(f.delayNumerator, 2)
                     + bigEndian(f.delayDenominator, 2) + static_cast<char>(f.dispose) + static_cast<char>(f.blend));
             const bool garbled = apng.garbleLastData && i + 1 == apng.frames.size();
             const std::string image
                 = garbled ? std::string("\x78\x01not deflate data") : solidImage(f.width, f.height, f.colour);
             if (i == 0 && !apng.hiddenDefault)
-                out += chunk("IDAT", image);
+                out += pngChunk("IDAT", image);
             else if (!(apng.dropLastData && i + 1 == apng.frames.size()))
-                out += chunk("fdAT", bigEndian(sequence++, 4) + image);
+                out += pngChunk("fdAT", bigEndian(sequence++, 4) + image);
         }
-        return out + chunk("IEND", "");
+        return out + pngChunk("IEND", "");
     }
 
     // Each image of an APNG as ffmpeg's own decoder composes it, RGBA.

@@ -154,22 +154,31 @@ std::string multiPageTiffBytes(const std::vector<std::pair<int, int>>& pageSizes
     return out;
 }
 
-void patchPngSize(std::string& png, std::uint32_t width, std::uint32_t height)
+std::string bigEndian(std::uint32_t value, int bytes)
 {
-    // Signature (8), IHDR length (4), "IHDR" (4), width (4), height (4), 5 more fields, CRC.
-    const auto put32BigEndian = [&](std::size_t at, std::uint32_t value) {
-        for (int i = 0; i < 4; ++i)
-            png.at(at + i) = static_cast<char>((value >> (24 - 8 * i)) & 0xFF);
-    };
-    put32BigEndian(16, width);
-    put32BigEndian(20, height);
+    std::string out;
+    for (int i = bytes - 1; i >= 0; --i)
+        out += static_cast<char>(value >> (8 * i));
+    return out;
+}
+
+std::string pngChunk(const std::string& type, const std::string& data)
+{
     std::uint32_t crc = 0xFFFFFFFFu;
-    for (std::size_t i = 12; i < 29; ++i) {
-        crc ^= static_cast<unsigned char>(png[i]);
+    for (const char byte : type + data) {
+        crc ^= static_cast<unsigned char>(byte);
         for (int bit = 0; bit < 8; ++bit)
             crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
     }
-    put32BigEndian(29, crc ^ 0xFFFFFFFFu);
+    return bigEndian(static_cast<std::uint32_t>(data.size()), 4) + type + data + bigEndian(crc ^ 0xFFFFFFFFu, 4);
+}
+
+void patchPngSize(std::string& png, std::uint32_t width, std::uint32_t height)
+{
+    // Signature (8), then the header chunk: length (4), "IHDR" (4), width, height, 5 more
+    // bytes of fields, CRC (4).
+    const std::string fields = bigEndian(width, 4) + bigEndian(height, 4) + png.substr(24, 5);
+    png.replace(8, 25, pngChunk("IHDR", fields));
 }
 
 std::string ffmpegPath()

@@ -41,6 +41,12 @@ std::string ppmBytes(int width, int height, const std::function<RGB(int, int)>& 
 // A baseline TIFF of one-byte grey pages, uncompressed, one per size.
 std::string multiPageTiffBytes(const std::vector<std::pair<int, int>>& pageSizes);
 
+// `value` in `bytes` bytes, most significant first.
+std::string bigEndian(std::uint32_t value, int bytes);
+
+// A PNG chunk: the data's length, the type, the data and the CRC-32 of type and data.
+std::string pngChunk(const std::string& type, const std::string& data);
+
 // Rewrites the size in a PNG's header (and the header's checksum) without touching its data.
 void patchPngSize(std::string& png, std::uint32_t width, std::uint32_t height);
 

@@ -44,23 +44,6 @@ namespace {
             EXPECT_EQ(of(c.block), c.expected) << c.name;
     }
 
-    std::uint32_t crc32(std::string_view bytes)
-    {
-        std::uint32_t crc = 0xFFFFFFFFu;
-        for (const char byte : bytes) {
-            crc ^= static_cast<unsigned char>(byte);
-            for (int bit = 0; bit < 8; ++bit)
-                crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-        }
-        return crc ^ 0xFFFFFFFFu;
-    }
-
-    std::string bigEndian32(std::uint32_t value)
-    {
-        return { static_cast<char>(value >> 24), static_cast<char>(value >> 16), static_cast<char>(value >> 8),
-            static_cast<char>(value) };
-    }
-
     std::string littleEndian(std::uint32_t value, int bytes)
     {
         std::string out;
@@ -72,9 +55,7 @@ namespace {
     // The PNG with an eXIf chunk after its header.
     std::string withPngExif(const std::string& png, const std::string& exif)
     {
-        const std::string body = "eXIf" + exif;
-        const std::string chunk = bigEndian32(static_cast<std::uint32_t>(exif.size())) + body + bigEndian32(crc32(body));
-        return png.substr(0, 33) + chunk + png.substr(33);
+        return png.substr(0, 33) + pngChunk("eXIf", exif) + png.substr(33);
     }
 
     // A simple WebP turned into the extended form: a VP8X header that announces EXIF, the
