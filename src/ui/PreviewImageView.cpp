@@ -6,11 +6,8 @@
 
 #include <QAccessibleWidget>
 
-#include <algorithm>
-#include <QImageReader>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QMovie>
 #include <QWheelEvent>
 #include <QPainter>
 
@@ -59,8 +56,6 @@ PreviewImageView::PreviewImageView(QWidget* parent)
 
 void PreviewImageView::stopShowing()
 {
-    delete movie_;
-    movie_ = nullptr;
     frameTimer_.stop();
     frames_.clear();
     frameShown_ = 0;
@@ -68,39 +63,12 @@ void PreviewImageView::stopShowing()
 
 void PreviewImageView::describeShown()
 {
-    // A still picture's movie counts no frames.
-    const QString description = movie_
-        ? describe(movie_->currentImage().size(), std::max(1, movie_->frameCount()))
-        : describe(frames_.isEmpty() ? QSize() : frames_.front().size(), frames_.size());
+    const QString description = describe(frames_.isEmpty() ? QSize() : frames_.front().size(), frames_.size());
     // One description for each new picture (or for none), announced once: a picture framed
     // again while it is dragged says nothing new.
     if (description != accessibleDescription())
         setAccessibleDescription(description);
     update();
-}
-
-void PreviewImageView::setImageFile(const QString& path)
-{
-    stopShowing();
-    // A file can carry a picture's signature and still not decode: try its first frame.
-    if (!QImageReader(path).read().isNull()) {
-        auto* movie = new QMovie(path, QByteArray(), this);
-        if (movie->isValid()) {
-            movie_ = movie;
-            movie->setCacheMode(QMovie::CacheAll);
-            connect(movie, &QMovie::frameChanged, this, qOverload<>(&QWidget::update));
-            // A GIF without a loop count plays once in QMovie; the preview always loops,
-            // and a still picture (one frame) simply stays.
-            connect(movie, &QMovie::finished, this, [movie] {
-                if (movie->frameCount() > 1)
-                    movie->start();
-            });
-            movie->start();
-        } else {
-            delete movie;
-        }
-    }
-    describeShown();
 }
 
 void PreviewImageView::setFrames(const QList<QImage>& frames, std::chrono::milliseconds interval)
@@ -201,14 +169,9 @@ void PreviewImageView::clearImage()
     describeShown();
 }
 
-bool PreviewImageView::hasImage() const { return movie_ != nullptr || !frames_.isEmpty(); }
+bool PreviewImageView::hasImage() const { return !frames_.isEmpty(); }
 
-QImage PreviewImageView::currentImage() const
-{
-    if (movie_)
-        return movie_->currentImage();
-    return frames_.isEmpty() ? QImage() : frames_.at(frameShown_);
-}
+QImage PreviewImageView::currentImage() const { return frames_.isEmpty() ? QImage() : frames_.at(frameShown_); }
 
 QSize PreviewImageView::sizeHint() const { return { minimumWidth, minimumWidth / 2 }; }
 

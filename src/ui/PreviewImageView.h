@@ -7,13 +7,11 @@
 
 #include <chrono>
 
-class QMovie;
-
 namespace zt3 {
 
 // The black 2:1 preview of the gadget's screen. Without an image it shows the caption
 // "160 × 80"; with one, the image scaled to fit, aspect kept, centred, enlarged without
-// smoothing; an animated GIF or a list of frames plays and loops by itself. Dragging it,
+// smoothing; a list of frames plays and loops by itself. Dragging it,
 // the arrow keys, its wheel and the + and - keys are reported, for moving and zooming the
 // picture behind it; it takes the keyboard focus, so all of it works without a mouse.
 class PreviewImageView : public QWidget {
@@ -23,10 +21,8 @@ public:
 
     explicit PreviewImageView(QWidget* parent = nullptr);
 
-    // Shows the picture in `path` (a GIF animates); leaves the view without an image when
-    // it cannot be read.
-    void setImageFile(const QString& path);
-    // Shows `frames` one after another, each for `interval`, looping; one frame stays.
+    // Shows `frames` one after another, each for `interval`, looping; one frame stays, and
+    // none leaves the view without an image.
     void setFrames(const QList<QImage>& frames, std::chrono::milliseconds interval);
     void clearImage();
     bool hasImage() const;
@@ -59,7 +55,6 @@ private:
     void stopShowing();
     void describeShown();
 
-    QMovie* movie_ = nullptr;
     QList<QImage> frames_;
     qsizetype frameShown_ = 0;
     QTimer frameTimer_;

@@ -7,8 +7,6 @@
 #include "ui/ThemedButton.h"
 
 #include <QAccessibleActionInterface>
-#include <QProcess>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -123,17 +121,8 @@ TEST(PreviewAccessibility, APictureDescribedByWhatItShows)
 {
     AccessibleEventSpy spy;
     ASSERT_TRUE(AccessibleEventSpy::active());
-    QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
-    const QString gif = folder.filePath("three.gif");
-    QProcess ffmpeg;
-    ffmpeg.start("ffmpeg", { "-v", "error", "-f", "lavfi", "-i", "color=c=red:s=160x80:r=10:d=0.3", gif });
-    ASSERT_TRUE(ffmpeg.waitForFinished(60000));
-    ASSERT_EQ(ffmpeg.exitCode(), 0) << ffmpeg.readAllStandardError().toStdString();
-    const QString still = folder.filePath("still.png");
     QImage picture(160, 80, QImage::Format_RGB32);
     picture.fill(Qt::blue);
-    ASSERT_TRUE(picture.save(still));
 
     PreviewImageView view;
     view.setAccessibleName(QStringLiteral("输出预览"));
@@ -145,16 +134,16 @@ TEST(PreviewAccessibility, APictureDescribedByWhatItShows)
     EXPECT_TRUE(empty.contains(QStringLiteral("160 × 80"))) << empty.toStdString();
 
     const struct {
-        QString file;
+        QList<QImage> frames;
         QString expected;
     } cases[] = {
-        { gif, QStringLiteral("转换结果：160 × 80，3 帧动画，循环播放。") },
-        { still, QStringLiteral("转换结果：160 × 80，静态画面。") },
+        { { picture, picture, picture }, QStringLiteral("转换结果：160 × 80，3 帧动画，循环播放。") },
+        { { picture }, QStringLiteral("转换结果：160 × 80，静态画面。") },
     };
     for (const auto& entry : cases) {
-        SCOPED_TRACE(entry.file.toStdString());
+        SCOPED_TRACE(entry.frames.size());
         spy.clear();
-        view.setImageFile(entry.file);
+        view.setFrames(entry.frames, std::chrono::milliseconds(100));
         ASSERT_TRUE(view.hasImage());
         EXPECT_EQ(accessible->text(QAccessible::Description), entry.expected);
         EXPECT_EQ(spy.about(&view, QAccessible::DescriptionChanged).size(), 1u);

@@ -13,7 +13,6 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPainter>
-#include <QTemporaryDir>
 #include <QVBoxLayout>
 
 #include <cstdio>
@@ -142,20 +141,16 @@ QImage pixelArt(int width, int height)
     return image;
 }
 
-std::vector<Cell> previewStates(const QTemporaryDir& folder)
+std::vector<Cell> previewStates()
 {
     std::vector<Cell> cells;
     PreviewImageView view;
     view.resize(410, 205);
     present(&view);
     cells.push_back({ "no image", shot(&view) });
-    const QString still = folder.filePath("still.png");
-    pixelArt(160, 80).save(still);
-    view.setImageFile(still);
+    view.setFrames({ pixelArt(160, 80) }, std::chrono::milliseconds(100));
     cells.push_back({ "160x80 picture", shot(&view) });
-    const QString wide = folder.filePath("wide.png");
-    pixelArt(320, 80).save(wide);
-    view.setImageFile(wide);
+    view.setFrames({ pixelArt(320, 80) }, std::chrono::milliseconds(100));
     cells.push_back({ "320x80 picture", shot(&view) });
     view.clearImage();
     cells.push_back({ "image cleared", shot(&view) });
@@ -235,11 +230,6 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: zt3_gallery <output.png>\n");
         return 2;
     }
-    QTemporaryDir folder;
-    if (!folder.isValid()) {
-        std::fprintf(stderr, "error: no temporary folder\n");
-        return 1;
-    }
     std::vector<Row> rows;
     rows.push_back({ "ThemedButton (paper / ink)", buttonStates(QStringLiteral("检测设备"), Theme::background(), Theme::foreground()) });
     rows.push_back({ "ThemedButton (yellow, 选择 rule)",
@@ -247,7 +237,7 @@ int main(int argc, char** argv)
     rows.push_back({ "ThemedButton (blue / white)", buttonStates(QStringLiteral("烧写到主板"), Theme::primaryAction(), Theme::onPrimaryAction()) });
     rows.push_back({ "ThemedPopUpButton 250x38", popUpStates() });
     rows.push_back({ "ChoicePanel", panelStates() });
-    rows.push_back({ "PreviewImageView 410x205", previewStates(folder) });
+    rows.push_back({ "PreviewImageView 410x205", previewStates() });
     rows.push_back({ "makeBox + label", boxStates() });
     const QString output = QString::fromLocal8Bit(argv[1]);
     if (!compose(rows).save(output)) {

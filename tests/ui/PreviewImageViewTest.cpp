@@ -2,9 +2,6 @@
 #include "ui/Theme.h"
 #include "ui/WidgetTestSupport.h"
 
-#include <QProcess>
-#include <QSet>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -24,18 +21,11 @@ class PreviewFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(folder.isValid());
         view.resize(width, height);
     }
 
-    QString still(const QImage& image, const QString& name)
-    {
-        const QString path = folder.filePath(name);
-        EXPECT_TRUE(image.save(path));
-        return path;
-    }
+    void show(const QImage& image) { view.setFrames({ image }, std::chrono::milliseconds(100)); }
 
-    QTemporaryDir folder;
     PreviewImageView view;
 };
 
@@ -84,7 +74,7 @@ TEST_F(PreviewFixture, ScreenSizedImageFillsTheViewWithCrispBlocks)
 {
     const QColor a = Theme::accent();
     const QColor b = Theme::primaryAction();
-    view.setImageFile(still(checkerboard(a, b), "board.png"));
+    show(checkerboard(a, b));
     ASSERT_TRUE(view.hasImage());
     const QImage image = render(view);
     const QRect all(0, 0, width, height);
@@ -112,7 +102,7 @@ TEST_F(PreviewFixture, WideImageIsFittedWithBlackBandsAboveAndBelow)
 {
     QImage wide(320, 80, QImage::Format_RGB32);
     wide.fill(Theme::emphasis());
-    view.setImageFile(still(wide, "wide.png"));
+    show(wide);
     const QImage image = render(view);
     // 410 wide and 102.5 high, centred: rows 51.25 to 153.75.
     for (int y : { 0, 25, 50 })
@@ -127,7 +117,7 @@ TEST_F(PreviewFixture, TallImageIsFittedWithBlackBandsLeftAndRight)
 {
     QImage tall(80, 80, QImage::Format_RGB32);
     tall.fill(Theme::emphasis());
-    view.setImageFile(still(tall, "square.png"));
+    show(tall);
     const QImage image = render(view);
     const QRect picture = inkBounds(image, QRect(0, 0, width, height), Theme::screenGround());
     EXPECT_NEAR(picture.width(), 205, 1);
@@ -135,59 +125,23 @@ TEST_F(PreviewFixture, TallImageIsFittedWithBlackBandsLeftAndRight)
     EXPECT_NEAR(picture.center().x(), width / 2.0, 1.0);
 }
 
-TEST_F(PreviewFixture, ClearingOrAnUnreadableFileBringsTheCaptionBack)
+TEST_F(PreviewFixture, ClearingOrNoFramesBringTheCaptionBack)
 {
     const struct {
         const char* name;
-        std::function<void(PreviewImageView&, const QString&)> change;
+        std::function<void(PreviewImageView&)> change;
     } cases[] = {
-        { "cleared", [](PreviewImageView& v, const QString&) { v.clearImage(); } },
-        { "missing file", [](PreviewImageView& v, const QString& dir) { v.setImageFile(dir + "/none.gif"); } },
-        { "not a picture", [this](PreviewImageView& v, const QString& dir) {
-             QFile junk(dir + "/junk.gif");
-             ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
-             junk.write("GIF89a but not really");
-             junk.close();
-             v.setImageFile(junk.fileName());
-         } },
+        { "cleared", [](PreviewImageView& v) { v.clearImage(); } },
+        { "no frames", [](PreviewImageView& v) { v.setFrames({}, std::chrono::milliseconds(100)); } },
     };
     for (const auto& entry : cases) {
         SCOPED_TRACE(entry.name);
-        view.setImageFile(still(checkerboard(Qt::red, Qt::green), "board.png"));
+        show(checkerboard(Qt::red, Qt::green));
         ASSERT_TRUE(view.hasImage());
-        entry.change(view, folder.path());
+        entry.change(view);
         EXPECT_FALSE(view.hasImage());
         expectCaption(render(view));
     }
-}
-
-TEST_F(PreviewFixture, AnimatedGifPlaysByItselfAndLoops)
-{
-    // Three frames of 0.1 s (red, green, blue) that the file says to play only once.
-    const QString gif = folder.filePath("three.gif");
-    QProcess ffmpeg;
-    ffmpeg.start("ffmpeg", { "-v", "error", "-f", "lavfi", "-i", "color=c=red:s=16x8:r=10:d=0.3,hue=h=t*1200", "-loop", "-1", gif });
-    ASSERT_TRUE(ffmpeg.waitForFinished(60000));
-    ASSERT_EQ(ffmpeg.exitCode(), 0) << ffmpeg.readAllStandardError().toStdString();
-
-    view.setImageFile(gif);
-    ASSERT_TRUE(view.hasImage());
-    QSet<QRgb> seen;
-    int changes = 0;
-    QRgb last = view.currentImage().pixel(8, 4);
-    // One pass has two changes; five means it went round again. Generous deadline: the
-    // tests run in parallel.
-    const bool looped = QTest::qWaitFor(
-        [&] {
-            const QRgb now = view.currentImage().pixel(8, 4);
-            seen.insert(now);
-            changes += now != last;
-            last = now;
-            return seen.size() >= 3 && changes >= 5;
-        },
-        20000);
-    EXPECT_TRUE(looped) << seen.size() << " colours, " << changes << " changes";
-    EXPECT_EQ(pixel(render(view), width / 2, height / 2), QColor(last));
 }
 
 TEST_F(PreviewFixture, FramesPlayInALoopAndAReplacementGoesOnFromTheSamePlace)
@@ -216,15 +170,13 @@ TEST_F(PreviewFixture, FramesPlayInALoopAndAReplacementGoesOnFromTheSamePlace)
     EXPECT_EQ(view.currentImage().pixel(0, 0), QColor(Qt::yellow).rgb());
     EXPECT_EQ(pixel(render(view), width / 2, height / 2), QColor(Qt::yellow));
 
-    view.setFrames({}, std::chrono::milliseconds(20));
-    EXPECT_FALSE(view.hasImage());
 }
 
 // The keyboard's focus is marked around the picture, so that arrow keys find their
 // target; a press that starts a drag leaves the picture as it is.
 TEST_F(PreviewFixture, OnlyTheKeyboardsFocusIsMarked)
 {
-    view.setImageFile(still(checkerboard(Qt::red, Qt::red), "red.png"));
+    show(checkerboard(Qt::red, Qt::red));
     view.show();
     view.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
