@@ -83,36 +83,37 @@ namespace {
     }
 
     struct DecodeFiles {
-        const IntermediateFile* pictures; // nothing: the plain screens alone
-        const IntermediateFile& alpha;
-        const IntermediateFile& plain;
+        const IntermediateFile* pictures; // nothing: the full-size pictures alone
+        const IntermediateFile& sharp;
         const IntermediateFile* counted;
     };
 
-    // The plain framing: scaled by nearest-neighbour to cover the screen, the middle cut
-    // out; its colours as RGB24, its alpha apart.
-    std::string plainChain(const ScreenProfile& profile)
+    // The full-size pictures, kept in the layout the decoder gives wherever that is one
+    // that can be read pixel by pixel: a JPEG's planes (converting 12 million pixels to
+    // RGBA would cost more than decoding them), RGBA for everything else. (ffmpeg turns
+    // the few JPEG layouts that are not among these into the nearest one.)
+    struct SharpStream {
+        std::string filters;
+        std::vector<std::string> format;
+    };
+    SharpStream sharpStream(bool jpeg)
     {
-        const std::string width = std::to_string(profile.width);
-        const std::string height = std::to_string(profile.height);
-        return "scale=" + width + ":" + height
-            + ":force_original_aspect_ratio=increase:flags=neighbor:sws_dither=none,crop=" + width + ":" + height
-            + ":(iw-ow)/2:(ih-oh)/2,format=rgba,split[colours][opacity];[colours]format=rgb24[out];[opacity]"
-              "alphaextract[alpha]";
+        if (jpeg)
+            return { "format=pix_fmts=yuvj420p|yuvj422p|yuvj444p", { "-strict", "-1", "-f", "yuv4mpegpipe" } };
+        return { "scale=flags=accurate_rnd+full_chroma_int,format=rgba", { "-f", "image2pipe", "-c:v", "pam" } };
     }
 
     // ffmpeg decodes the source once: no repeat option, no frame-rate filter, timestamps
     // passed through so that no image is dropped or doubled. The images that `selection`
-    // names go, turned upright, to the plain framing's screens (RGB24, and their alpha)
-    // and, when asked for, the working pictures (PAM). For an animation every image also
-    // leaves one byte in `counted`, so that ffmpeg's count can be held against ours. A
-    // still gives its first image only. The demuxer is named, so a "%" in a name is never
-    // an image-sequence pattern, and the file protocol keeps the name a file name.
+    // names go, turned upright, to the full-size pictures and, when asked for, the
+    // working pictures (PAM). For an animation every image also leaves one byte in
+    // `counted`, so that ffmpeg's count can be held against ours. A still gives its first
+    // image only. The demuxer is named, so a "%" in a name is never an image-sequence
+    // pattern, and the file protocol keeps the name a file name.
     void decodeOnce(const DecodeContext& context, const std::string& inputURL, const std::string& demuxer,
         const std::string& upright, const ImageSelection* selection, const DecodeFiles& files,
         const WorkingSizeLimits& limits)
     {
-        const ScreenProfile& profile = context.profile;
         // The decoder refuses images far larger than inspection allows, whatever the file
         // turns out to hold. ffmpeg counts the pixels of its buffer, whose sides are
         // rounded up for alignment (10000 x 10000 takes 10048 x 10000), hence the margin.
@@ -122,10 +123,11 @@ namespace {
         if (!upright.empty())
             arguments.push_back("-noautorotate");
         arguments.insert(arguments.end(), { "-f", demuxer, "-i", inputURL });
+        const SharpStream sharp = sharpStream(context.jpeg);
         const std::string branches = files.pictures
-            ? "split[plain][working];[plain]" + plainChain(profile) + ";[working]"
+            ? "split[full][working];[full]" + sharp.filters + "[sharp];[working]"
                 + workingScale(limits, context.jpeg) + "[pictures]"
-            : plainChain(profile);
+            : sharp.filters + "[sharp]";
         std::string graph = "[0:v]" + upright + branches;
         if (selection) {
             std::string picked;
@@ -148,8 +150,7 @@ namespace {
         };
         if (files.pictures)
             output("[pictures]", { "-f", "image2pipe", "-c:v", "pam" }, *files.pictures);
-        output("[alpha]", { "-f", "rawvideo" }, files.alpha);
-        output("[out]", { "-f", "rawvideo" }, files.plain);
+        output("[sharp]", sharp.format, files.sharp);
         if (files.counted)
             arguments.insert(arguments.end(),
                 { "-map", "[count]", "-fps_mode", "passthrough", "-f", "rawvideo", files.counted->ffmpegURL() });
@@ -157,34 +158,15 @@ namespace {
         requireFFmpegSuccess(runProcess(context.ffmpegPath, arguments, context.options), *context.options.timeout);
     }
 
-    std::string readAll(const IntermediateFile& file, std::uint64_t size)
+    // The full-size pictures, their pixels left in the file, which is mapped.
+    SharpPictures readFullSizePictures(const IntermediateFile& file, std::size_t imageCount)
     {
-        std::string bytes(static_cast<std::size_t>(size), '\0');
-        file.readAt(0, bytes.data(), bytes.size());
-        return bytes;
-    }
-
-    // The plain framing's screens, one per decoded image.
-    std::string readPlainScreens(const IntermediateFile& plain, std::size_t imageCount, std::size_t screenBytes)
-    {
-        const std::uint64_t size = plain.size();
-        const std::uint64_t expected = imageCount * screenBytes;
-        if (size == 0)
+        if (file.size() == 0)
             throw AppError(ErrorKind::cannotDecodePicture);
-        if (size != expected)
-            throw AppError(ErrorKind::intermediateLength,
-                { .numbers = { static_cast<std::int64_t>(expected), static_cast<std::int64_t>(size) } });
-        return readAll(plain, size);
-    }
-
-    // Whether every pixel that the plain screens sample is opaque.
-    bool plainScreensOpaque(const IntermediateFile& alpha, std::size_t imageCount, const ScreenProfile& profile)
-    {
-        const std::uint64_t expected = imageCount * static_cast<std::uint64_t>(profile.width) * profile.height;
-        if (alpha.size() != expected)
+        auto sharp = readSharpPictures(file.fd(), imageCount, 2 * pictureSizeLimit, shownPixelLimit);
+        if (!sharp)
             throw AppError(ErrorKind::cannotDecodePicture);
-        const std::string values = readAll(alpha, expected);
-        return values.find_first_not_of('\xFF') == std::string::npos;
+        return std::move(*sharp);
     }
 
     std::vector<RGBAPicture> readWorkingPictures(
@@ -234,7 +216,7 @@ namespace {
     };
 
     // The images of the file that the screen frames show, decoded by one ffmpeg run.
-    DecodedSource decodeWith(const DecodeContext& context, const DecodePlan& plan, bool withPictures)
+    DecodedSource decodeWith(const DecodeContext& context, const DecodePlan& plan, WorkingPictures wanted)
     {
         const ScreenProfile& profile = context.profile;
         const auto& workFolder = context.workFolder;
@@ -242,15 +224,14 @@ namespace {
         const std::size_t images = plan.selection ? plan.selection->images.size() : 1;
         const WorkingSizeLimits limits = workingSizeLimits(images, profile);
         std::optional<IntermediateFile> pictures;
-        if (withPictures)
+        if (wanted == WorkingPictures::always)
             pictures.emplace(workFolder, ".pam", outputs);
-        const IntermediateFile alpha(workFolder, ".alpha", outputs);
-        const IntermediateFile plain(workFolder, ".rgb24", outputs);
+        const IntermediateFile sharp(workFolder, context.jpeg ? ".y4m" : ".pam", outputs);
         std::optional<IntermediateFile> counted;
         if (plan.selection)
             counted.emplace(workFolder, ".count", outputs);
         decodeOnce(context, plan.inputURL, plan.demuxer, plan.upright, plan.selection ? &*plan.selection : nullptr,
-            { pictures ? &*pictures : nullptr, alpha, plain, counted ? &*counted : nullptr }, limits);
+            { pictures ? &*pictures : nullptr, sharp, counted ? &*counted : nullptr }, limits);
         if (counted) {
             const std::uint64_t decodedCount = counted->size();
             if (decodedCount != 0 && decodedCount != plan.imageCount)
@@ -260,26 +241,11 @@ namespace {
         }
 
         DecodedSource decoded;
-        const std::size_t screenBytes = static_cast<std::size_t>(profile.width) * profile.height * 3;
-        decoded.plainScreens = readPlainScreens(plain, images, screenBytes);
-        decoded.plainScreensOpaque = plainScreensOpaque(alpha, images, profile);
+        decoded.sharp = readFullSizePictures(sharp, images);
         if (pictures)
             decoded.pictures = readWorkingPictures(*pictures, images, limits);
         decoded.pictureOfFrame = plan.selection ? plan.selection->placeOfFrame
                                                 : std::vector<std::size_t>(static_cast<std::size_t>(profile.frameCount), 0);
-        return decoded;
-    }
-
-    // Decodes with the working pictures when they are asked for, or when the plain
-    // screens alone cannot stand for a picture with transparent parts.
-    DecodedSource decodeAsNeeded(const DecodeContext& context, const DecodePlan& plan, WorkingPictures wanted)
-    {
-        const bool always = wanted == WorkingPictures::always;
-        DecodedSource decoded = decodeWith(context, plan, always);
-        if (!always && !decoded.plainScreensOpaque) {
-            throwIfStopped(context.options.stop);
-            decoded = decodeWith(context, plan, true);
-        }
         return decoded;
     }
 
@@ -291,7 +257,6 @@ namespace {
         case ErrorKind::undecodableFile:
         case ErrorKind::decodedPngImageCountDiffers:
         case ErrorKind::cannotDecodePicture:
-        case ErrorKind::intermediateLength:
             return true;
         default:
             return false;
@@ -315,7 +280,7 @@ namespace {
         PictureInfo& info, std::vector<ConversionNote>& notes)
     {
         try {
-            return decodeAsNeeded(context, plan, wanted);
+            return decodeWith(context, plan, wanted);
         } catch (const AppError& error) {
             if (plan.demuxer != "apng" || !failedToDecode(error))
                 throw;
@@ -326,7 +291,7 @@ namespace {
         throwIfStopped(context.options.stop);
         plan.demuxer = "image2pipe";
         plan.selection.reset();
-        DecodedSource decoded = decodeAsNeeded(context, plan, wanted);
+        DecodedSource decoded = decodeWith(context, plan, wanted);
         info.isAnimated = false;
         info.frameCount = 1;
         return decoded;
@@ -363,6 +328,8 @@ DecodedSource decodeSource(const MeasuredSource& source, const std::string& ffmp
     plan.demuxer = inspected.format == MediaFormat::gif ? "gif" : animatedPng ? "apng" : "image2pipe";
     plan.upright = netpbm ? "" : uprightFilters(recordedOrientation(sourceURL));
     plan.selection = animationSelection(inspected, profile);
+    requireShownPixelsWithinLimit(static_cast<std::int64_t>(info.size.width), static_cast<std::int64_t>(info.size.height),
+        plan.selection ? static_cast<std::int64_t>(plan.selection->images.size()) : 1);
     plan.imageCount = animatedPng ? inspected.pngShownDelays.size() : inspected.gifDelays.size();
 
     std::vector<ConversionNote> notes;

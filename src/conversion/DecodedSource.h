@@ -4,6 +4,7 @@
 #include "MediaFormat.h"
 #include "PictureInfo.h"
 #include "RGBAPicture.h"
+#include "SharpPictures.h"
 #include "core/ScreenProfile.h"
 
 #include <cstddef>
@@ -22,18 +23,14 @@ struct DecodedSource {
     PictureInfo info;
     // As the content was recognised; an animation that is not a GIF is an animated PNG.
     MediaFormat format = MediaFormat::other;
-    // The images that the screen frames show, each once and in file order, upright, at a
-    // working size that leaves room for the largest zoom (see workingSizeLimits). Empty
-    // when only the plain framing was asked for and the plain screens stand for it.
+    // The images that the screen frames show, each once and in file order, upright, at
+    // their full size: what nearest-neighbour takes its pixels from.
+    SharpPictures sharp;
+    // The same images at a working size that leaves room for the largest zoom (see
+    // workingSizeLimits), for smooth scaling. Empty when they were not asked for.
     std::vector<RGBAPicture> pictures;
     // For each of the profile's frames, the index of its picture.
     std::vector<std::size_t> pictureOfFrame;
-    // The same images as ffmpeg cuts and scales them for the plain framing (centred
-    // cover-crop, nearest-neighbour), RGB24, one screen after another.
-    std::string plainScreens;
-    // Every pixel that the plain screens sample is opaque: the plain framing then uses
-    // them, whatever the background.
-    bool plainScreensOpaque = true;
     // What the conversion did differently from what the file asked, for the log (an
     // animation that could not be played, shown as its still).
     std::vector<ConversionNote> notes;
@@ -49,13 +46,13 @@ struct WorkingSizeLimits {
 };
 WorkingSizeLimits workingSizeLimits(std::size_t imageCount, const ScreenProfile& profile);
 
-// Whether the working pictures are decoded: always (for any framing, such as the
-// window's live adjustments), or only when the plain screens cannot stand for the plain
-// framing (a picture with transparent parts), which spares a large photo their cost.
-enum class WorkingPictures { always, whenTransparent };
+// Whether the working pictures for smooth scaling are decoded beside the full-size ones:
+// always (for any framing, such as the window's live adjustments), or not at all when
+// only nearest-neighbour will frame the source, which spares a large photo their cost.
+enum class WorkingPictures { always, none };
 
-// Decodes the images that the frames of the measured `source` show with one ffmpeg run
-// (two for a transparent picture decoded `whenTransparent`), reading the very file that
+// Decodes the images that the frames of the measured `source` show with one ffmpeg run,
+// reading the very file that
 // was measured through its descriptor. The intermediates go to `workFolder`, never in
 // place of one of `outputs`, and are removed before it returns. Each run has the
 // conversion's deadline (conversionDeadline) and is killed once `stop` is requested

@@ -1,8 +1,8 @@
 #include "FrameRendering.h"
 
-#include "RGB565Conversion.h"
 #include "RGB565Quantisation.h"
 #include "Resampling.h"
+#include "SharpRendering.h"
 
 #include <cstring>
 #include <stdexcept>
@@ -17,45 +17,31 @@ namespace {
         return framing.scale == ScaleFilter::smooth ? Quantisation::nearest : Quantisation::truncate;
     }
 
-    // One screen of ffmpeg's plain framing, in RGB565.
-    void plainScreen(const DecodedSource& decoded, std::size_t picture, const Framing& framing,
-        const ScreenProfile& profile, unsigned char* out)
+    std::vector<float> renderedScreen(
+        const DecodedSource& decoded, std::size_t picture, const Framing& framing, const ScreenProfile& profile)
     {
-        const std::size_t pixels = static_cast<std::size_t>(profile.width) * profile.height;
-        const auto* rgb24 = reinterpret_cast<const unsigned char*>(decoded.plainScreens.data()) + picture * pixels * 3;
-        if (!framing.dither) {
-            convertRGB24ToRGB565(rgb24, out, pixels);
-            return;
+        if (framing.scale == ScaleFilter::nearest) {
+            const SharpPicture& full = decoded.sharp.pictures[picture];
+            return renderSharpScreen(full, cropWindow(full.width, full.height, framing, profile), framing.background,
+                profile.width, profile.height);
         }
-        const std::vector<float> values(rgb24, rgb24 + pixels * 3);
-        quantiseToRGB565(values.data(), profile.width, profile.height, Quantisation::dither, out);
-    }
-
-    void renderedScreen(const RGBAPicture& picture, const Framing& framing, const ScreenProfile& profile,
-        unsigned char* out)
-    {
-        const CropWindow window = cropWindow(picture.width, picture.height, framing, profile);
-        const std::vector<float> screen
-            = renderScreen(picture, window, framing.scale, framing.background, profile.width, profile.height);
-        quantiseToRGB565(screen.data(), profile.width, profile.height, quantisationOf(framing), out);
+        const RGBAPicture& working = decoded.pictures[picture];
+        return renderSmoothScreen(working, cropWindow(working.width, working.height, framing, profile),
+            framing.background, profile.width, profile.height);
     }
 }
 
 std::string frameAnimation(const DecodedSource& decoded, const Framing& framing, const ScreenProfile& profile)
 {
     const auto frameBytes = static_cast<std::size_t>(profile.bytesPerFrame());
-    const std::size_t screenBytes = static_cast<std::size_t>(profile.width) * profile.height * 3;
-    const std::size_t images = decoded.plainScreens.size() / screenBytes;
-    const bool plain = decoded.plainScreensOpaque && keepsDefaultGeometry(framing);
-    if (!plain && decoded.pictures.size() != images)
-        throw std::logic_error("framing a source decoded without its working pictures");
+    const std::size_t images = decoded.sharp.pictures.size();
+    if (framing.scale == ScaleFilter::smooth && decoded.pictures.size() != images)
+        throw std::logic_error("smooth framing of a source decoded without its working pictures");
     std::string screens(images * frameBytes, '\0');
     for (std::size_t picture = 0; picture < images; ++picture) {
         auto* out = reinterpret_cast<unsigned char*>(screens.data()) + picture * frameBytes;
-        if (plain)
-            plainScreen(decoded, picture, framing, profile, out);
-        else
-            renderedScreen(decoded.pictures[picture], framing, profile, out);
+        const std::vector<float> screen = renderedScreen(decoded, picture, framing, profile);
+        quantiseToRGB565(screen.data(), profile.width, profile.height, quantisationOf(framing), out);
     }
     std::string raw(static_cast<std::size_t>(profile.byteCount()), '\0');
     for (std::size_t frame = 0; frame < decoded.pictureOfFrame.size(); ++frame)

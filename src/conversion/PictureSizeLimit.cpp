@@ -44,6 +44,12 @@ void requireAnimationPixelsWithinLimit(std::int64_t width, std::int64_t height, 
         throw AppError(ErrorKind::animationTooLarge, { .numbers = { count, width, height, animationPixelLimit } });
 }
 
+void requireShownPixelsWithinLimit(std::int64_t width, std::int64_t height, std::int64_t count)
+{
+    if (width * height * count > shownPixelLimit)
+        throw AppError(ErrorKind::animationTooLarge, { .numbers = { count, width, height, shownPixelLimit } });
+}
+
 void limitHeifImageSize(heif_context* context)
 {
     heif_context_set_maximum_image_size_limit(context, heifSideLimit);

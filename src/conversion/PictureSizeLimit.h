@@ -47,6 +47,16 @@ inline constexpr std::int64_t animationPixelLimit = 2'000'000'000;
 // animationPixelLimit. Sizes are those that passed requirePictureSizeWithinLimit.
 void requireAnimationPixelsWithinLimit(std::int64_t width, std::int64_t height, std::int64_t count);
 
+// The most pixels that the distinct images an animation's frames show may hold together.
+// They are kept at their full size (4 bytes a pixel, in a file mapped into memory) so that
+// nearest-neighbour takes every screen pixel from the picture itself: 36 distinct images of
+// 3300 x 3300 fit.
+inline constexpr std::int64_t shownPixelLimit = 400'000'000;
+
+// Throws the AppError animationTooLarge, with the count, the size and shownPixelLimit, when
+// `count` shown images of width x height exceed it.
+void requireShownPixelsWithinLimit(std::int64_t width, std::int64_t height, std::int64_t count);
+
 // libheif's own bound on the sides of any image (grid, tile, thumbnail) it reads, set
 // on every context before a file is read. libheif checks it as it reads and decodes, so
 // that no image inside a file can make it allocate beyond it, whatever the primary

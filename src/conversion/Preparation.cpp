@@ -119,8 +119,8 @@ PreparedMedia prepareFramedMedia(const std::filesystem::path& sourceURL, const s
     const std::map<OrientationCompensation, std::filesystem::path>& orientedPreviews, const Framing& framing,
     std::stop_token stop)
 {
-    // The plain framing of an opaque picture needs no working pictures.
-    const auto wanted = keepsDefaultGeometry(framing) ? WorkingPictures::whenTransparent : WorkingPictures::always;
+    // Nearest-neighbour reads the full-size pictures alone.
+    const auto wanted = framing.scale == ScaleFilter::smooth ? WorkingPictures::always : WorkingPictures::none;
     auto decoded = prepareKeptMedia(
         sourceURL, rawURL, previewURL, ffmpegPath, profile, orientedPreviews, framing, wanted, std::move(stop));
     return { decoded.info, std::move(decoded.notes) };

@@ -81,7 +81,7 @@ namespace {
         taps.push_back({ high, fraction });
     }
 
-    AxisTaps axisTaps(double origin, double length, int outputs, int size, ScaleFilter filter)
+    AxisTaps axisTaps(double origin, double length, int outputs, int size)
     {
         AxisTaps axis;
         const double step = length / outputs;
@@ -89,14 +89,10 @@ namespace {
             axis.start.push_back(axis.taps.size());
             const double from = origin + o * step;
             const double centre = from + step / 2;
-            if (filter == ScaleFilter::nearest) {
-                const auto index = static_cast<long long>(std::floor(centre));
-                axis.taps.push_back({ index < 0 || index >= size ? outside : static_cast<int>(index), 1 });
-            } else if (step >= 1) {
+            if (step >= 1)
                 lanczosTaps(centre, step, size, axis.taps);
-            } else {
+            else
                 linearTaps(centre, size, axis.taps);
-            }
         }
         axis.start.push_back(axis.taps.size());
         return axis;
@@ -246,13 +242,13 @@ namespace {
     }
 }
 
-std::vector<float> renderScreen(const RGBAPicture& picture, const CropWindow& window, ScaleFilter filter,
-    const RGB8& background, int width, int height)
+std::vector<float> renderSmoothScreen(
+    const RGBAPicture& picture, const CropWindow& window, const RGB8& background, int width, int height)
 {
     const Colour backdrop { static_cast<float>(background[0]), static_cast<float>(background[1]),
         static_cast<float>(background[2]), 0 };
-    const AxisTaps columns = axisTaps(window.x, window.width, width, picture.width, filter);
-    const AxisTaps rows = axisTaps(window.y, window.height, height, picture.height, filter);
+    const AxisTaps columns = axisTaps(window.x, window.width, width, picture.width);
+    const AxisTaps rows = axisTaps(window.y, window.height, height, picture.height);
     // The picture rows that some screen row uses, each filtered along the columns once,
     // and the columns that the taps read, each composited once a row.
     const std::vector<int> needed = indicesRead(rows, picture.height);

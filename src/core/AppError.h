@@ -36,7 +36,6 @@ enum class ErrorKind {
     conversionCancelled,
     decodedImageCountDiffers, // decoded, in the file
     decodedPngImageCountDiffers, // decoded, in the animated PNG file
-    intermediateLength, // expected, actual
     resultLength, // expected, actual
     previewNotWritten, // the platform's error number; texts: the preview's path
     previewIncomplete, // texts: the preview's path

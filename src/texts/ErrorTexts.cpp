@@ -56,7 +56,6 @@ namespace {
         { ErrorKind::decodedImageCountDiffers, QT_TRANSLATE_NOOP("ZT3Tool", "FFmpeg 解码出 %1 帧，而 GIF 文件中有 %2 帧。") },
         { ErrorKind::decodedPngImageCountDiffers,
             QT_TRANSLATE_NOOP("ZT3Tool", "FFmpeg 解码出 %1 帧，而动画 PNG 文件中有 %2 帧。") },
-        { ErrorKind::intermediateLength, QT_TRANSLATE_NOOP("ZT3Tool", "RGB24 中间数据长度错误：应为 %1，实际为 %2。") },
         { ErrorKind::resultLength, QT_TRANSLATE_NOOP("ZT3Tool", "转换结果长度错误：应为 %1，实际为 %2。") },
         { ErrorKind::previewNotWritten, QT_TRANSLATE_NOOP("ZT3Tool", "预览生成失败：\n%1") },
         { ErrorKind::previewIncomplete, QT_TRANSLATE_NOOP("ZT3Tool", "预览生成失败：\n写出的预览文件不完整：%1") },

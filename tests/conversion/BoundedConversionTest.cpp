@@ -75,15 +75,13 @@ namespace {
     }
 
     // The framed conversion's runs are stopped alike: a framing that decodes the working
-    // pictures, the second run that a transparent picture needs, and the run that
-    // decodes an animated PNG as its still once ffmpeg could not play it.
+    // pictures, and the run that decodes an animated PNG as its still once ffmpeg could
+    // not play it.
     TEST(BoundedConversion, AStopEndsEveryRunOfAFramedConversion)
     {
         TempFolder folder;
         const auto dir = "\"$(dirname \"$0\")\"";
         convertPicture(20, 10, [](int, int) { return red; }, folder / "still.png");
-        runFFmpeg({ "-f", "lavfi", "-i", "color=c=red@0.5:s=32x16,format=rgba", "-frames:v", "1",
-            (folder / "clear.png").string() });
         runFFmpeg({ "-f", "lavfi", "-i", "testsrc=size=32x16:rate=5:duration=0.6", "-plays", "0", "-f", "apng",
             (folder / "anim.png").string() });
         Framing smooth;
@@ -96,7 +94,6 @@ namespace {
             std::string firstRun; // what the first ffmpeg run does; every later one hangs
         } cases[] = {
             { "working pictures", "still.png", smooth, hangingFFmpeg },
-            { "second run for transparency", "clear.png", Framing {}, "exec '" + ffmpegPath() + "' \"$@\"\n" },
             { "still of an animated PNG", "anim.png", Framing {}, "exit 1\n" },
         };
         for (const auto& c : cases) {
@@ -119,7 +116,7 @@ namespace {
             user.join();
             EXPECT_FALSE(isRunning(folder / "ffmpeg.pid"));
             EXPECT_EQ(readWholeFile(folder / "preview.gif"), "earlier preview");
-            EXPECT_EQ(fileNamesIn(folder.path()), (std::vector<std::string> { "anim.png", "clear.png", "fake-ffmpeg",
+            EXPECT_EQ(fileNamesIn(folder.path()), (std::vector<std::string> { "anim.png", "fake-ffmpeg",
                                                       "ffmpeg.pid", "preview.gif", "ran", "still.png" }));
         }
     }

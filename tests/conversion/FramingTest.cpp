@@ -3,6 +3,7 @@
 #include "conversion/Framing.h"
 #include "conversion/RGB565Quantisation.h"
 #include "conversion/Resampling.h"
+#include "conversion/SharpRendering.h"
 
 #include <gtest/gtest.h>
 
@@ -92,8 +93,8 @@ namespace {
             return std::array<int, 4> { v, v, v, 255 };
         });
         const CropWindow whole { 0, 0, 32, 16 };
-        const auto smooth = renderScreen(checker, whole, ScaleFilter::smooth, { 0, 0, 0 }, 8, 4);
-        const auto nearest = renderScreen(checker, whole, ScaleFilter::nearest, { 0, 0, 0 }, 8, 4);
+        const auto smooth = renderSmoothScreen(checker, whole, { 0, 0, 0 }, 8, 4);
+        const auto nearest = renderSharpScreen(sharpView(checker), whole, { 0, 0, 0 }, 8, 4);
         for (int y = 0; y < 4; ++y)
             for (int x = 0; x < 8; ++x) {
                 EXPECT_NEAR(at(smooth, 8, x, y)[0], 127.5f, 4.0f);
@@ -109,7 +110,7 @@ namespace {
         const auto picture = pictureOf(2, 1, [](int x, int) {
             return x == 0 ? std::array<int, 4> { 255, 0, 0, 0 } : std::array<int, 4> { 255, 255, 255, 102 };
         });
-        const auto screen = renderScreen(picture, { 0, 0, 2, 1 }, ScaleFilter::smooth, { 0, 0, 200 }, 1, 1);
+        const auto screen = renderSmoothScreen(picture, { 0, 0, 2, 1 }, { 0, 0, 200 }, 1, 1);
         const float white = 102.0f / 255.0f;
         EXPECT_NEAR(screen[0], (0 + 255 * white) / 2, 0.01f);
         EXPECT_NEAR(screen[1], (0 + 255 * white) / 2, 0.01f);
@@ -120,8 +121,9 @@ namespace {
     {
         // A 2x2 white picture in the middle of a window twice its width: bars of green.
         const auto white = pictureOf(2, 2, [](int, int) { return std::array<int, 4> { 255, 255, 255, 255 }; });
-        for (const ScaleFilter filter : { ScaleFilter::nearest, ScaleFilter::smooth }) {
-            const auto screen = renderScreen(white, { -1, 0, 4, 2 }, filter, { 0, 255, 0 }, 8, 4);
+        const CropWindow wider { -1, 0, 4, 2 };
+        for (const auto& screen : { renderSharpScreen(sharpView(white), wider, { 0, 255, 0 }, 8, 4),
+                 renderSmoothScreen(white, wider, { 0, 255, 0 }, 8, 4) }) {
             for (int y = 0; y < 4; ++y) {
                 EXPECT_EQ(at(screen, 8, 0, y), (std::array<float, 3> { 0, 255, 0 }));
                 EXPECT_EQ(at(screen, 8, 1, y), (std::array<float, 3> { 0, 255, 0 }));
@@ -139,7 +141,7 @@ namespace {
             const int v = x * 255;
             return std::array<int, 4> { v, v, v, 255 };
         });
-        const auto screen = renderScreen(ramp, { 0, 0, 2, 1 }, ScaleFilter::smooth, { 255, 0, 0 }, 8, 1);
+        const auto screen = renderSmoothScreen(ramp, { 0, 0, 2, 1 }, { 255, 0, 0 }, 8, 1);
         EXPECT_EQ(at(screen, 8, 0, 0), (std::array<float, 3> { 0, 0, 0 }));
         EXPECT_EQ(at(screen, 8, 7, 0), (std::array<float, 3> { 255, 255, 255 }));
         for (int x = 1; x < 8; ++x)
@@ -179,7 +181,7 @@ namespace {
         const RGB8 background { 10, 200, 30 };
         for (const auto& c : cases) {
             SCOPED_TRACE(c.name);
-            const auto screen = renderScreen(picture, c.window, ScaleFilter::nearest, background, c.width, c.height);
+            const auto screen = renderSharpScreen(sharpView(picture), c.window, background, c.width, c.height);
             for (int y = 0; y < c.height; ++y)
                 for (int x = 0; x < c.width; ++x) {
                     const auto px = static_cast<int>(std::floor(c.window.x + (x + 0.5) * c.window.width / c.width));
@@ -199,7 +201,7 @@ namespace {
         // the rows filtered beside it.
         const auto picture = pictureOf(48, 13, [](int, int y) { return numbered(7, y); });
         const RGB8 background { 250, 0, 90 };
-        const auto screen = renderScreen(picture, { 0, 0, 48, 13 }, ScaleFilter::smooth, background, 6, 13);
+        const auto screen = renderSmoothScreen(picture, { 0, 0, 48, 13 }, background, 6, 13);
         for (int y = 0; y < 13; ++y) {
             SCOPED_TRACE(y);
             const auto expected = overBackground(numbered(7, y), background);
@@ -239,6 +241,23 @@ namespace {
             const std::vector<float> pixel(3, c.value);
             EXPECT_EQ(levels(pixel, 1, 1, c.quantisation).front(), c.expected) << c.value;
         }
+    }
+
+    TEST(Quantisation, TruncationKeepsTheTopBitsOfEachChannelHighByteFirst)
+    {
+        const struct {
+            float r, g, b;
+            unsigned expected;
+        } cases[] = {
+            { 255, 0, 0, 0xF800 }, { 0, 255, 0, 0x07E0 }, { 0, 0, 255, 0x001F }, { 255, 255, 255, 0xFFFF },
+            { 0, 0, 0, 0x0000 }, { 8, 4, 8, 0x0821 }, { 7, 3, 7, 0x0000 }, { 200, 100, 50, 0xCB26 },
+        };
+        std::vector<float> values;
+        for (const auto& c : cases)
+            values.insert(values.end(), { c.r, c.g, c.b });
+        const auto packed = levels(values, static_cast<int>(std::size(cases)), 1, Quantisation::truncate);
+        for (std::size_t i = 0; i < std::size(cases); ++i)
+            EXPECT_EQ(packed[i], cases[i].expected) << i;
     }
 
     TEST(Quantisation, DitherKeepsTheMeanOfAValueBetweenTwoLevels)

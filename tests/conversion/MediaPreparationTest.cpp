@@ -5,7 +5,6 @@
 #include "core/FileIO.h"
 #include "conversion/Inspection.h"
 #include "conversion/Preparation.h"
-#include "conversion/RGB565Conversion.h"
 #include "conversion/Transform.h"
 #include "core/ScreenProfile.h"
 
@@ -289,24 +288,19 @@ namespace {
             "echo === >> \"$(dirname \"$0\")/calls.log\"\n"
             "exec '" + ffmpegPath() + "' \"$@\"\n");
         const auto dir = folder.path().string();
-        const std::string scaleAndCrop = "scale=160:80:force_original_aspect_ratio=increase:flags=neighbor:"
-                                         "sws_dither=none,crop=160:80:(iw-ow)/2:(ih-oh)/2,format=rgb24";
         const auto lines = [](const std::vector<std::string>& arguments) {
             std::string text;
             for (const auto& argument : arguments)
                 text += argument + "\n";
             return text + "===\n";
         };
-        // The plain framing's colours and, to tell whether they can stand for the picture,
-        // its alpha; an opaque picture needs nothing more.
-        const std::string plain = scaleAndCrop.substr(0, scaleAndCrop.size() - std::string(",format=rgb24").size())
-            + ",format=rgba,split[colours][opacity];[colours]format=rgb24[out];[opacity]alphaextract[alpha]";
+        // The images at their full size, as RGBA; the nearest-neighbour framing needs
+        // nothing more.
+        const std::string plain = "scale=flags=accurate_rnd+full_chroma_int,format=rgba[sharp]";
         const auto outputs = [&](const std::vector<std::string>& each) {
-            std::vector<std::string> arguments { "-map", "[alpha]" };
+            std::vector<std::string> arguments { "-map", "[sharp]" };
             arguments.insert(arguments.end(), each.begin(), each.end());
-            arguments.insert(arguments.end(), { "-f", "rawvideo", "file:" + dir + "/.zt3-######.alpha", "-map", "[out]" });
-            arguments.insert(arguments.end(), each.begin(), each.end());
-            arguments.insert(arguments.end(), { "-f", "rawvideo", "file:" + dir + "/.zt3-######.rgb24" });
+            arguments.insert(arguments.end(), { "-f", "image2pipe", "-c:v", "pam", "file:" + dir + "/.zt3-######.pam" });
             return arguments;
         };
         const auto decodeStill = [&](const std::string& input) {
@@ -412,8 +406,8 @@ namespace {
             // ffmpeg's own words go to the log, never into the message.
             { "still.png", lastOutput + "head -c 1000 /dev/zero > \"$out\"\necho 'bad things' >&2\nexit 1\n",
                 "无法解码这个文件：它可能已损坏，或使用了不支持的编码。" },
-            { "still.png", lastOutput + "head -c 100 /dev/zero > \"$out\"\n",
-                "RGB24 中间数据长度错误：应为 38400，实际为 100。" },
+            // Bytes that are no picture.
+            { "still.png", lastOutput + "head -c 100 /dev/zero > \"$out\"\n", "无法解码这张图片。" },
             // Not one image decoded, though ffmpeg says all went well.
             { "still.png", "exit 0\n", "无法解码这张图片。" },
             { "clip.gif", "exit 0\n", "无法解码这张图片。" },
@@ -640,50 +634,6 @@ namespace {
                 "无法解码这张图片。");
             EXPECT_EQ(readWholeFile(folder / "frames.bin"), "what was there before");
             EXPECT_FALSE(holdsIntermediate(folder.path()));
-        }
-    }
-
-    // The raw image of the present commands for a still, which repeat the picture 36
-    // times: the yardstick that one decode must match.
-    std::string repeatedStill(const std::filesystem::path& input, const TempFolder& folder)
-    {
-        const std::vector<std::string> shared { "-loop", "1", "-framerate", "10.000000000", "-i", input.string(),
-            "-filter_complex",
-            "[0:v]fps=10.000000000,scale=160:80:force_original_aspect_ratio=increase:flags=neighbor:sws_dither=none,"
-            "crop=160:80:(iw-ow)/2:(ih-oh)/2,format=rgb24[out]",
-            "-map", "[out]", "-frames:v", "36", "-an" };
-        auto conversion = shared;
-        conversion.insert(conversion.end(), { "-pix_fmt", "rgb24", "-f", "rawvideo", (folder / "old.rgb24").string() });
-        runFFmpeg(conversion);
-        const std::string rgb24 = readWholeFile(folder / "old.rgb24");
-        std::string raw(rgb24.size() / 3 * 2, '\0');
-        convertRGB24ToRGB565(reinterpret_cast<const unsigned char*>(rgb24.data()),
-            reinterpret_cast<unsigned char*>(raw.data()), rgb24.size() / 3);
-        return raw;
-    }
-
-    TEST(MediaPreparation, StillsGiveTheSameRawImageAsRepeatingThemDid)
-    {
-        TempFolder folder;
-        const auto pattern = [](int x, int y) {
-            return RGB { static_cast<unsigned char>(x * 7), static_cast<unsigned char>(y * 5),
-                static_cast<unsigned char>((x ^ y) & 0xFF) };
-        };
-        convertPicture(1000, 700, pattern, folder / "pattern.png");
-        convertPicture(1000, 700, pattern, folder / "pattern.jpg");
-        writeHeic(folder / "pattern.heic", 700, 1000, [&](int x, int y) {
-            const RGB c = pattern(x, y);
-            return RGBA { c[0], c[1], c[2], 255 };
-        }, false);
-        // Keeps the PPM it is given, so the repeating commands can read the same one.
-        const std::string ffmpeg = ffmpegFollowedBy(folder,
-            "for a in \"$@\"; do case $a in *.ppm) cp \"${a#file:}\" \"$(dirname \"$0\")/seen.ppm\";; esac; done\n");
-        for (const char* name : { "pattern.png", "pattern.jpg", "pattern.heic" }) {
-            SCOPED_TRACE(name);
-            prepareMediaFiles(folder / name, folder / "frames.bin", folder / "preview.gif", ffmpeg, profile);
-            const bool heic = std::string_view(name).ends_with(".heic");
-            EXPECT_TRUE(readWholeFile(folder / "frames.bin")
-                == repeatedStill(heic ? folder / "seen.ppm" : folder / name, folder));
         }
     }
 
