@@ -1,6 +1,5 @@
 #!/usr/bin/env bash
 # Media benchmarks with their peers, printed as ratios:
-#   RGB565 pass of one image / memcpy of its 921,600 bytes        (goal <= 1.5)
 #   ffprobe -count_packets / inspectMedia of a large GIF          (goal >= 10)
 #   zt3tool --prepare / the present commands that repeat their input, and / one bare
 #   ffmpeg decode to 160x80 RGB24: a 600-frame GIF (goal <= 0.6) and 12-megapixel JPEG,
@@ -19,22 +18,8 @@ gif=$work/large.gif
   -frames:v 600 -f gif "$gif"
 echo "large GIF: $(stat -c %s "$gif") bytes, 600 frames"
 
-# Median wall time in seconds of each command (run through sh), one warm-up run first and
-# the commands taking turns, written as a JSON list to "$1".
-medians() {
-  python3 - "$@" <<'PY'
-import json, statistics, subprocess, sys, time
-out, commands = sys.argv[1], sys.argv[2:]
-times = [[] for _ in commands]
-for run in range(6):
-    for index, command in enumerate(commands):
-        start = time.perf_counter()
-        subprocess.run(["sh", "-c", command], check=True, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
-        if run:
-            times[index].append(time.perf_counter() - start)
-json.dump([statistics.median(t) for t in times], open(out, "w"))
-PY
-}
+# Median wall time of each command, taking turns (bench/interleaved_medians.py).
+medians() { local out=$1; shift; python3 "$(dirname "$0")/interleaved_medians.py" "$out" 5 "$@"; }
 json=$work/bench.json
 ZT3_BENCH_GIF=$gif "$build/bin/MediaBench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
   --benchmark_out="$json" --benchmark_out_format=json >/dev/null
@@ -43,11 +28,6 @@ import json, sys
 runs = {b["run_name"] + "|" + b.get("label", ""): b for b in json.load(open(sys.argv[1]))["benchmarks"]
         if b["aggregate_name"] == "median"}
 def ns(b): return b["real_time"] * {"ns": 1, "us": 1e3, "ms": 1e6}[b["time_unit"]]
-copy = next(ns(b) for k, b in runs.items() if k.startswith("memcpyOfOneImage"))
-print(f"memcpy of 921600 bytes: {copy/1e3:.1f} us")
-for k, b in sorted(runs.items()):
-    if k.startswith("rgb565OfOneImage"):
-        print(f"RGB565 {b.get('label')}: {ns(b)/1e3:.1f} us, ratio to memcpy {ns(b)/copy:.2f}")
 inspect = next(ns(b) for k, b in runs.items() if k.startswith("inspectLargeGif"))
 open(sys.argv[1] + ".inspect", "w").write(str(inspect / 1e9))
 print(f"inspectMedia of the large GIF: {inspect/1e6:.2f} ms")
@@ -55,7 +35,7 @@ PY
 medians "$work/ffprobe.json" "ffprobe -v error -count_packets -show_entries stream=nb_read_packets -of csv $gif"
 python3 - "$work/ffprobe.json" "$json.inspect" <<'PY'
 import json, sys
-probe = json.load(open(sys.argv[1]))[0]
+probe = json.load(open(sys.argv[1]))["medians"][0]
 inspect = float(open(sys.argv[2]).read())
 print(f"ffprobe -count_packets: {probe*1e3:.1f} ms; ratio ffprobe / inspectMedia {probe/inspect:.1f} (goal >= 10)")
 PY
@@ -71,7 +51,7 @@ present() {
 ratios() { # median times: ours, yardstick[, floor]
   python3 - "$@" <<'PY'
 import json, sys
-results = json.load(open(sys.argv[1]))
+results = json.load(open(sys.argv[1]))["medians"]
 ours, present = results[0], results[1]
 line = f"--prepare {sys.argv[2]}: {ours:.3f} s; present commands {present:.3f} s, ratio {ours/present:.3f} (goal <= {sys.argv[3]})"
 if len(results) > 2:
