@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The exact nearest-neighbour path against the build before it and against ffmpeg alone,
-# whole commands timed in one interleaved run, printed as ratios with their spread:
+# whole commands timed in one interleaved run, printed as ratios of wall time (with its
+# spread) and of processor time:
 #   zt3tool --prepare (default, then --scale smooth) / the same of the earlier build
 #       (goal for the default <= 1.1)
 #   zt3tool --prepare / one bare ffmpeg decode of the source (to the null muxer)
@@ -24,7 +25,7 @@ gif=$work/large.gif
 "${quiet[@]}" -f lavfi -i "testsrc2=size=480x360:rate=25,noise=alls=40:allf=t" -frames:v 600 -f gif "$gif"
 
 for source in "$photo" "$gif"; do
-  prepare() { echo "$1/bin/zt3tool --prepare $source $work/frames.bin $work/preview.gif $2"; }
+  prepare() { echo "$1/bin/zt3tool --prepare $source $work/frames.bin $work/preview.gif ${2:-}"; }
   python3 "$(dirname "$0")/interleaved_medians.py" "$work/times.json" 9 \
     "$(prepare "$build")" "$(prepare "$earlier")" \
     "$(prepare "$build" "--scale smooth")" "$(prepare "$earlier" "--scale smooth")" \
@@ -32,11 +33,11 @@ for source in "$photo" "$gif"; do
   python3 - "$work/times.json" "$(basename "$source")" <<'PY'
 import json, sys
 times = json.load(open(sys.argv[1]))
-m, s = times["medians"], times["spreads"]
-def show(i): return f"{m[i]:.3f} s (±{s[i] / 2:.3f})"
+m, s, p = times["medians"], times["spreads"], times["processor"]
+def show(i): return f"{m[i]:.3f} s (±{s[i] / 2:.3f}, processor {p[i]:.3f} s)"
 print(f"{sys.argv[2]}: bare ffmpeg decode {show(4)}")
 for name, ours, before in (("default", 0, 1), ("smooth", 2, 3)):
-    print(f"  {name}: {show(ours)}, earlier build {show(before)}; ratio to earlier {m[ours] / m[before]:.2f}, "
-          f"to bare decode {m[ours] / m[4]:.2f}")
+    print(f"  {name}: {show(ours)}, earlier build {show(before)}; ratio to earlier {m[ours] / m[before]:.2f} "
+          f"(processor {p[ours] / p[before]:.2f}), to bare decode {m[ours] / m[4]:.2f} (processor {p[ours] / p[4]:.2f})")
 PY
 done

@@ -24,7 +24,7 @@ namespace {
         std::stop_token stop)
     {
         return std::make_shared<const DecodedSource>(prepareKeptMedia(order.source, files.animation, files.preview,
-            order.ffmpeg, order.profile, turnedPreviews, order.framingFor, chosen, WorkingPictures::always,
+            order.ffmpeg, order.profile, turnedPreviews, order.framingFor, chosen, PicturesFor::anyFraming,
             std::move(stop)));
     }
 

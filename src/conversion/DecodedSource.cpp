@@ -28,6 +28,9 @@ namespace {
     // each), one picture within the smaller per-image limit.
     constexpr std::int64_t workingPixelBudget = 24'000'000;
     constexpr std::int64_t workingPixelsPerImage = 4'000'000;
+    // The full-size pictures of one source are kept in memory up to this many bytes (a
+    // 100-megapixel picture's RGBA) and beyond it in a file in the work folder.
+    constexpr std::int64_t sharpBytesInMemory = 400'000'000;
 
     // The images that the output frames show, each once and in file order, and for each
     // output frame its place among them. The timeline never goes back, so a frame
@@ -83,8 +86,8 @@ namespace {
     }
 
     struct DecodeFiles {
-        const IntermediateFile* pictures; // nothing: the full-size pictures alone
-        const IntermediateFile& sharp;
+        const IntermediateFile* pictures; // each kind of picture when it is asked for
+        const IntermediateFile* sharp;
         const IntermediateFile* counted;
     };
 
@@ -124,10 +127,11 @@ namespace {
             arguments.push_back("-noautorotate");
         arguments.insert(arguments.end(), { "-f", demuxer, "-i", inputURL });
         const SharpStream sharp = sharpStream(context.jpeg);
-        const std::string branches = files.pictures
-            ? "split[full][working];[full]" + sharp.filters + "[sharp];[working]"
-                + workingScale(limits, context.jpeg) + "[pictures]"
-            : sharp.filters + "[sharp]";
+        const std::string fullSize = sharp.filters + "[sharp]";
+        const std::string working = workingScale(limits, context.jpeg) + "[pictures]";
+        const std::string branches = !files.pictures ? fullSize
+            : !files.sharp                           ? working
+                                                     : "split[full][working];[full]" + fullSize + ";[working]" + working;
         std::string graph = "[0:v]" + upright + branches;
         if (selection) {
             std::string picked;
@@ -150,12 +154,16 @@ namespace {
         };
         if (files.pictures)
             output("[pictures]", { "-f", "image2pipe", "-c:v", "pam" }, *files.pictures);
-        output("[sharp]", sharp.format, files.sharp);
+        if (files.sharp)
+            output("[sharp]", sharp.format, *files.sharp);
         if (files.counted)
             arguments.insert(arguments.end(),
                 { "-map", "[count]", "-fps_mode", "passthrough", "-f", "rawvideo", files.counted->ffmpegURL() });
+        ProcessOptions options = context.options;
+        if (files.sharp)
+            options.sharedDescriptors.push_back(files.sharp->fd());
         context.source.requireUnchanged();
-        requireFFmpegSuccess(runProcess(context.ffmpegPath, arguments, context.options), *context.options.timeout);
+        requireFFmpegSuccess(runProcess(context.ffmpegPath, arguments, options), *options.timeout);
     }
 
     // The full-size pictures, their pixels left in the file, which is mapped.
@@ -213,10 +221,11 @@ namespace {
         std::string upright;
         std::optional<ImageSelection> selection; // an animation's images; a still's first otherwise
         std::size_t imageCount = 0;              // in the file, for an animation
+        std::int64_t pixelsPerImage = 0;         // as inspection found the size
     };
 
     // The images of the file that the screen frames show, decoded by one ffmpeg run.
-    DecodedSource decodeWith(const DecodeContext& context, const DecodePlan& plan, WorkingPictures wanted)
+    DecodedSource decodeWith(const DecodeContext& context, const DecodePlan& plan, PicturesFor wanted)
     {
         const ScreenProfile& profile = context.profile;
         const auto& workFolder = context.workFolder;
@@ -224,14 +233,18 @@ namespace {
         const std::size_t images = plan.selection ? plan.selection->images.size() : 1;
         const WorkingSizeLimits limits = workingSizeLimits(images, profile);
         std::optional<IntermediateFile> pictures;
-        if (wanted == WorkingPictures::always)
+        if (wanted != PicturesFor::nearest)
             pictures.emplace(workFolder, ".pam", outputs);
-        const IntermediateFile sharp(workFolder, context.jpeg ? ".y4m" : ".pam", outputs);
+        std::optional<IntermediateFile> sharp;
+        if (wanted != PicturesFor::smooth && images * plan.pixelsPerImage <= sharpBytesInMemory / 4)
+            sharp.emplace(IntermediateFile::InMemory {}, "full-size pictures");
+        else if (wanted != PicturesFor::smooth)
+            sharp.emplace(workFolder, context.jpeg ? ".y4m" : ".pam", outputs);
         std::optional<IntermediateFile> counted;
         if (plan.selection)
             counted.emplace(workFolder, ".count", outputs);
         decodeOnce(context, plan.inputURL, plan.demuxer, plan.upright, plan.selection ? &*plan.selection : nullptr,
-            { pictures ? &*pictures : nullptr, sharp, counted ? &*counted : nullptr }, limits);
+            { pictures ? &*pictures : nullptr, sharp ? &*sharp : nullptr, counted ? &*counted : nullptr }, limits);
         if (counted) {
             const std::uint64_t decodedCount = counted->size();
             if (decodedCount != 0 && decodedCount != plan.imageCount)
@@ -241,7 +254,8 @@ namespace {
         }
 
         DecodedSource decoded;
-        decoded.sharp = readFullSizePictures(sharp, images);
+        if (sharp)
+            decoded.sharp = readFullSizePictures(*sharp, images);
         if (pictures)
             decoded.pictures = readWorkingPictures(*pictures, images, limits);
         decoded.pictureOfFrame = plan.selection ? plan.selection->placeOfFrame
@@ -276,7 +290,7 @@ namespace {
 namespace {
     // Decodes the animation; what ffmpeg cannot play of an animated PNG is shown as the
     // still that viewers show, noted for the log.
-    DecodedSource decodeOrShowTheStill(const DecodeContext& context, DecodePlan plan, WorkingPictures wanted,
+    DecodedSource decodeOrShowTheStill(const DecodeContext& context, DecodePlan plan, PicturesFor wanted,
         PictureInfo& info, std::vector<ConversionNote>& notes)
     {
         try {
@@ -300,7 +314,7 @@ namespace {
 
 DecodedSource decodeSource(const MeasuredSource& source, const std::string& ffmpegPath, const ScreenProfile& profile,
     const std::filesystem::path& workFolder, const std::vector<std::filesystem::path>& outputs,
-    WorkingPictures wanted, std::stop_token stop)
+    PicturesFor wanted, std::stop_token stop)
 {
     const InspectedMedia& inspected = source.media();
     PictureInfo info = inspected.info;
@@ -328,6 +342,7 @@ DecodedSource decodeSource(const MeasuredSource& source, const std::string& ffmp
     plan.demuxer = inspected.format == MediaFormat::gif ? "gif" : animatedPng ? "apng" : "image2pipe";
     plan.upright = netpbm ? "" : uprightFilters(recordedOrientation(sourceURL));
     plan.selection = animationSelection(inspected, profile);
+    plan.pixelsPerImage = static_cast<std::int64_t>(info.size.width) * static_cast<std::int64_t>(info.size.height);
     requireShownPixelsWithinLimit(static_cast<std::int64_t>(info.size.width), static_cast<std::int64_t>(info.size.height),
         plan.selection ? static_cast<std::int64_t>(plan.selection->images.size()) : 1);
     plan.imageCount = animatedPng ? inspected.pngShownDelays.size() : inspected.gifDelays.size();
@@ -348,7 +363,7 @@ DecodedSource decodeSource(const MeasuredSource& source, const std::string& ffmp
 
 DecodedSource decodeSource(const std::filesystem::path& source, const std::string& ffmpegPath,
     const ScreenProfile& profile, const std::filesystem::path& workFolder,
-    const std::vector<std::filesystem::path>& outputs, WorkingPictures wanted, std::stop_token stop)
+    const std::vector<std::filesystem::path>& outputs, PicturesFor wanted, std::stop_token stop)
 {
     return decodeSource(MeasuredSource(source, stop), ffmpegPath, profile, workFolder, outputs, wanted, std::move(stop));
 }

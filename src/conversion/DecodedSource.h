@@ -24,7 +24,8 @@ struct DecodedSource {
     // As the content was recognised; an animation that is not a GIF is an animated PNG.
     MediaFormat format = MediaFormat::other;
     // The images that the screen frames show, each once and in file order, upright, at
-    // their full size: what nearest-neighbour takes its pixels from.
+    // their full size: what nearest-neighbour takes its pixels from. Empty when they were
+    // not asked for.
     SharpPictures sharp;
     // The same images at a working size that leaves room for the largest zoom (see
     // workingSizeLimits), for smooth scaling. Empty when they were not asked for.
@@ -46,10 +47,10 @@ struct WorkingSizeLimits {
 };
 WorkingSizeLimits workingSizeLimits(std::size_t imageCount, const ScreenProfile& profile);
 
-// Whether the working pictures for smooth scaling are decoded beside the full-size ones:
-// always (for any framing, such as the window's live adjustments), or not at all when
-// only nearest-neighbour will frame the source, which spares a large photo their cost.
-enum class WorkingPictures { always, none };
+// Which pictures are decoded: the full-size ones that nearest-neighbour reads, the working
+// ones that smooth scaling filters, or both, for any framing chosen later (the window's
+// live adjustments). One kind alone spares a large photo the other's cost.
+enum class PicturesFor { nearest, smooth, anyFraming };
 
 // Decodes the images that the frames of the measured `source` show with one ffmpeg run,
 // reading the very file that
@@ -61,13 +62,13 @@ enum class WorkingPictures { always, none };
 // or the errors about decoded data of the wrong size or count.
 DecodedSource decodeSource(const MeasuredSource& source, const std::string& ffmpegPath, const ScreenProfile& profile,
     const std::filesystem::path& workFolder, const std::vector<std::filesystem::path>& outputs,
-    WorkingPictures wanted = WorkingPictures::always, std::stop_token stop = {});
+    PicturesFor wanted = PicturesFor::anyFraming, std::stop_token stop = {});
 
 // The same for the file at `source`, opened and measured first (MeasuredSource, which
 // `stop` also leaves).
 DecodedSource decodeSource(const std::filesystem::path& source, const std::string& ffmpegPath,
     const ScreenProfile& profile, const std::filesystem::path& workFolder,
-    const std::vector<std::filesystem::path>& outputs, WorkingPictures wanted = WorkingPictures::always,
+    const std::vector<std::filesystem::path>& outputs, PicturesFor wanted = PicturesFor::anyFraming,
     std::stop_token stop = {});
 
 } // namespace zt3

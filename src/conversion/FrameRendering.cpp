@@ -34,9 +34,10 @@ namespace {
 std::string frameAnimation(const DecodedSource& decoded, const Framing& framing, const ScreenProfile& profile)
 {
     const auto frameBytes = static_cast<std::size_t>(profile.bytesPerFrame());
-    const std::size_t images = decoded.sharp.pictures.size();
-    if (framing.scale == ScaleFilter::smooth && decoded.pictures.size() != images)
-        throw std::logic_error("smooth framing of a source decoded without its working pictures");
+    const bool smooth = framing.scale == ScaleFilter::smooth;
+    const std::size_t images = smooth ? decoded.pictures.size() : decoded.sharp.pictures.size();
+    if (images == 0)
+        throw std::logic_error("framing a source decoded without the pictures that its scaling reads");
     std::string screens(images * frameBytes, '\0');
     for (std::size_t picture = 0; picture < images; ++picture) {
         auto* out = reinterpret_cast<unsigned char*>(screens.data()) + picture * frameBytes;

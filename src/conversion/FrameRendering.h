@@ -12,8 +12,8 @@ namespace zt3 {
 // decoded source put on the screen as `framing` says. Each distinct picture is rendered
 // once: composited over the background, cut, scaled and quantised here, without ffmpeg.
 // Nearest-neighbour takes every screen pixel from the full-size picture; smooth scaling
-// filters the working picture, so a source decoded without its working pictures can only
-// be framed by nearest-neighbour (std::logic_error otherwise).
+// filters the working picture. A source decoded without the pictures that the framing's
+// scaling reads cannot be framed so (std::logic_error).
 std::string frameAnimation(const DecodedSource& decoded, const Framing& framing, const ScreenProfile& profile);
 
 } // namespace zt3

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,6 +40,15 @@ IntermediateFile::IntermediateFile(const std::filesystem::path& folder, std::str
     throwPlatformError(EEXIST, folder.string());
 }
 
+IntermediateFile::IntermediateFile(InMemory, std::string_view purpose)
+    : fd_(::memfd_create(std::string(purpose).c_str(), MFD_CLOEXEC))
+    , named_(false)
+{
+    if (fd_ < 0)
+        throwPlatformError(errno, std::string(purpose));
+    path_ = "/proc/self/fd/" + std::to_string(fd_);
+}
+
 void IntermediateFile::append(std::string_view bytes)
 {
     writeAll(fd_, bytes, path_);
@@ -68,7 +78,8 @@ void IntermediateFile::readAt(std::uint64_t offset, void* buffer, std::size_t co
 IntermediateFile::~IntermediateFile()
 {
     ::close(fd_);
-    ::unlink(path_.c_str());
+    if (named_)
+        ::unlink(path_.c_str());
 }
 
 } // namespace zt3

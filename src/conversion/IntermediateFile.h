@@ -22,6 +22,11 @@ class IntermediateFile {
 public:
     IntermediateFile(const std::filesystem::path& folder, std::string_view suffix,
         const std::vector<std::filesystem::path>& avoid);
+    // One in memory instead, under no name: for data read back at once, whose dirty pages
+    // in a folder would slow every later flush of the outputs there. A child reaches it as
+    // /proc/self/fd/N once given the descriptor (ProcessOptions::sharedDescriptors).
+    struct InMemory { };
+    IntermediateFile(InMemory, std::string_view purpose);
     ~IntermediateFile();
     IntermediateFile(const IntermediateFile&) = delete;
     IntermediateFile& operator=(const IntermediateFile&) = delete;
@@ -42,6 +47,7 @@ public:
 private:
     std::filesystem::path path_;
     int fd_ = -1;
+    bool named_ = true; // removed by name when it goes
 };
 
 } // namespace zt3

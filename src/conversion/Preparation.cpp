@@ -80,7 +80,7 @@ void writeAnimationFiles(const std::string& rgb565, const std::filesystem::path&
 DecodedSource prepareKeptMedia(const std::filesystem::path& sourceURL, const std::filesystem::path& rawURL,
     const std::filesystem::path& previewURL, const std::string& ffmpegPath, const ScreenProfile& profile,
     const std::map<OrientationCompensation, std::filesystem::path>& orientedPreviews, const Framing& framing,
-    WorkingPictures wanted, std::stop_token stop)
+    PicturesFor wanted, std::stop_token stop)
 {
     Framing chosen;
     return prepareKeptMedia(sourceURL, rawURL, previewURL, ffmpegPath, profile, orientedPreviews,
@@ -90,7 +90,7 @@ DecodedSource prepareKeptMedia(const std::filesystem::path& sourceURL, const std
 DecodedSource prepareKeptMedia(const std::filesystem::path& sourceURL, const std::filesystem::path& rawURL,
     const std::filesystem::path& previewURL, const std::string& ffmpegPath, const ScreenProfile& profile,
     const std::map<OrientationCompensation, std::filesystem::path>& orientedPreviews,
-    const std::function<Framing(const DecodedSource&)>& chooseFraming, Framing& chosen, WorkingPictures wanted,
+    const std::function<Framing(const DecodedSource&)>& chooseFraming, Framing& chosen, PicturesFor wanted,
     std::stop_token stop)
 {
     // ffmpeg is handed absolute paths only, so that no file name can read as an option
@@ -119,8 +119,7 @@ PreparedMedia prepareFramedMedia(const std::filesystem::path& sourceURL, const s
     const std::map<OrientationCompensation, std::filesystem::path>& orientedPreviews, const Framing& framing,
     std::stop_token stop)
 {
-    // Nearest-neighbour reads the full-size pictures alone.
-    const auto wanted = framing.scale == ScaleFilter::smooth ? WorkingPictures::always : WorkingPictures::none;
+    const auto wanted = framing.scale == ScaleFilter::smooth ? PicturesFor::smooth : PicturesFor::nearest;
     auto decoded = prepareKeptMedia(
         sourceURL, rawURL, previewURL, ffmpegPath, profile, orientedPreviews, framing, wanted, std::move(stop));
     return { decoded.info, std::move(decoded.notes) };

@@ -50,14 +50,14 @@ PreparedMedia prepareFramedMedia(const std::filesystem::path& sourceURL, const s
 DecodedSource prepareKeptMedia(const std::filesystem::path& sourceURL, const std::filesystem::path& rawURL,
     const std::filesystem::path& previewURL, const std::string& ffmpegPath, const ScreenProfile& profile,
     const std::map<OrientationCompensation, std::filesystem::path>& orientedPreviews, const Framing& framing,
-    WorkingPictures wanted, std::stop_token stop = {});
+    PicturesFor wanted, std::stop_token stop = {});
 
 // The same with the framing chosen once the source is decoded (from its size, say); the
 // choice is kept in `chosen`.
 DecodedSource prepareKeptMedia(const std::filesystem::path& sourceURL, const std::filesystem::path& rawURL,
     const std::filesystem::path& previewURL, const std::string& ffmpegPath, const ScreenProfile& profile,
     const std::map<OrientationCompensation, std::filesystem::path>& orientedPreviews,
-    const std::function<Framing(const DecodedSource&)>& chooseFraming, Framing& chosen, WorkingPictures wanted,
+    const std::function<Framing(const DecodedSource&)>& chooseFraming, Framing& chosen, PicturesFor wanted,
     std::stop_token stop = {});
 
 // Writes a raw animation image (RGB565, high byte first) to `rawURL`, checks its size,

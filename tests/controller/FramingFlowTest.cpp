@@ -53,7 +53,7 @@ namespace {
     {
         const auto& profile = ScreenProfile::st7735_096;
         const auto decoded
-            = decodeSource(source, delegate.ffmpegPath().value(), profile, work, {}, WorkingPictures::always);
+            = decodeSource(source, delegate.ffmpegPath().value(), profile, work, {}, PicturesFor::anyFraming);
         return frameAnimation(decoded, framing, profile);
     }
 

@@ -145,7 +145,7 @@ namespace {
                     + 3 * (static_cast<std::size_t>(at.rows[j]) * width + at.columns[i] + shift);
                 const std::uint16_t expected = packed({ pixel[0], pixel[1], pixel[2] });
                 const std::uint16_t actual = rawPixel(raw, 0, i, j);
-                for (const auto [place, mask] : { std::pair { 11, 31 }, std::pair { 5, 63 }, std::pair { 0, 31 } })
+                for (const auto& [place, mask] : { std::pair { 11, 31 }, std::pair { 5, 63 }, std::pair { 0, 31 } })
                     levels += std::abs(((expected >> place) & mask) - ((actual >> place) & mask));
             }
         return levels / (160 * 80 * 3);
@@ -172,8 +172,9 @@ namespace {
             const double here = levelsApart(raw, reference, 700, at, 0);
             const double beside = levelsApart(raw, reference, 700, at, 1);
             EXPECT_LT(here, beside / 4) << "beside " << beside;
-            if (sampling == "yuvj444p" || sampling == "gray")
+            if (sampling == "yuvj444p" || sampling == "gray") {
                 EXPECT_LT(here, 0.05); // nothing to interpolate: rounding alone
+            }
         }
     }
 

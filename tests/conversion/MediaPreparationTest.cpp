@@ -294,13 +294,13 @@ namespace {
                 text += argument + "\n";
             return text + "===\n";
         };
-        // The images at their full size, as RGBA; the nearest-neighbour framing needs
-        // nothing more.
+        // The images at their full size, as RGBA, into memory; the nearest-neighbour
+        // framing needs nothing more.
         const std::string plain = "scale=flags=accurate_rnd+full_chroma_int,format=rgba[sharp]";
         const auto outputs = [&](const std::vector<std::string>& each) {
             std::vector<std::string> arguments { "-map", "[sharp]" };
             arguments.insert(arguments.end(), each.begin(), each.end());
-            arguments.insert(arguments.end(), { "-f", "image2pipe", "-c:v", "pam", "file:" + dir + "/.zt3-######.pam" });
+            arguments.insert(arguments.end(), { "-f", "image2pipe", "-c:v", "pam", "file:/proc/self/fd/#" });
             return arguments;
         };
         const auto decodeStill = [&](const std::string& input) {
