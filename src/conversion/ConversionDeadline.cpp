@@ -9,8 +9,9 @@ namespace {
     constexpr std::chrono::milliseconds startAllowance { 10'000 };
     // Source pixels a second of processor time that every run is allowed to be as slow
     // as. With the start-up allowance, the largest runs the limits accept use under a
-    // quarter of their processor time here (bench/deadline.sh: a 100-megapixel PNG 1.8 s
-    // of 12, JPEG 1.2 s of 12, a GIF of 2000 megapixel images 10.9 s of 50).
+    // quarter of their processor time here (bench/deadline.sh, zt3tool and ffmpeg
+    // together: a 100-megapixel PNG 1.7 s of 12, JPEG 1.0 s of 12, a GIF of 2000
+    // megapixel images 8.8 s of 50).
     constexpr double allowedPixelsPerSecond = 50'000'000.0;
     // No read of a working source leaves ffmpeg without any processor time this long.
     constexpr std::chrono::milliseconds idleAllowance { 10'000 };
