@@ -2,7 +2,7 @@
 
 #include "AnimationTimeline.h"
 #include "ConversionCancelled.h"
-#include "ConversionDeadline.h"
+#include "ConversionLimits.h"
 #include "ExifOrientation.h"
 #include "FFmpegOutcome.h"
 #include "Framing.h"

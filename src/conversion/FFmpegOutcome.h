@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ConversionDeadline.h"
+#include "ConversionLimits.h"
 #include "core/ProcessRunner.h"
 
 namespace zt3 {

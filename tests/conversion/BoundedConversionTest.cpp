@@ -3,7 +3,7 @@
 #include "MediaFixtures.h"
 
 #include "conversion/ConversionCancelled.h"
-#include "conversion/ConversionDeadline.h"
+#include "conversion/ConversionLimits.h"
 #include "conversion/FFmpegOutcome.h"
 #include "conversion/Inspection.h"
 #include "conversion/Preparation.h"

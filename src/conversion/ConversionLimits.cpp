@@ -1,4 +1,4 @@
-#include "ConversionDeadline.h"
+#include "ConversionLimits.h"
 
 #include <algorithm>
 #include <cmath>
