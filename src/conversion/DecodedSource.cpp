@@ -2,7 +2,7 @@
 
 #include "AnimationTimeline.h"
 #include "ConversionCancelled.h"
-#include "ConversionDeadline.h"
+#include "ConversionLimits.h"
 #include "ExifOrientation.h"
 #include "FFmpegOutcome.h"
 #include "Framing.h"
@@ -68,14 +68,15 @@ namespace {
     }
 
     // What every ffmpeg run for one source shares: the measured source, handed to ffmpeg
-    // by its descriptor, with the deadline and the stop of the conversion.
+    // by its descriptor, with the limits and the stop of the conversion.
     struct DecodeContext {
         const MeasuredSource& source;
         const std::string& ffmpegPath;
         const ScreenProfile& profile;
         const std::filesystem::path& workFolder;
         const std::vector<std::filesystem::path>& outputs;
-        ProcessOptions options;
+        ConversionLimits limits;
+        ProcessOptions options; // within `limits`
         bool jpeg = false; // by its content, whatever its name
     };
 
@@ -163,7 +164,7 @@ namespace {
         if (files.sharp)
             options.sharedDescriptors.push_back(files.sharp->fd());
         context.source.requireUnchanged();
-        requireFFmpegSuccess(runProcess(context.ffmpegPath, arguments, options), *options.timeout);
+        requireFFmpegSuccess(runProcess(context.ffmpegPath, arguments, options), context.limits);
     }
 
     // The full-size pictures, their pixels left in the file, which is mapped.
@@ -264,7 +265,7 @@ namespace {
     }
 
     // The failures of decoding an animated PNG that leave its still to be shown instead;
-    // a stop, a deadline or a changed source end the conversion.
+    // a stop, a limit or a changed source end the conversion.
     bool failedToDecode(const AppError& error)
     {
         switch (error.kind()) {
@@ -320,11 +321,12 @@ DecodedSource decodeSource(const MeasuredSource& source, const std::string& ffmp
     PictureInfo info = inspected.info;
     // Every decoder reads the very file that was measured, through its descriptor.
     const auto sourceURL = source.readerPath();
+    const ConversionLimits limits = conversionLimits(info);
     ProcessOptions options;
-    options.timeout = conversionDeadline(info);
+    limitRun(options, limits);
     options.stop = stop;
     options.sharedDescriptors = { source.fd() };
-    const DecodeContext context { source, ffmpegPath, profile, workFolder, outputs, options, isJpeg(source) };
+    const DecodeContext context { source, ffmpegPath, profile, workFolder, outputs, limits, options, isJpeg(source) };
 
     // The format is judged by content: a HEIC picture named .jpg still goes through
     // the PPM, and a PNG named .heic goes to ffmpeg as it is.

@@ -56,7 +56,7 @@ enum class PicturesFor { nearest, smooth, anyFraming };
 // reading the very file that
 // was measured through its descriptor. The intermediates go to `workFolder`, never in
 // place of one of `outputs`, and are removed before it returns. Each run has the
-// conversion's deadline (conversionDeadline) and is killed once `stop` is requested
+// conversion's limits (conversionLimits) and is killed once `stop` is requested
 // (ConversionCancelled). Fails with inspection's errors, the launch error, the errors of
 // an ffmpeg run (requireFFmpegSuccess), sourceChanged for a source rewritten in place,
 // or the errors about decoded data of the wrong size or count.

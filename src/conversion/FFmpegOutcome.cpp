@@ -1,20 +1,31 @@
 #include "FFmpegOutcome.h"
 
 #include "ConversionCancelled.h"
-#include "ConversionDeadline.h"
 
 #include <QString>
 
 namespace zt3 {
 
-void requireFFmpegSuccess(const ProcessResult& result, std::chrono::milliseconds deadline)
+void limitRun(ProcessOptions& options, const ConversionLimits& limits)
+{
+    options.processorTimeLimit = limits.processorTime;
+    options.idleTimeout = limits.idleTime;
+    options.timeout = limits.wallTime;
+}
+
+void requireFFmpegSuccess(const ProcessResult& result, const ConversionLimits& limits)
 {
     switch (result.end) {
     case ProcessEnd::stopped:
         throw ConversionCancelled();
-    case ProcessEnd::timedOut:
+    case ProcessEnd::outOfProcessorTime:
+        throw AppError(ErrorKind::conversionTooCostly, { .numbers = { timeoutSeconds(limits.processorTime) } });
+    // ffmpeg's output shows no progress, so its processor time alone tells of it.
+    case ProcessEnd::idle:
     case ProcessEnd::stalled:
-        throw AppError(ErrorKind::conversionTimedOut, { .numbers = { timeoutSeconds(deadline) } });
+        throw AppError(ErrorKind::conversionStalled, { .numbers = { timeoutSeconds(limits.idleTime) } });
+    case ProcessEnd::timedOut:
+        throw AppError(ErrorKind::conversionTimedOut, { .numbers = { timeoutSeconds(limits.wallTime) } });
     case ProcessEnd::exited:
         break;
     }

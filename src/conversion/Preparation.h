@@ -24,8 +24,8 @@ namespace zt3 {
 // Every output is checked before any work (OutputCommit): a missing folder or a
 // read-only file is refused at once. The outputs replace what was at their paths all
 // together, or, on any failure, none does and nothing made is left behind. The source is
-// opened once; what inspection measured is what ffmpeg decodes. Every ffmpeg run ends by
-// a deadline scaled to the source (conversionDeadline). Once `stop` is requested the
+// opened once; what inspection measured is what ffmpeg decodes. Every ffmpeg run ends
+// within limits scaled to the source (conversionLimits). Once `stop` is requested the
 // running ffmpeg is killed at once and ConversionCancelled is thrown; the default token
 // never stops.
 PictureInfo prepareMediaFiles(const std::filesystem::path& sourceURL, const std::filesystem::path& rawURL,
@@ -39,7 +39,7 @@ struct PreparedMedia {
 };
 
 // prepareMediaFiles with the picture put on the screen as `framing` says, with the same
-// guarantees: outputs all or none, the measured file decoded, deadlines and `stop`.
+// guarantees: outputs all or none, the measured file decoded, limits and `stop`.
 PreparedMedia prepareFramedMedia(const std::filesystem::path& sourceURL, const std::filesystem::path& rawURL,
     const std::filesystem::path& previewURL, const std::string& ffmpegPath, const ScreenProfile& profile,
     const std::map<OrientationCompensation, std::filesystem::path>& orientedPreviews, const Framing& framing,

@@ -54,6 +54,8 @@ const char* errorKindName(ErrorKind kind)
     case ErrorKind::sourceChanged: return "source changed";
     case ErrorKind::undecodableFile: return "ffmpeg cannot decode";
     case ErrorKind::conversionTimedOut: return "conversion timed out";
+    case ErrorKind::conversionTooCostly: return "conversion used up its processor time";
+    case ErrorKind::conversionStalled: return "conversion made no progress";
     case ErrorKind::conversionCancelled: return "conversion cancelled";
     case ErrorKind::decodedImageCountDiffers: return "decoded image count differs";
     case ErrorKind::decodedPngImageCountDiffers: return "decoded animated PNG image count differs";

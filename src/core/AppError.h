@@ -33,6 +33,8 @@ enum class ErrorKind {
     sourceChanged,
     undecodableFile, // details: ffmpeg's output
     conversionTimedOut, // seconds
+    conversionTooCostly, // seconds of processor time
+    conversionStalled, // seconds
     conversionCancelled,
     decodedImageCountDiffers, // decoded, in the file
     decodedPngImageCountDiffers, // decoded, in the animated PNG file

@@ -1,6 +1,7 @@
 #include "ProcessRunner.h"
 
 #include "ChildProcess.h"
+#include "ProcessorTime.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -23,7 +24,8 @@ namespace {
     constexpr auto drainAfterExit = 1s;
     // Between asking a stopped child to terminate and killing it.
     constexpr auto terminationGrace = 3s;
-    // A memory file cannot be polled for new data, and without a pidfd neither can the exit.
+    // A memory file cannot be polled for new data, and without a pidfd neither can the exit;
+    // nothing wakes us when the child's processor time grows either.
     constexpr auto pollingTick = 50ms;
     // Read parts of the memory file are given back in steps of this size.
     constexpr off_t releaseStep = 1 << 20;
@@ -109,7 +111,12 @@ namespace {
             , start_(Clock::now())
             , collector_(options, start_)
             , chunk_(readChunk, '\0')
+            , lastProcessorProgress_(start_)
         {
+            if (options_.processorTimeLimit || options_.idleTimeout) {
+                processorClock_.emplace(child_.pid);
+                nextProcessorLook_ = start_;
+            }
         }
 
         ProcessResult run()
@@ -142,9 +149,9 @@ namespace {
                 outputOpen_ = false;
         }
 
-        // Kills the child at once when its stop is requested; asks it to end once its
-        // timeout or stall timeout has passed, kills it when it has not ended after
-        // terminationGrace; and says when to look again.
+        // Kills the child at once when its stop is requested; asks it to end once one of
+        // its limits has passed, kills it when it has not ended after terminationGrace; and
+        // says when to look again.
         Clock::time_point stopWhenDue(Clock::time_point now)
         {
             auto wakeAt = Clock::time_point::max();
@@ -156,12 +163,14 @@ namespace {
                 const auto timeoutAt = options_.timeout ? start_ + *options_.timeout : Clock::time_point::max();
                 const auto stallAt = options_.stallTimeout ? collector_.lastProgress() + *options_.stallTimeout
                                                            : Clock::time_point::max();
-                if (now >= timeoutAt || now >= stallAt) {
-                    stopReason_ = now >= timeoutAt ? ProcessEnd::timedOut : ProcessEnd::stalled;
+                watchProcessorTime(now);
+                const auto idleAt = options_.idleTimeout ? lastProcessorProgress_ + *options_.idleTimeout
+                                                         : Clock::time_point::max();
+                if ((stopReason_ = limitPassed(now, timeoutAt, stallAt, idleAt))) {
                     signalGroup(child_.pid, SIGTERM);
                     killAt_ = now + terminationGrace;
                 }
-                wakeAt = std::min(timeoutAt, stallAt);
+                wakeAt = std::min({ timeoutAt, stallAt, idleAt, nextProcessorLook_ });
             } else if (now >= killAt_) {
                 signalGroup(child_.pid, SIGKILL);
                 killAt_ = Clock::time_point::max();
@@ -172,6 +181,36 @@ namespace {
             if (!readsPipe() || child_.exitWatch.get() < 0 || (options_.stop.stop_possible() && !stopReason_))
                 wakeAt = std::min(wakeAt, now + pollingTick);
             return wakeAt;
+        }
+
+        // The limit that has passed, if any. Used-up processor time is named first, as the
+        // most telling; a child that has stopped using any is idle before it is late.
+        std::optional<ProcessEnd> limitPassed(Clock::time_point now, Clock::time_point timeoutAt,
+            Clock::time_point stallAt, Clock::time_point idleAt) const
+        {
+            if (options_.processorTimeLimit && processorUsed_ >= *options_.processorTimeLimit)
+                return ProcessEnd::outOfProcessorTime;
+            if (now >= idleAt)
+                return ProcessEnd::idle;
+            if (now >= timeoutAt)
+                return ProcessEnd::timedOut;
+            if (now >= stallAt)
+                return ProcessEnd::stalled;
+            return std::nullopt;
+        }
+
+        // Reads the child's processor time once a tick, and notes when it last grew. What
+        // cannot be measured is never held against the child.
+        void watchProcessorTime(Clock::time_point now)
+        {
+            if (!processorClock_ || now < nextProcessorLook_)
+                return;
+            nextProcessorLook_ = now + pollingTick;
+            const auto used = processorClock_->used();
+            if (!used || *used > processorUsed_)
+                lastProcessorProgress_ = now;
+            if (used)
+                processorUsed_ = *used;
         }
 
         // Sleeps until output arrives, the child exits or `wakeAt`, and reads the pipe once.
@@ -208,6 +247,10 @@ namespace {
         std::optional<ProcessEnd> stopReason_;
         Clock::time_point killAt_ = Clock::time_point::max();
         Clock::time_point drainUntil_ = Clock::time_point::max();
+        std::optional<ProcessorClock> processorClock_; // only when a processor limit applies
+        std::chrono::milliseconds processorUsed_ { 0 };
+        Clock::time_point lastProcessorProgress_;
+        Clock::time_point nextProcessorLook_ = Clock::time_point::max();
     };
 
 } // namespace

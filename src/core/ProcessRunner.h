@@ -20,6 +20,8 @@ enum class ProcessEnd {
     exited,
     timedOut, // the overall timeout passed
     stalled,  // no progress within the stall timeout
+    idle,     // no processor time used within the idle timeout
+    outOfProcessorTime, // the processor time limit was used up
     stopped,  // ProcessOptions::stop was requested; the child was killed at once
 };
 
@@ -48,6 +50,16 @@ struct ProcessOptions {
     // piece of new text for which it returns true (it sees each piece right after onOutput).
     std::optional<std::chrono::milliseconds> stallTimeout;
     std::function<bool(const std::string& newText)> showsProgress;
+    // Once the child has used this much processor time (user and system, its own and that
+    // of the children it has waited for), it is terminated, then killed
+    // (ProcessEnd::outOfProcessorTime). Unlike the timeout, the time it spends waiting for
+    // a processor on a busy machine costs it nothing.
+    std::optional<std::chrono::milliseconds> processorTimeLimit;
+    // When the child uses no processor time at all for this long (blocked on a read that
+    // never returns, say), it is terminated, then killed (ProcessEnd::idle).
+    // Both are looked at every few tens of milliseconds, in /proc; where that cannot be
+    // read they do not apply, so a run bounded by them alone still needs a timeout.
+    std::optional<std::chrono::milliseconds> idleTimeout;
     // For a child that must finish once started, such as a flash write: it runs in a session
     // of its own (no hang-up from our terminal, no signal sent to our process group), ignores
     // SIGPIPE and SIGHUP, writes its output into an anonymous memory file instead of a pipe,

@@ -1,9 +1,10 @@
-// A conversion that can be left, that ends by its deadline, and that decodes the very
-// file it measured.
+// A conversion that can be left, that ends within its limits with a message that says
+// which one ended it, and that decodes the very file it measured.
 #include "MediaFixtures.h"
 
 #include "conversion/ConversionCancelled.h"
-#include "conversion/ConversionDeadline.h"
+#include "conversion/ConversionLimits.h"
+#include "conversion/FFmpegOutcome.h"
 #include "conversion/Inspection.h"
 #include "conversion/Preparation.h"
 #include "core/FileIO.h"
@@ -121,8 +122,9 @@ namespace {
         }
     }
 
-    // ffmpeg that hangs is ended by the deadline, with a message that says so.
-    TEST(BoundedConversion, AHangingRunEndsByItsDeadlineAndLeavesNothing)
+    // ffmpeg that hangs, using no processor, is ended once it has made no progress for
+    // the idle time, with a message that says so.
+    TEST(BoundedConversion, AHangingRunEndsWithoutProgressAndLeavesNothing)
     {
         TempFolder folder;
         convertPicture(20, 10, [](int, int) { return red; }, folder / "still.png");
@@ -132,25 +134,79 @@ namespace {
             prepareMediaFiles(folder / "still.png", folder / "frames.bin", folder / "p.gif", ffmpeg, profile);
             ADD_FAILURE() << "no error";
         } catch (const AppError& error) {
-            EXPECT_EQ(error.kind(), ErrorKind::conversionTimedOut);
+            EXPECT_EQ(error.kind(), ErrorKind::conversionStalled);
             EXPECT_EQ(describeBytes(error),
-                "素材转换超时：FFmpeg 在 " + std::to_string(timeoutSeconds(conversionDeadline(inspectMedia(folder / "still.png"))))
-                    + " 秒内没有完成，已停止。源文件可能无法读取（例如网络位置无响应）。");
+                "素材转换已停止：FFmpeg 已有 "
+                    + std::to_string(timeoutSeconds(conversionLimits(inspectMedia(folder / "still.png")).idleTime))
+                    + " 秒没有任何进展。源文件可能无法读取（例如网络位置无响应）。");
         }
         EXPECT_FALSE(isRunning(folder / "ffmpeg.pid"));
         EXPECT_EQ(fileNamesIn(folder.path()), (std::vector<std::string> { "fake-ffmpeg", "ffmpeg.pid", "still.png" }));
     }
 
-    TEST(BoundedConversion, TheDeadlineGrowsWithWhatIsDecoded)
+    // The processor time grows with what is decoded, the time on the clock with it; the
+    // time without any progress is the same for every source.
+    TEST(BoundedConversion, TheLimitsGrowWithWhatIsDecoded)
     {
+        using std::chrono::milliseconds;
         const auto still = [](double width, double height) { return PictureInfo { { width, height }, 1, 0, false }; };
         const auto animation = [](double side, std::int64_t images) { return PictureInfo { { side, side }, images, 1, true }; };
-        EXPECT_EQ(conversionDeadline(still(1, 1)), std::chrono::milliseconds(10'001));
-        EXPECT_EQ(conversionDeadline(still(10'000, 10'000)), std::chrono::milliseconds(12'000));
-        EXPECT_EQ(conversionDeadline(animation(1'000, 100)), std::chrono::milliseconds(12'000));
-        // The largest animation the limits let through.
-        EXPECT_EQ(conversionDeadline(animation(20'000, 5)), std::chrono::milliseconds(50'000));
-        EXPECT_GT(conversionDeadline(animation(1'000, 200)), conversionDeadline(animation(1'000, 100)));
+        const struct {
+            const char* name;
+            PictureInfo info;
+            milliseconds processorTime;
+        } cases[] = {
+            { "one pixel", still(1, 1), milliseconds(10'001) },
+            { "100 megapixels", still(10'000, 10'000), milliseconds(12'000) },
+            { "100 images of a megapixel", animation(1'000, 100), milliseconds(12'000) },
+            { "200 images of a megapixel", animation(1'000, 200), milliseconds(14'000) },
+            { "the largest animation the limits let through", animation(20'000, 5), milliseconds(50'000) },
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            const ConversionLimits limits = conversionLimits(c.info);
+            EXPECT_EQ(limits.processorTime, c.processorTime);
+            EXPECT_EQ(limits.idleTime, milliseconds(10'000));
+            EXPECT_EQ(limits.wallTime, 4 * c.processorTime);
+        }
+    }
+
+    // A stand-in for ffmpeg ends under short limits, each way a run can end: the error
+    // names what ended it and the limit that did, so that a run on a busy machine is
+    // never blamed on its source. (Each limit rounds up to its own number of seconds.)
+    TEST(BoundedConversion, ARunEndsWithTheMessageOfWhatEndedIt)
+    {
+        using namespace std::chrono_literals;
+        const ConversionLimits limits { .processorTime = 900ms, .idleTime = 1'500ms, .wallTime = 2'500ms };
+        // Busy for 10 ms of every 110 on the clock: never idle, under its processor time.
+        const std::string slowButGoing = "exec python3 -c 'import time\nwhile True:\n    b = time.monotonic() + 0.01\n"
+                                         "    while time.monotonic() < b: pass\n    time.sleep(0.1)\n'";
+        const struct {
+            const char* name;
+            std::string script;
+            ErrorKind kind;
+            std::string sentence;
+        } cases[] = {
+            { "processor time used up", "while :; do :; done", ErrorKind::conversionTooCostly,
+                "素材转换已停止：FFmpeg 用了 1 秒处理器时间仍未完成，这张图片解码太耗时。" },
+            { "no progress", "exec sleep 60", ErrorKind::conversionStalled,
+                "素材转换已停止：FFmpeg 已有 2 秒没有任何进展。源文件可能无法读取（例如网络位置无响应）。" },
+            { "too slow on a busy machine", slowButGoing, ErrorKind::conversionTimedOut,
+                "素材转换超时：FFmpeg 在 3 秒内没有完成，已停止。电脑当前过于繁忙，请稍后再试。" },
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            ProcessOptions options;
+            limitRun(options, limits);
+            const ProcessResult result = runProcess("/bin/sh", { "-c", c.script }, options);
+            try {
+                requireFFmpegSuccess(result, limits);
+                ADD_FAILURE() << "no error";
+            } catch (const AppError& error) {
+                EXPECT_EQ(error.kind(), c.kind);
+                EXPECT_EQ(describeBytes(error), c.sentence);
+            }
+        }
     }
 
     // Between inspection and decoding, the source's name comes to hold a picture far

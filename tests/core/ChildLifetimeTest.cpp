@@ -54,13 +54,11 @@ namespace {
     }
 
     // A process of our own runs the child and is killed while the child runs.
-    void runInAProcessThatDies(const std::string& script, const std::filesystem::path& pidFile, bool outlivesUs)
+    void runInAProcessThatDies(const std::string& script, const std::filesystem::path& pidFile, const ProcessOptions& options)
     {
         const pid_t runner = ::fork();
         ASSERT_GE(runner, 0);
         if (runner == 0) {
-            ProcessOptions options;
-            options.outlivesUs = outlivesUs;
             runProcess("/bin/sh", { "-c", script, "sh", pidFile.string() }, options);
             ::_exit(0);
         }
@@ -71,11 +69,21 @@ namespace {
 
     TEST(ProcessRunner, ChildDiesWithUs)
     {
-        testing::TemporaryFolder folder;
-        const auto pidFile = folder / "pid";
-        runInAProcessThatDies("echo $$ > \"$1.tmp\"; mv \"$1.tmp\" \"$1\"; exec sleep 60", pidFile, false);
-        const auto pid = readPid(pidFile);
-        EXPECT_TRUE(waitUntil([&] { return processGone(pid); })) << "the child outlived the runner";
+        // Watched for its processor time too, it is as much ours, and reads nothing of ours.
+        ProcessOptions limited;
+        limited.processorTimeLimit = 30s;
+        limited.idleTimeout = 30s;
+        for (const auto& options : { ProcessOptions {}, limited }) {
+            SCOPED_TRACE(options.processorTimeLimit ? "with processor limits" : "plain");
+            testing::TemporaryFolder folder;
+            const auto pidFile = folder / "pid";
+            runInAProcessThatDies("readlink /proc/self/fd/0 > \"$1.input\"; echo $$ > \"$1.tmp\"; "
+                                  "mv \"$1.tmp\" \"$1\"; exec sleep 60",
+                pidFile, options);
+            const auto pid = readPid(pidFile);
+            EXPECT_TRUE(waitUntil([&] { return processGone(pid); })) << "the child outlived the runner";
+            EXPECT_EQ(readPid(folder / "pid.input"), "/dev/null");
+        }
     }
 
     TEST(ProcessRunner, ChildThatMustFinishOutlivesUsAndKeepsWriting)
@@ -83,11 +91,13 @@ namespace {
         testing::TemporaryFolder folder;
         const auto pidFile = folder / "pid";
         const auto done = folder / "done";
+        ProcessOptions mustFinish;
+        mustFinish.outlivesUs = true;
         // Lines written after our death must not fail (no broken pipe), and a hang-up is ignored.
         runInAProcessThatDies("echo $$ > \"$1.tmp\"; mv \"$1.tmp\" \"$1\"; sleep 0.5; kill -HUP $$; "
                               "i=0; while [ $i -lt 2000 ]; do echo line $i || exit 1; i=$((i+1)); done; "
                               "touch \"$1.done\"",
-            pidFile, true);
+            pidFile, mustFinish);
         EXPECT_TRUE(waitUntil([&] { return std::filesystem::exists(folder / "pid.done"); }))
             << "the child did not finish after the runner died";
     }

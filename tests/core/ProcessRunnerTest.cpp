@@ -270,6 +270,29 @@ namespace {
 
     bool saysProgress(const std::string& text) { return text.find("progress") != std::string::npos; }
 
+    // Processor limits, with a timeout far beyond them only so that a fault shows as a
+    // failure rather than a hang.
+    ProcessOptions withProcessorLimits(std::optional<std::chrono::milliseconds> processorTime,
+        std::optional<std::chrono::milliseconds> idle, std::chrono::milliseconds timeout = 60s)
+    {
+        ProcessOptions options;
+        options.processorTimeLimit = processorTime;
+        options.idleTimeout = idle;
+        options.timeout = timeout;
+        return options;
+    }
+
+    // A Python program that uses the processor by the clock on the wall, whatever its
+    // speed: busy for `busy` seconds, then asleep for `asleep`, over and over for `total`
+    // seconds (none: for ever).
+    std::string usingTheProcessor(double busy, double asleep, std::optional<double> total = std::nullopt)
+    {
+        const std::string until = total ? std::to_string(*total) : "1e9";
+        return "python3 -c 'import time\nend = time.monotonic() + " + until
+            + "\nwhile time.monotonic() < end:\n    b = time.monotonic() + " + std::to_string(busy)
+            + "\n    while time.monotonic() < b: pass\n    time.sleep(" + std::to_string(asleep) + ")\n'";
+    }
+
     class Stopping : public ::testing::TestWithParam<StopCase> { };
 
     TEST_P(Stopping, EndsTheChildAndSaysWhy)
@@ -295,7 +318,29 @@ namespace {
             StopCase { "ProgressKeepsItGoing",
                 "echo started; for i in 1 2 3 4 5 6 7 8 9 10; do echo progress; sleep 0.1; done",
                 withStall(2000ms, saysProgress), ProcessEnd::exited, 0 },
-            StopCase { "QuickRunWithinItsTimeout", "echo started", withTimeout(30s), ProcessEnd::exited, 0 }),
+            StopCase { "QuickRunWithinItsTimeout", "echo started", withTimeout(30s), ProcessEnd::exited, 0 },
+            // Busy for a second of the wall clock, longer than it may be idle, within its
+            // processor time: the processor time is what counts, and busy is not idle.
+            StopCase { "BusyWithinItsProcessorTimeRunsOn", "echo started; exec " + usingTheProcessor(1.0, 0.0, 1.0),
+                withProcessorLimits(30s, 300ms), ProcessEnd::exited, 0 },
+            // Stopped for longer than its processor time, as on a machine too busy to give
+            // it any, then let go once a helper has seen it stopped: the wait costs nothing.
+            StopCase { "TimeWithoutAProcessorCostsNothing",
+                "echo started; (until read -r line </proc/$$/stat && case $line in *') T '*) true;; *) false;; esac; "
+                "do sleep 0.01; done; sleep 0.8; kill -CONT $$) >/dev/null 2>&1 & kill -STOP $$; wait",
+                withProcessorLimits(300ms, std::nullopt), ProcessEnd::exited, 0 },
+            StopCase { "UsingUpItsProcessorTimeEndsIt", "echo started; while :; do :; done",
+                withProcessorLimits(300ms, 30s), ProcessEnd::outOfProcessorTime, SIGTERM },
+            // The shell itself only waits; its helpers' time, once they have ended, is its
+            // own. Uncounted, the shell's few milliseconds a round would take past the timeout.
+            StopCase { "WhatItsHelpersUsedCounts", "echo started; while :; do " + usingTheProcessor(0.2, 0.0, 0.2) + "; done",
+                withProcessorLimits(300ms, 30s, 10s), ProcessEnd::outOfProcessorTime, SIGTERM },
+            StopCase { "AsleepIsIdle", "echo started; exec sleep 60", withProcessorLimits(30s, 300ms), ProcessEnd::idle,
+                SIGTERM },
+            // A little processor time now and then: never idle, far within its processor
+            // time, ended by the timeout alone.
+            StopCase { "SlowProgressEndsByTheTimeout", "echo started; exec " + usingTheProcessor(0.03, 0.05),
+                withProcessorLimits(30s, 300ms, 1s), ProcessEnd::timedOut, SIGTERM }),
         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
