@@ -76,7 +76,9 @@ namespace {
         info.frameCount = static_cast<std::int64_t>(structure->delays.size());
         info.isAnimated = info.frameCount > 1;
         info.duration = info.isAnimated ? loopDuration(structure->delays) : 0.0;
-        return { info, MediaFormat::gif, std::move(structure->delays) };
+        InspectedMedia inspected { info, MediaFormat::gif, std::move(structure->delays) };
+        inspected.gifBreaksOff = !structure->reachedTrailer;
+        return inspected;
     }
 
     PictureInfo inspectHeif(int fd)
