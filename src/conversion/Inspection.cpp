@@ -4,6 +4,7 @@
 #include "AnimationTimeline.h"
 #include "core/AppError.h"
 #include "core/FileIO.h"
+#include "ExifOrientation.h"
 #include "GifReader.h"
 #include "JpegFrameHeader.h"
 #include "PictureFile.h"
@@ -140,8 +141,11 @@ namespace {
         QImageReader counter(file.get());
         counter.setDecideFormatFromContent(true);
 
+        // The readers give the stored size; the picture is converted upright.
+        const bool turned = turnsAQuarter(openedOrRefused([&] { return recordedOrientation(fd); }));
         PictureInfo info;
-        info.size = { static_cast<double>(size.width()), static_cast<double>(size.height()) };
+        info.size = { static_cast<double>(turned ? size.height() : size.width()),
+            static_cast<double>(turned ? size.width() : size.height()) };
         info.frameCount = std::max(counter.imageCount(), 1);
         return info;
     }

@@ -11,7 +11,9 @@
 
 namespace zt3 {
 
-// Measures a GIF, an animated PNG or a still picture without decoding its pixels.
+// Measures a GIF, an animated PNG or a still picture without decoding its pixels. The size
+// is the upright one: a picture whose EXIF records a quarter turn (recordedOrientation)
+// has its stored sides swapped, as it is shown and converted.
 PictureInfo inspectMedia(const std::filesystem::path& sourceURL);
 
 struct InspectedMedia {

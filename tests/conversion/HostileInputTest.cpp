@@ -384,7 +384,7 @@ namespace {
         writeFile(folder / "turned.jpg", jpeg.substr(0, 2) + app1 + jpeg.substr(2));
         const CommandResult result = runTool(folder.path(), { "--prepare", "turned.jpg", "raw.bin", "preview.gif" });
         ASSERT_EQ(result.status, 0) << result.err;
-        EXPECT_EQ(result.out, "frames=1 duration=3.6 size=320x80\n"); // the stored size, as inspection reports it
+        EXPECT_EQ(result.out, "frames=1 duration=3.6 size=80x320\n"); // upright, as it is converted
         const std::string raw = readWholeFile(folder / "raw.bin");
         for (const int x : { 10, 80, 150 }) {
             EXPECT_TRUE(near(channelsOf(rawPixel(raw, 0, x, 15)), { 255, 0, 0 }, 40)) << x;
