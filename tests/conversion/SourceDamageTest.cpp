@@ -14,8 +14,20 @@
 #include <zlib.h>
 
 #include <atomic>
+#include <cstdio> // before jpeglib.h, which names FILE
+#include <cstdlib>
+#include <vector>
+
+#include <jpeglib.h>
 
 namespace zt3 {
+
+void PrintTo(const SourceDamage& damage, std::ostream* out)
+{
+    *out << "kind " << static_cast<int>(damage.kind) << ", rows " << damage.rowsPercent << "%, images "
+         << damage.readableImages;
+}
+
 namespace {
 
     using namespace test;
@@ -103,6 +115,50 @@ namespace {
                 EXPECT_EQ(damage->rowsPercent, rows * 100 / height);
             }
         }
+    }
+
+    // A progressive JPEG of noise, as libjpeg writes one.
+    std::string progressiveJpeg(int width, int height)
+    {
+        jpeg_compress_struct info {};
+        jpeg_error_mgr errors {};
+        info.err = jpeg_std_error(&errors);
+        jpeg_create_compress(&info);
+        unsigned char* buffer = nullptr;
+        unsigned long size = 0;
+        jpeg_mem_dest(&info, &buffer, &size);
+        info.image_width = static_cast<JDIMENSION>(width);
+        info.image_height = static_cast<JDIMENSION>(height);
+        info.input_components = 3;
+        info.in_color_space = JCS_RGB;
+        jpeg_set_defaults(&info);
+        jpeg_simple_progression(&info);
+        jpeg_start_compress(&info, TRUE);
+        std::vector<unsigned char> row(static_cast<std::size_t>(width) * 3);
+        while (info.next_scanline < info.image_height) {
+            for (int x = 0; x < width; ++x)
+                for (int channel = 0; channel < 3; ++channel)
+                    row[static_cast<std::size_t>(x * 3 + channel)] = noise(x, static_cast<int>(info.next_scanline))[channel];
+            JSAMPROW rows[] = { row.data() };
+            jpeg_write_scanlines(&info, rows, 1);
+        }
+        jpeg_finish_compress(&info);
+        jpeg_destroy_compress(&info);
+        std::string bytes(reinterpret_cast<const char*>(buffer), size);
+        std::free(buffer);
+        return bytes;
+    }
+
+    // A progressive JPEG cut short has all its rows, blurred: it just ends early.
+    TEST(SourceDamage, AProgressiveJpegCutShortEndsEarly)
+    {
+        TempFolder folder;
+        const std::string jpeg = progressiveJpeg(96, 200);
+        writeFile(folder / "whole.jpg", jpeg);
+        EXPECT_FALSE(damageOf(folder / "whole.jpg"));
+        writeFile(folder / "cut.jpg", jpeg.substr(0, jpeg.size() * 6 / 10));
+        EXPECT_EQ(damageOf(folder / "cut.jpg"), SourceDamage { .kind = SourceDamage::Kind::dataEndsEarly });
+        EXPECT_EQ(convertedDamageOf(folder, folder / "cut.jpg"), SourceDamage { .kind = SourceDamage::Kind::dataEndsEarly });
     }
 
     // Whole files, and a JPEG with bytes after its end (a motion photo's video, say) or
