@@ -35,7 +35,8 @@ struct DecodedSource {
     // them, whatever the background.
     bool plainScreensOpaque = true;
     // What the conversion did differently from what the file asked, for the log (an
-    // animation that could not be played, shown as its still).
+    // animation that could not be played, shown as its still), and what a damaged file
+    // lacks (SourceDamageCheck), which the user is also told.
     std::vector<ConversionNote> notes;
 };
 
@@ -59,7 +60,8 @@ enum class WorkingPictures { always, whenTransparent };
 // was measured through its descriptor. The intermediates go to `workFolder`, never in
 // place of one of `outputs`, and are removed before it returns. Each run has the
 // conversion's deadline (conversionDeadline) and is killed once `stop` is requested
-// (ConversionCancelled). Fails with inspection's errors, the launch error, the errors of
+// (ConversionCancelled). Meanwhile the file is read for missing data, which must also end
+// by the deadline. Fails with inspection's errors, the launch error, the errors of
 // an ffmpeg run (requireFFmpegSuccess), sourceChanged for a source rewritten in place,
 // or the errors about decoded data of the wrong size or count.
 DecodedSource decodeSource(const MeasuredSource& source, const std::string& ffmpegPath, const ScreenProfile& profile,

@@ -28,9 +28,8 @@ public:
     // thrown here.
     std::optional<SourceDamage> result(std::chrono::milliseconds deadline, const std::stop_token& stop);
 
-    struct Shared;
-
 private:
+    struct Shared; // what the thread and its owner share
     std::shared_ptr<Shared> shared_;
 };
 
