@@ -1,7 +1,7 @@
 # Debian 12 packages, sourced by scripts/run and scripts/test.
 # To build and run the workbench (librsvg2-bin renders the icon's PNGs at build time):
 RUN_PACKAGES=(cmake g++ make pkg-config qt6-base-dev qt6-image-formats-plugins qt6-translations-l10n
-  libheif-dev zlib1g-dev
+  libheif-dev zlib1g-dev libjpeg62-turbo-dev
   nlohmann-json3-dev librsvg2-bin ffmpeg python3 fonts-noto-cjk fonts-noto-cjk-extra)
 # Added to run the test suite and build the benchmarks; dbus runs a private message bus for
 # the sleep-lock tests, dpkg-dev, desktop-file-utils, appstream, man-db and lintian check the package;

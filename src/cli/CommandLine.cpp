@@ -63,13 +63,19 @@ namespace {
         return path.is_absolute() ? path : std::filesystem::current_path() / path;
     }
 
-    std::string run(const TransformRequest& request)
+    // A command's result line, and the lines that warn of what its result lacks.
+    struct CommandAnswer {
+        std::string line;
+        std::vector<std::string> warnings {};
+    };
+
+    CommandAnswer run(const TransformRequest& request)
     {
         transformRGB565(request.input, request.output, request.orientation, request.profile);
-        return transformResultLine(number(request.orientation), request.profile.identifier, request.profile.byteCount());
+        return { transformResultLine(number(request.orientation), request.profile.identifier, request.profile.byteCount()) };
     }
 
-    std::string run(const PrepareRequest& request)
+    CommandAnswer run(const PrepareRequest& request)
     {
         requireDistinctPrepareFiles(request);
         // The window's own lookup; when nothing passes, the first candidate's launch
@@ -77,18 +83,27 @@ namespace {
         const auto ffmpeg = ffmpegPath().value_or(ffmpegCandidates().front());
         const auto prepared
             = prepareFramedMedia(request.source, request.raw, request.preview, ffmpeg, request.profile, {}, request.framing);
-        // Standard error is the command's answer to its caller: the notes go to the system log.
-        for (const auto& note : prepared.notes)
-            writeToSystemLog(conversionNoteText(note));
-        return prepareSummary(prepared.info);
+        // Standard error is the command's answer to its caller: what the result lacks is
+        // said there, the other notes go to the system log.
+        CommandAnswer answer { prepareSummary(prepared.info) };
+        for (const auto& note : prepared.notes) {
+            if (note.kind == ConversionNote::Kind::damagedSource)
+                answer.warnings.push_back(commandWarningLine(note.damage));
+            else
+                writeToSystemLog(conversionNoteText(note));
+        }
+        return answer;
     }
 
     template <typename Step>
     int report(Step step, std::ostream& out, std::ostream& err)
     {
         try {
-            const std::string line = step();
-            out << line << '\n' << std::flush;
+            const CommandAnswer answer = step();
+            out << answer.line << '\n' << std::flush;
+            for (const auto& warning : answer.warnings)
+                err << warning << '\n';
+            err << std::flush;
             return 0;
         } catch (const std::exception& error) {
             // A library's or ffmpeg's own words go to the system log (the handler installed

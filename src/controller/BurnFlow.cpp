@@ -3,17 +3,20 @@
 #include "BurnJob.h"
 #include "ControlRules.h"
 #include "FramingJob.h"
+#include "conversion/DecodedSource.h"
 #include "texts/Texts.h"
 #include "devicelink/WriteOutcome.h"
 
 namespace zt3 {
 
 namespace {
-    // Names the picture and the orientation, so that the user sees what will be written.
-    Alert confirmation(const QString& materialName, OrientationCompensation orientation)
+    // Names the picture, what its file lacks, and the orientation, so that the user sees
+    // what will be written.
+    Alert confirmation(
+        const QString& materialName, const std::optional<SourceDamage>& damage, OrientationCompensation orientation)
     {
         Alert alert { AlertStyle::warning, burnConfirmationTitle(),
-            burnConfirmationText(materialName, orientationLabel(orientation)),
+            burnConfirmationText(materialName, orientationLabel(orientation), damage),
             { proceedButtonTitle(), cancelButtonTitle() } };
         // Overwriting the flash is never what Return does: proceeding takes a choice of its own.
         alert.defaultButton = 1;
@@ -52,7 +55,8 @@ void Workbench::burn(QObject*)
     const auto material = *preparedPath;
     const auto frameIntervalMs = preparedFrameIntervalMs;
     moveTo(Activity::confirming);
-    const int answer = showAlert(confirmation(preparedName_, orientation));
+    const auto damage = decoded_ ? sourceDamageIn(decoded_->notes) : std::nullopt;
+    const int answer = showAlert(confirmation(preparedName_, damage, orientation));
     if (answer != 0)
         return rest();
     // The presence watch goes on while the confirmation is open: the burn goes to the

@@ -26,8 +26,11 @@ namespace {
             ? animatedMaterialKind(decoded.format == MediaFormat::gif, static_cast<long long>(info.frameCount),
                 info.duration)
             : stillMaterialKind(profile.frameCount);
-        return materialSummary(shownFileName(source), info.size.width, info.size.height,
+        const QString summary = materialSummary(shownFileName(source), info.size.width, info.size.height,
             kind, profile.frameCount, profile.width, profile.height, frameIntervalMs, profile.byteCount());
+        // What a damaged file lacks stays in view under the summary.
+        const auto damage = sourceDamageIn(decoded.notes);
+        return damage ? summary + QLatin1Char('\n') + sourceDamageText(*damage) : summary;
     }
 }
 

@@ -13,6 +13,7 @@
 #include "MeasuredSource.h"
 #include "NetpbmReading.h"
 #include "PictureSizeLimit.h"
+#include "SourceDamageCheck.h"
 #include "core/AppError.h"
 #include "core/FileIO.h"
 #include "core/ProcessRunner.h"
@@ -352,7 +353,11 @@ DecodedSource decodeSource(const MeasuredSource& source, const std::string& ffmp
     std::vector<ConversionNote> notes;
     if (inspected.brokenAnimation != PngAnimationProblem::none)
         notes.push_back({ .kind = ConversionNote::Kind::brokenAnimatedPng, .problem = inspected.brokenAnimation });
+    // The file is read for missing data while ffmpeg decodes it.
+    SourceDamageCheck damageCheck(source);
     DecodedSource decoded = decodeOrShowTheStill(context, std::move(plan), wanted, info, notes);
+    if (const auto damage = damageCheck.result(*options.timeout, stop))
+        notes.push_back({ .kind = ConversionNote::Kind::damagedSource, .damage = *damage });
     // An animation's duration is its period, as inspection measured it; a still plays its
     // 36 frames at 10 a second.
     if (!info.isAnimated)

@@ -33,7 +33,8 @@ struct DecodedSource {
     // For each of the profile's frames, the index of its picture.
     std::vector<std::size_t> pictureOfFrame;
     // What the conversion did differently from what the file asked, for the log (an
-    // animation that could not be played, shown as its still).
+    // animation that could not be played, shown as its still), and what a damaged file
+    // lacks (SourceDamageCheck), which the user is also told.
     std::vector<ConversionNote> notes;
 };
 
@@ -53,11 +54,11 @@ WorkingSizeLimits workingSizeLimits(std::size_t imageCount, const ScreenProfile&
 enum class PicturesFor { nearest, smooth, anyFraming };
 
 // Decodes the images that the frames of the measured `source` show with one ffmpeg run,
-// reading the very file that
-// was measured through its descriptor. The intermediates go to `workFolder`, never in
-// place of one of `outputs`, and are removed before it returns. Each run has the
-// conversion's limits (conversionLimits) and is killed once `stop` is requested
-// (ConversionCancelled). Fails with inspection's errors, the launch error, the errors of
+// reading the very file that was measured through its descriptor. The intermediates go to
+// memory or to `workFolder`, never in place of one of `outputs`, and are removed before
+// it returns. Each run has the conversion's limits (conversionLimits) and is killed once
+// `stop` is requested (ConversionCancelled). Meanwhile the file is read for missing data,
+// which must also end by the deadline. Fails with inspection's errors, the launch error, the errors of
 // an ffmpeg run (requireFFmpegSuccess), sourceChanged for a source rewritten in place,
 // or the errors about decoded data of the wrong size or count.
 DecodedSource decodeSource(const MeasuredSource& source, const std::string& ffmpegPath, const ScreenProfile& profile,

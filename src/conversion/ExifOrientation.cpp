@@ -1,6 +1,8 @@
 #include "ExifOrientation.h"
 
+#include "JpegFrameHeader.h"
 #include "core/FileIO.h"
+#include "core/OpenedFile.h"
 
 #include <unistd.h>
 
@@ -86,6 +88,37 @@ namespace {
             offset += 8 + std::uint64_t { size } + (size & 1);
         }
     }
+
+    // JPEG: segments of a marker and a 16-bit big-endian length that counts itself, up to
+    // the first scan, as many as a real file holds (see requireSupportedJpegFrame).
+    int jpegOrientation(int fd)
+    {
+        constexpr int segmentLimit = 4096;
+        std::uint64_t offset = 2;
+        for (int segment = 0; segment < segmentLimit; ++segment) {
+            const auto header = readAt(fd, offset, 4);
+            if (!header)
+                return 1;
+            const auto* raw = reinterpret_cast<const unsigned char*>(header->data());
+            if (raw[0] != 0xFF || raw[1] == 0xDA || raw[1] == 0xD9)
+                return 1;
+            if (raw[1] == 0xFF) { // fill byte before a marker
+                ++offset;
+                continue;
+            }
+            const unsigned length = unsigned { raw[2] } << 8 | raw[3];
+            if (length < 2)
+                return 1;
+            if (raw[1] == 0xE1) {
+                const auto exif = readAt(fd, offset + 4, std::min<std::size_t>(length - 2, exifReadLimit));
+                constexpr std::string_view prefix("Exif\0\0", 6);
+                if (exif && std::string_view(*exif).starts_with(prefix))
+                    return exifOrientation(bytesOf(*exif));
+            }
+            offset += 2 + std::uint64_t { length };
+        }
+        return 1;
+    }
 }
 
 int exifOrientation(std::span<const unsigned char> exif)
@@ -119,17 +152,27 @@ int exifOrientation(std::span<const unsigned char> exif)
     return 1;
 }
 
+int recordedOrientation(int fd)
+{
+    const std::string head = readFileAt(fd, 0, 16, "");
+    if (head.starts_with("\x89PNG\r\n\x1a\n"))
+        return pngOrientation(fd);
+    if (head.size() >= 12 && head.starts_with("RIFF") && head.compare(8, 4, "WEBP") == 0)
+        return webpOrientation(fd);
+    if (isJpegSignature(bytesOf(head)))
+        return jpegOrientation(fd);
+    return 1;
+}
+
 int recordedOrientation(const std::filesystem::path& path)
 {
-    const std::string head = readFileHead(path, 16);
-    const bool png = head.starts_with("\x89PNG\r\n\x1a\n");
-    const bool webp = head.size() >= 12 && head.starts_with("RIFF") && head.compare(8, 4, "WEBP") == 0;
-    if (!png && !webp)
-        return 1;
-    const int fd = openRegularFile(path);
-    const int orientation = png ? pngOrientation(fd) : webpOrientation(fd);
-    ::close(fd);
-    return orientation;
+    const OpenedFile file(openRegularFile(path));
+    return recordedOrientation(file.fd());
+}
+
+bool turnsAQuarter(int orientation)
+{
+    return orientation >= 5 && orientation <= 8;
 }
 
 std::string uprightFilters(int orientation)

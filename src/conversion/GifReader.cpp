@@ -111,6 +111,7 @@ namespace {
     constexpr unsigned char imageSeparator = 0x2C;
     constexpr unsigned char extensionIntroducer = 0x21;
     constexpr unsigned char graphicControlLabel = 0xF9;
+    constexpr unsigned char trailer = 0x3B;
 
     std::size_t colourTableBytes(unsigned char packedFields)
     {
@@ -194,6 +195,7 @@ std::optional<GifStructure> walkGif(Cursor& cursor)
                 break;
         } else {
             // The trailer, or bytes that are no GIF block: nothing after them is read.
+            structure.reachedTrailer = introducer == trailer;
             break;
         }
     }

@@ -17,6 +17,9 @@ struct GifStructure {
     // One entry per complete image, in file order: the delay of the graphic control
     // extension before it in hundredths of a second, or nothing when it has none.
     std::vector<std::optional<std::uint16_t>> delays;
+    // The walk ended at the trailer: false for a file that breaks off or turns into
+    // something else, whose later images (if it had any) are lost.
+    bool reachedTrailer = false;
 };
 
 // Walks the header, the logical screen descriptor, the colour tables, the extensions

@@ -4,6 +4,7 @@
 #include "AnimationTimeline.h"
 #include "core/AppError.h"
 #include "core/FileIO.h"
+#include "ExifOrientation.h"
 #include "GifReader.h"
 #include "JpegFrameHeader.h"
 #include "PictureFile.h"
@@ -76,7 +77,9 @@ namespace {
         info.frameCount = static_cast<std::int64_t>(structure->delays.size());
         info.isAnimated = info.frameCount > 1;
         info.duration = info.isAnimated ? loopDuration(structure->delays) : 0.0;
-        return { info, MediaFormat::gif, std::move(structure->delays) };
+        InspectedMedia inspected { info, MediaFormat::gif, std::move(structure->delays) };
+        inspected.gifBreaksOff = !structure->reachedTrailer;
+        return inspected;
     }
 
     PictureInfo inspectHeif(int fd)
@@ -138,8 +141,11 @@ namespace {
         QImageReader counter(file.get());
         counter.setDecideFormatFromContent(true);
 
+        // The readers give the stored size; the picture is converted upright.
+        const bool turned = turnsAQuarter(openedOrRefused([&] { return recordedOrientation(fd); }));
         PictureInfo info;
-        info.size = { static_cast<double>(size.width()), static_cast<double>(size.height()) };
+        info.size = { static_cast<double>(turned ? size.height() : size.width()),
+            static_cast<double>(turned ? size.width() : size.height()) };
         info.frameCount = std::max(counter.imageCount(), 1);
         return info;
     }

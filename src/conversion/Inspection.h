@@ -11,7 +11,9 @@
 
 namespace zt3 {
 
-// Measures a GIF, an animated PNG or a still picture without decoding its pixels.
+// Measures a GIF, an animated PNG or a still picture without decoding its pixels. The size
+// is the upright one: a picture whose EXIF records a quarter turn (recordedOrientation)
+// has its stored sides swapped, as it is shown and converted.
 PictureInfo inspectMedia(const std::filesystem::path& sourceURL);
 
 struct InspectedMedia {
@@ -20,6 +22,9 @@ struct InspectedMedia {
     // A GIF's delay of each image in file order, hundredths as the file gives them
     // (nothing without a graphic control extension); empty for other formats.
     std::vector<std::optional<std::uint16_t>> gifDelays;
+    // A GIF that ends or breaks before its trailer: gifDelays holds the images complete
+    // before that point, and whatever came after them is lost.
+    bool gifBreaksOff = false;
     // An animated PNG's frames, how long players show each, in microseconds; empty otherwise.
     std::vector<std::int64_t> pngShownDelays {};
     // For a PNG whose animation is broken, what is wrong; it is measured as its still.

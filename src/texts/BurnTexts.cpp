@@ -1,6 +1,7 @@
 #include "Texts.h"
 
 #include "Sentence.h"
+#include "conversion/SourceDamage.h"
 
 #include <QtGlobal>
 
@@ -14,15 +15,21 @@ QString burnNotYetTitle() { return translated(QT_TRANSLATE_NOOP("ZT3Tool", "还�
 
 QString burnConfirmationTitle() { return translated(QT_TRANSLATE_NOOP("ZT3Tool", "确认烧写离线动画")); }
 
-QString burnConfirmationText(const QString& materialName, const QString& orientation)
+QString burnConfirmationText(
+    const QString& materialName, const QString& orientation, const std::optional<SourceDamage>& damage)
 {
+    // The damage goes on a line of its own under the material's name.
+    const QString material = damage
+        ? translated(QT_TRANSLATE_NOOP("ZT3Tool", "%1\n注意：素材文件不完整，%2。写入的动画同样缺少这部分。"))
+              .arg(materialName, missingSourcePart(*damage))
+        : materialName;
     // One pass over the placeholders: a "%2" in the material's name stays as it is.
     return translated(QT_TRANSLATE_NOOP("ZT3Tool",
                           "程序将直接覆盖当前动画，不备份原素材。\n\n设备：ZT-3 · 0.96寸160×80 ST7735\n"
                           "素材：%1\n方向补偿：%2\n\n"
                           "极速写入会逐页等待主板确认并跳过写后回读。修改 Flash 第 0–3599 页并维护0xFFE00动画布局，"
                           "不修改屏幕驱动或MCU固件。过程中请勿拔线、休眠或关闭程序。\n\n确认继续吗？"))
-        .arg(materialName, orientation);
+        .arg(material, orientation);
 }
 
 QString proceedButtonTitle() { return translated(QT_TRANSLATE_NOOP("ZT3Tool", "继续")); }

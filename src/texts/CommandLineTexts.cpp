@@ -45,6 +45,11 @@ namespace {
     }
 }
 
+std::string commandWarningLine(const SourceDamage& damage)
+{
+    return "warning: " + oneLine(sourceDamageText(damage).toStdString());
+}
+
 std::string commandErrorLine(const std::exception& error)
 {
     const auto* platform = dynamic_cast<const std::system_error*>(&error);

@@ -26,6 +26,26 @@ namespace {
     const char* const undecodableAnimatedPng = QT_TRANSLATE_NOOP("ZT3Tool", "动画 PNG 无法解码，已按静态图片转换：%1");
 }
 
+QString missingSourcePart(const SourceDamage& damage)
+{
+    switch (damage.kind) {
+    case SourceDamage::Kind::rowsMissing:
+        return translated(QT_TRANSLATE_NOOP("ZT3Tool", "图片数据提前结束，只读到前 %1% 的行"))
+            .arg(QString::number(damage.rowsPercent));
+    case SourceDamage::Kind::dataEndsEarly:
+        return translated(QT_TRANSLATE_NOOP("ZT3Tool", "图片数据提前结束，部分画面缺失"));
+    case SourceDamage::Kind::gifBreaksOff:
+        return translated(QT_TRANSLATE_NOOP("ZT3Tool", "GIF 在结尾之前中断，只有 %1 帧可读"))
+            .arg(QString::number(damage.readableImages));
+    }
+    return {};
+}
+
+QString sourceDamageText(const SourceDamage& damage)
+{
+    return translated(QT_TRANSLATE_NOOP("ZT3Tool", "文件不完整：%1。")).arg(missingSourcePart(damage));
+}
+
 QString conversionNoteText(const ConversionNote& note)
 {
     switch (note.kind) {
@@ -36,6 +56,8 @@ QString conversionNoteText(const ConversionNote& note)
     case ConversionNote::Kind::undecodableAnimatedPng:
         return QString::fromStdString(
             filled(translated(undecodableAnimatedPng), { describeBytes(AppError(note.reasonKind, note.reason)) }));
+    case ConversionNote::Kind::damagedSource:
+        return sourceDamageText(note.damage);
     }
     return {};
 }

@@ -27,6 +27,7 @@
 // name, a tool's output) is never read as a placeholder.
 
 #include "conversion/FramePalette.h"
+#include "conversion/SourceDamage.h"
 #include "core/OrientationCompensation.h"
 
 #include <QString>
@@ -73,7 +74,15 @@ std::string platformFailureBytes(const std::system_error& error);
 // A conversion's note for the log: "动画 PNG 无法播放（…），已按静态图片转换。" with what is
 // wrong with the animation, or "动画 PNG 无法解码，已按静态图片转换：" and the sentence of the
 // error that ended its decoding.
+// For a damaged source it is sourceDamageText.
 QString conversionNoteText(const ConversionNote& note);
+
+// What a damaged source lacks, for the log and the material's lines: "文件不完整：" and
+// missingSourcePart, "文件不完整：图片数据提前结束，只读到前 62% 的行。"
+QString sourceDamageText(const SourceDamage& damage);
+// Only what is missing: "图片数据提前结束，只读到前 62% 的行", "图片数据提前结束，部分画面
+// 缺失", "GIF 在结尾之前中断，只有 6 帧可读".
+QString missingSourcePart(const SourceDamage& damage);
 
 // ---- Orientation ----
 
@@ -138,6 +147,10 @@ std::string prepareResultLine(std::int64_t frames, std::string_view duration, st
 // or for a platform failure platformFailureBytes(error).
 std::string commandErrorLine(const std::exception& error);
 
+// "warning: " and sourceDamageText, on one line: the command's word that its result was
+// made from a damaged file.
+std::string commandWarningLine(const SourceDamage& damage);
+
 // The one line of a window asked for where no display can be reached.
 std::string noDisplayLine();
 
@@ -182,8 +195,10 @@ QString checkDeviceFirst();
 QString prepareMaterialFirst();
 QString burnNotYetTitle();
 QString burnConfirmationTitle();
-// Names the device, the material and the orientation, and what the write will change.
-QString burnConfirmationText(const QString& materialName, const QString& orientation);
+// Names the device, the material (and what its file lacks, when it is damaged) and the
+// orientation, and what the write will change.
+QString burnConfirmationText(
+    const QString& materialName, const QString& orientation, const std::optional<SourceDamage>& damage = {});
 QString proceedButtonTitle();
 QString cancelButtonTitle();
 QString burnPreparingPhase();

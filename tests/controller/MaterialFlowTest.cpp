@@ -14,6 +14,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+
 #include <regex>
 
 namespace zt3::testing {
@@ -126,6 +128,58 @@ namespace {
         EXPECT_THAT(controller->controls().materialDetailLabel->text().toStdString(),
             ::testing::HasSubstr("静态图片 · 复制为 36 帧"));
         EXPECT_THAT(logLines(), ::testing::Contains(QStringLiteral("动画 PNG 无法播放（动画 PNG 在结束块之前中断），已按静态图片转换。")));
+    }
+
+    // A GIF cut in half converts the images it has whole; the material's lines, the log
+    // and the burn's confirmation say how many. The next whole file says nothing of it.
+    TEST_F(MaterialFlow, ADamagedFileSaysWhatItLacksInItsLinesTheLogAndTheConfirmation)
+    {
+        plug();
+        launch();
+        const std::string gif = readAll(makeQuarterGIF());
+        const auto half = makeTextFile("half.gif", gif.substr(0, gif.size() / 2));
+        convert(half);
+        const QString detail = controller->controls().materialDetailLabel->text();
+        const QRegularExpressionMatch frames
+            = QRegularExpression(QStringLiteral("GIF · 源帧数 (\\d+) · ")).match(detail);
+        ASSERT_TRUE(frames.hasMatch()) << detail.toStdString();
+        ASSERT_LT(frames.captured(1).toInt(), 50);
+        const QString lack = QStringLiteral("GIF 在结尾之前中断，只有 %1 帧可读").arg(frames.captured(1));
+        EXPECT_TRUE(detail.endsWith(QStringLiteral("921600 字节\n文件不完整：") + lack + QStringLiteral("。")))
+            << detail.toStdString();
+        EXPECT_THAT(logLines(), ::testing::Contains(QStringLiteral("文件不完整：") + lack + QStringLiteral("。")));
+
+        answer = [](const Alert&) { return 1; };
+        controller->burn(controller->controls().burnButton);
+        ASSERT_EQ(alerts.size(), 1u);
+        EXPECT_THAT(alerts[0].informativeText.toStdString(),
+            ::testing::HasSubstr((QStringLiteral("\u2069\n注意：素材文件不完整，") + lack
+                + QStringLiteral("。写入的动画同样缺少这部分。\n方向补偿："))
+                    .toStdString()));
+
+        convert(makeQuarterGIF());
+        EXPECT_EQ(controller->controls().materialDetailLabel->text(), quarterDetail);
+        controller->burn(controller->controls().burnButton);
+        ASSERT_EQ(alerts.size(), 2u);
+        EXPECT_THAT(alerts[1].informativeText.toStdString(), ::testing::Not(::testing::HasSubstr("不完整")));
+    }
+
+    // A JPEG recorded as turned a quarter is described by its upright size.
+    TEST_F(MaterialFlow, DescribesATurnedJpegByItsUprightSize)
+    {
+        launch();
+        const auto jpeg = folder / "plain.jpg";
+        const auto made = runProcess("/usr/bin/ffmpeg", { "-hide_banner", "-loglevel", "error", "-y", "-i",
+                                                 makeQuarterPNG().string(), jpeg.string() });
+        ASSERT_EQ(made.status, 0) << made.output;
+        // APP1 "Exif", a big-endian TIFF header and one entry: orientation (0x0112) = 6.
+        const std::string exif("Exif\0\0MM\0*\0\0\0\x08\0\x01\x01\x12\0\x03\0\0\0\x01\0\x06\0\0\0\0\0\0", 32);
+        const std::string bytes = readAll(jpeg);
+        convert(makeTextFile("turned.jpg",
+            bytes.substr(0, 2) + std::string("\xFF\xE1\0", 3) + static_cast<char>(exif.size() + 2) + exif + bytes.substr(2)));
+        EXPECT_EQ(controller->controls().materialDetailLabel->text(),
+            QStringLiteral("\u2068turned.jpg\u2069\n源尺寸 270×480  ·  静态图片 · 复制为 36 帧\n"
+                           "输出 36 帧  ·  160×80  ·  每帧 100 ms  ·  921600 字节"));
     }
 
     TEST_F(MaterialFlow, ShowsThePreviewOfTheSelectedOrientationAndOnlySwitchesItLater)

@@ -1,11 +1,18 @@
 // Broken and odd files through `zt3tool --prepare`: each is refused with one Chinese
-// "error: ..." line saying what is wrong, and nothing else on standard error.
+// "error: ..." line saying what is wrong, and nothing else on standard error; one whose
+// data ends early converts, with one "warning: ..." line saying what it lacks.
 #include "MediaFixtures.h"
 
+#include "conversion/Inspection.h"
+#include "conversion/SourceDamage.h"
 #include "core/FileIO.h"
+#include "core/OpenedFile.h"
 #include "core/ProcessRunner.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <regex>
 
 namespace zt3 {
 namespace {
@@ -98,6 +105,44 @@ namespace {
             EXPECT_EQ(result.status, 0) << name;
             EXPECT_EQ(result.err, "") << name;
         }
+    }
+
+    // A picture cut inside its data converts as ffmpeg decodes it: exit 0, the result line
+    // as for any picture, and one warning on standard error with what the file lacks (the
+    // rows with data as the conversion measures them, the images the GIF has whole).
+    TEST(DamagedFile, APictureCutShortConvertsWithOneWarningLine)
+    {
+        TempFolder folder;
+        convertPicture(96, 200, [](int x, int y) {
+            const unsigned value = static_cast<unsigned>(x * 7919 + y * 104729) * 2654435761u;
+            return RGB { static_cast<unsigned char>(value >> 24), static_cast<unsigned char>(value >> 16), 9 };
+        }, folder / "whole.jpg");
+        const std::string jpeg = readWholeFile(folder / "whole.jpg");
+        writeFile(folder / "cut.jpg", jpeg.substr(0, jpeg.size() * 6 / 10));
+        const OpenedFile cut(openRegularFile(folder / "cut.jpg"));
+        const std::atomic<bool> never = false;
+        const auto damage = findSourceDamage(cut.fd(), inspectOpenedMedia(cut.fd()), never);
+        ASSERT_TRUE(damage);
+        ASSERT_GT(damage->rowsPercent, 0);
+        ASSERT_LT(damage->rowsPercent, 100);
+
+        const CommandResult picture = prepare(folder, "cut.jpg");
+        EXPECT_EQ(picture.status, 0);
+        EXPECT_EQ(picture.out, "frames=1 duration=3.6 size=96x200\n");
+        EXPECT_EQ(picture.err,
+            "warning: 文件不完整：图片数据提前结束，只读到前 " + std::to_string(damage->rowsPercent) + "% 的行。\n");
+
+        runFFmpeg({ "-f", "lavfi", "-i", "cellauto=s=64x48:rate=10", "-frames:v", "12", (folder / "whole.gif").string() });
+        const std::string gif = readWholeFile(folder / "whole.gif");
+        writeFile(folder / "half.gif", gif.substr(0, gif.size() / 2));
+        const CommandResult animation = prepare(folder, "half.gif");
+        EXPECT_EQ(animation.status, 0);
+        std::smatch frames;
+        ASSERT_TRUE(std::regex_match(animation.out, frames, std::regex("frames=(\\d+) duration=[0-9.]+ size=64x48\n")))
+            << animation.out;
+        EXPECT_LT(std::stoi(frames[1]), 12);
+        EXPECT_EQ(animation.err, "warning: 文件不完整：GIF 在结尾之前中断，只有 " + frames[1].str() + " 帧可读。\n");
+        EXPECT_TRUE(std::filesystem::exists(folder / "o.bin"));
     }
 
 } // namespace

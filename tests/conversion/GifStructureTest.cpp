@@ -87,6 +87,7 @@ namespace {
         EXPECT_EQ(structure->firstImageWidth, 7);
         const std::vector<std::optional<std::uint16_t>> expected { 0, 2, std::nullopt, 65535 };
         EXPECT_EQ(structure->delays, expected);
+        EXPECT_TRUE(structure->reachedTrailer);
     }
 
     TEST(GifReader, AGraphicControlExtensionAppliesToTheNextImageOnly)
@@ -107,7 +108,8 @@ namespace {
         const std::size_t headerEnd = 13 + 768;
         std::size_t lastCount = 0;
         // Cut the file at every length: the count only grows, never exceeds three, and is
-        // three only for the whole file or the whole file without its trailer.
+        // three only for the whole file or the whole file without its trailer; only the
+        // whole file reaches its trailer.
         for (std::size_t length = 0; length <= gif.size(); ++length) {
             const std::string cut = gif.substr(0, length);
             const auto structure = readGifStructure(bytesOf(cut));
@@ -119,6 +121,7 @@ namespace {
             const std::size_t count = structure->delays.size();
             EXPECT_GE(count, lastCount) << length;
             EXPECT_EQ(count == 3, length >= gif.size() - 1) << length;
+            EXPECT_EQ(structure->reachedTrailer, length == gif.size()) << length;
             if (length <= headerEnd) {
                 EXPECT_EQ(count, 0u) << length;
             }
@@ -136,6 +139,7 @@ namespace {
         const auto structure = readGifStructure(bytesOf(gif));
         ASSERT_TRUE(structure);
         EXPECT_EQ(structure->delays.size(), 1u);
+        EXPECT_FALSE(structure->reachedTrailer);
     }
 
     TEST(GifReader, GraphicControlWithAnOddBlockSizeCarriesNoDelay)
@@ -170,6 +174,7 @@ namespace {
             const auto structure = readGifStructure(bytesOf(changed));
             ASSERT_TRUE(structure);
             EXPECT_EQ(structure->delays.size(), c.images) << c.offset << " " << int { c.value };
+            EXPECT_EQ(structure->reachedTrailer, c.images == 2) << c.offset << " " << int { c.value };
         }
     }
 

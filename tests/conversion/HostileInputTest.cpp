@@ -13,6 +13,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <map>
 
 namespace zt3 {
@@ -226,6 +227,9 @@ namespace {
         int status;
         std::string out; // standard output, or the start of standard error when the run fails
         bool leavesFolderAlone; // nothing written, nothing changed
+        // For a run that succeeds, how its standard error starts and ends: empty, or one
+        // warning line of what a damaged source lacks.
+        std::pair<std::string, std::string> warning {};
     };
 
     void PrintTo(const CommandCase& value, std::ostream* out) { *out << value.name; }
@@ -240,7 +244,15 @@ namespace {
         EXPECT_EQ(result.status, param.status) << result.err;
         if (param.status == 0) {
             EXPECT_EQ(result.out, param.out);
-            EXPECT_EQ(result.err, "");
+            const auto& [start, end] = param.warning;
+            if (start.empty()) {
+                EXPECT_EQ(result.err, "");
+            } else {
+                EXPECT_TRUE(result.err.starts_with(start) && result.err.ends_with(end)
+                    && result.err.size() >= start.size() + end.size()
+                    && std::count(result.err.begin(), result.err.end(), '\n') == 1)
+                    << result.err;
+            }
         } else {
             EXPECT_EQ(result.out, "");
             EXPECT_EQ(result.err, "error: " + param.out + "\n");
@@ -303,9 +315,12 @@ namespace {
             CommandCase { "JpegWithANameThatIsNotUtf8",
                 { "--prepare", nonUtf8Name + "jpg", "jpg.out.bin", "jpg.out.gif" }, 0,
                 "frames=1 duration=3.6 size=320x80\n", false },
-            CommandCase { "DamagedJpegKeepsStandardErrorEmpty",
+            // The libraries' own complaints stay off standard error, which holds only the
+            // warning of the rows that have no data.
+            CommandCase { "DamagedJpegWarnsInOneLineOnly",
                 { "--prepare", "damaged.jpg", "damaged.out.bin", "damaged.out.gif" }, 0,
-                "frames=1 duration=3.6 size=320x80\n", false }),
+                "frames=1 duration=3.6 size=320x80\n", false,
+                { "warning: 文件不完整：图片数据提前结束，只读到前 ", "% 的行。\n" } }),
         [](const auto& info) { return std::string(info.param.name); });
 
     INSTANTIATE_TEST_SUITE_P(Transform, HostileCommand,
@@ -384,7 +399,7 @@ namespace {
         writeFile(folder / "turned.jpg", jpeg.substr(0, 2) + app1 + jpeg.substr(2));
         const CommandResult result = runTool(folder.path(), { "--prepare", "turned.jpg", "raw.bin", "preview.gif" });
         ASSERT_EQ(result.status, 0) << result.err;
-        EXPECT_EQ(result.out, "frames=1 duration=3.6 size=320x80\n"); // the stored size, as inspection reports it
+        EXPECT_EQ(result.out, "frames=1 duration=3.6 size=80x320\n"); // upright, as it is converted
         const std::string raw = readWholeFile(folder / "raw.bin");
         for (const int x : { 10, 80, 150 }) {
             EXPECT_TRUE(near(channelsOf(rawPixel(raw, 0, x, 15)), { 255, 0, 0 }, 40)) << x;

@@ -2,6 +2,7 @@
 #include "MediaFixtures.h"
 
 #include "conversion/ExifOrientation.h"
+#include "conversion/Inspection.h"
 #include "conversion/Preparation.h"
 #include "core/FileIO.h"
 
@@ -96,7 +97,9 @@ namespace {
                     SCOPED_TRACE(std::string(name) + " orientation " + std::to_string(c.orientation));
                     const PictureInfo info = prepareMediaFiles(folder / name, folder / "frames.bin", folder / "preview.gif",
                         ffmpegPath(), ScreenProfile::st7735_096);
-                    EXPECT_EQ(info.size.width, 320); // the stored size, as inspection reports it
+                    // Upright, as it is converted.
+                    EXPECT_EQ(info.size.width, 80);
+                    EXPECT_EQ(info.size.height, 320);
                     const std::string raw = readWholeFile(folder / "frames.bin");
                     for (const int x : { 10, 80, 150 }) {
                         EXPECT_TRUE(near(channelsOf(rawPixel(raw, 0, x, 15)), c.top, 8)) << x;
@@ -104,6 +107,50 @@ namespace {
                     }
                 }
             }
+    }
+
+    // A JPEG segment: its marker, then its length (which counts itself) and `data`.
+    std::string jpegSegment(char marker, const std::string& data)
+    {
+        return std::string("\xFF", 1) + marker + bigEndian(static_cast<std::uint32_t>(data.size() + 2), 2) + data;
+    }
+
+    // A JPEG records its orientation in an APP1 segment of EXIF before its scan, maybe
+    // after other APP1 segments (XMP); inspection reports the upright size, its sides
+    // swapped for a quarter turn.
+    TEST(PictureOrientation, AJpegsExifSegmentGivesItsOrientationAndItsUprightSize)
+    {
+        TempFolder folder;
+        convertPicture(320, 80, [](int x, int) { return x < 160 ? RGB { 255, 0, 0 } : RGB { 0, 0, 255 }; },
+            folder / "plain.jpg");
+        const std::string jpeg = readWholeFile(folder / "plain.jpg");
+        const auto exif = [](int value, bool little) { return jpegSegment('\xE1', std::string("Exif\0\0", 6) + exifBlock(value, little)); };
+        const std::string xmp = jpegSegment('\xE1', std::string("http://ns.adobe.com/xap/1.0/\0<x:xmpmeta/>", 42));
+        const auto afterStart = [&](const std::string& segments) { return jpeg.substr(0, 2) + segments + jpeg.substr(2); };
+        const struct {
+            const char* name;
+            std::string bytes;
+            int orientation;
+        } cases[] = {
+            { "none", jpeg, 1 },
+            { "6, little-endian", afterStart(exif(6, true)), 6 },
+            { "8, big-endian, after XMP", afterStart(xmp + exif(8, false)), 8 },
+            { "5", afterStart(exif(5, true)), 5 },
+            { "7", afterStart(exif(7, false)), 7 },
+            { "3", afterStart(exif(3, true)), 3 },
+            { "2", afterStart(exif(2, false)), 2 },
+            { "XMP only", afterStart(xmp), 1 },
+            { "after the scan", jpeg.substr(0, jpeg.size() - 2) + exif(6, true) + "\xFF\xD9", 1 },
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            writeFile(folder / "picture.jpg", c.bytes);
+            EXPECT_EQ(recordedOrientation(folder / "picture.jpg"), c.orientation);
+            const PictureInfo info = inspectMedia(folder / "picture.jpg");
+            const bool quarter = c.orientation >= 5;
+            EXPECT_EQ(info.size.width, quarter ? 80 : 320);
+            EXPECT_EQ(info.size.height, quarter ? 320 : 80);
+        }
     }
 
     TEST(PictureOrientation, UprightOrUnmarkedPicturesAreLeftAsTheyAre)

@@ -33,7 +33,7 @@ unexpected=$(grep -v -e '/$' files.txt | grep -vxF -f <(printf '%s\n' "${expecte
 [ -z "$unexpected" ] || fail "unexpected files in the package: $unexpected"
 
 depends=$(dpkg-deb -f "$deb" Depends)
-for package in ffmpeg python3 libqt6widgets6 libqt6dbus6 libheif1 fonts-noto-cjk fonts-noto-cjk-extra; do
+for package in ffmpeg python3 libqt6widgets6 libqt6dbus6 libheif1 libjpeg62-turbo fonts-noto-cjk fonts-noto-cjk-extra; do
   [[ ", $depends," == *", $package"[\ ,]* ]] || fail "Depends lacks $package: $depends"
 done
 

@@ -178,6 +178,29 @@ namespace {
             EXPECT_EQ(conversionNoteText(c.note).toStdString(), c.text);
     }
 
+    // What a damaged file lacks: the same sentence for the log, the material's lines and,
+    // after "warning: ", the command line.
+    TEST(ConversionTexts, NotesSayWhatADamagedFileLacks)
+    {
+        using Kind = SourceDamage::Kind;
+        const struct {
+            SourceDamage damage;
+            std::string text;
+        } cases[] = {
+            { { .kind = Kind::rowsMissing, .rowsPercent = 62 }, "文件不完整：图片数据提前结束，只读到前 62% 的行。" },
+            { { .kind = Kind::rowsMissing, .rowsPercent = 0 }, "文件不完整：图片数据提前结束，只读到前 0% 的行。" },
+            { { .kind = Kind::dataEndsEarly }, "文件不完整：图片数据提前结束，部分画面缺失。" },
+            { { .kind = Kind::gifBreaksOff, .readableImages = 6 }, "文件不完整：GIF 在结尾之前中断，只有 6 帧可读。" },
+        };
+        for (const auto& c : cases) {
+            const ConversionNote note { .kind = ConversionNote::Kind::damagedSource, .damage = c.damage };
+            EXPECT_EQ(conversionNoteText(note).toStdString(), c.text);
+            EXPECT_EQ(commandWarningLine(c.damage), "warning: " + c.text);
+            EXPECT_EQ(sourceDamageIn({ ConversionNote {}, note }), c.damage);
+        }
+        EXPECT_FALSE(sourceDamageIn({ ConversionNote {} }));
+    }
+
     // Stands for a translation file: it knows two sentences of the texts' context.
     class EnglishTranslator : public QTranslator {
     public:
