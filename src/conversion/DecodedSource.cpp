@@ -6,6 +6,7 @@
 #include "ExifOrientation.h"
 #include "FFmpegOutcome.h"
 #include "Framing.h"
+#include "GreyPngTransparency.h"
 #include "HeifStill.h"
 #include "Inspection.h"
 #include "IntermediateFile.h"
@@ -357,9 +358,13 @@ DecodedSource decodeSource(const MeasuredSource& source, const std::string& ffmp
         throwIfStopped(stop);
     }
 
+    std::optional<IntermediateFile> palettePng;
+    if (hasIgnoredGreyTransparency(source.fd()))
+        writeGreyAsPalettePng(source.fd(), palettePng.emplace(workFolder, ".png", outputs));
+
     const bool animatedPng = !inspected.pngShownDelays.empty();
     DecodePlan plan;
-    plan.inputURL = netpbm ? netpbm->ffmpegURL() : "file:" + sourceURL.string();
+    plan.inputURL = netpbm ? netpbm->ffmpegURL() : palettePng ? palettePng->ffmpegURL() : "file:" + sourceURL.string();
     plan.demuxer = inspected.format == MediaFormat::gif ? "gif" : animatedPng ? "apng" : "image2pipe";
     plan.upright = netpbm ? "" : uprightFilters(recordedOrientation(sourceURL));
     plan.selection = animationSelection(inspected, profile);

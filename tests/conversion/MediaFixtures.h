@@ -47,6 +47,15 @@ std::string bigEndian(std::uint32_t value, int bytes);
 // A PNG chunk: the data's length, the type, the data and the CRC-32 of type and data.
 std::string pngChunk(const std::string& type, const std::string& data);
 
+// A zlib stream of stored (uncompressed) deflate blocks.
+std::string zlibStored(const std::string& data);
+
+// The image data of a PNG whose sample at (x, y) is sampleAt(x, y, channel), `depth` bits
+// a sample (1 to 16) and `channels` samples a pixel, each row led by filter type 0; in the
+// seven passes of Adam7 when `interlaced`. Not yet compressed.
+std::string pngRows(int width, int height, int depth, int channels, bool interlaced,
+    const std::function<unsigned(int x, int y, int channel)>& sampleAt);
+
 // Rewrites the size in a PNG's header (and the header's checksum) without touching its data.
 void patchPngSize(std::string& png, std::uint32_t width, std::uint32_t height);
 
