@@ -3,6 +3,7 @@
 #include "AnimationTimeline.h"
 #include "ConversionCancelled.h"
 #include "ConversionDeadline.h"
+#include "DeepAnimatedPng.h"
 #include "ExifOrientation.h"
 #include "FFmpegOutcome.h"
 #include "Framing.h"
@@ -311,7 +312,8 @@ namespace {
 
 namespace {
     // Decodes the animation; what ffmpeg cannot play of an animated PNG is shown as the
-    // still that viewers show, noted for the log.
+    // still that viewers show, noted for the log, unless it has 16 bits a sample
+    // (refuseDeepAnimatedPng).
     DecodedSource decodeOrShowTheStill(const DecodeContext& context, DecodePlan plan, WorkingPictures wanted,
         PictureInfo& info, std::vector<ConversionNote>& notes)
     {
@@ -320,6 +322,7 @@ namespace {
         } catch (const AppError& error) {
             if (plan.demuxer != "apng" || !failedToDecode(error))
                 throw;
+            refuseDeepAnimatedPng(context.source.fd());
             notes.push_back({ .kind = ConversionNote::Kind::undecodableAnimatedPng,
                 .reasonKind = error.kind(),
                 .reason = error.data() });

@@ -15,17 +15,15 @@ namespace {
 
     const ScreenProfile& profile = ScreenProfile::st7735_096;
 
-    // Rows of one solid RGBA colour, each led by filter type 0.
-    std::string solidImage(int width, int height, RGBA colour)
+    // Rows of one solid RGBA colour, each led by filter type 0; at 16 bits each channel
+    // widened by repeating its byte.
+    std::string solidImage(int width, int height, RGBA colour, int depth = 8)
     {
-        std::string row(1, '\0');
-        for (int x = 0; x < width; ++x)
-            row += { static_cast<char>(colour.r), static_cast<char>(colour.g), static_cast<char>(colour.b),
-                static_cast<char>(colour.a) };
-        std::string rows;
-        for (int y = 0; y < height; ++y)
-            rows += row;
-        return zlibStored(rows);
+        const auto samples = [&](int, int, int channel) {
+            const unsigned value = std::array { colour.r, colour.g, colour.b, colour.a }[static_cast<std::size_t>(channel)];
+            return depth == 16 ? value * 257 : value;
+        };
+        return zlibStored(pngRows(width, height, depth, 4, false, samples));
     }
 
     struct ApngFrame {
@@ -38,6 +36,7 @@ namespace {
     struct Apng {
         int width = 160, height = 80;
         std::vector<ApngFrame> frames {};
+        int depth = 8; // bits a sample
         std::optional<RGBA> hiddenDefault {}; // a default image that is not part of the animation
         int declaredFrames = -1;            // -1: the number of frames
         bool dropLastData = false;          // the last frame loses its fdAT chunk
@@ -47,11 +46,12 @@ namespace {
     std::string apngBytes(const Apng& apng)
     {
         std::string out = "\x89PNG\r\n\x1a\n";
-        out += pngChunk("IHDR", bigEndian(apng.width, 4) + bigEndian(apng.height, 4) + std::string("\x08\x06\0\0\0", 5));
+        out += pngChunk("IHDR", bigEndian(apng.width, 4) + bigEndian(apng.height, 4) + static_cast<char>(apng.depth)
+                + std::string("\x06\0\0\0", 4));
         const int declared = apng.declaredFrames < 0 ? static_cast<int>(apng.frames.size()) : apng.declaredFrames;
         out += pngChunk("acTL", bigEndian(static_cast<std::uint32_t>(declared), 4) + bigEndian(0, 4));
         if (apng.hiddenDefault)
-            out += pngChunk("IDAT", solidImage(apng.width, apng.height, *apng.hiddenDefault));
+            out += pngChunk("IDAT", solidImage(apng.width, apng.height, *apng.hiddenDefault, apng.depth));
         std::uint32_t sequence = 0;
         for (std::size_t i = 0; i < apng.frames.size(); ++i) {
             const ApngFrame& f = apng.frames[i];
@@ -60,7 +60,7 @@ namespace {
                     + bigEndian(f.delayDenominator, 2) + static_cast<char>(f.dispose) + static_cast<char>(f.blend));
             const bool garbled = apng.garbleLastData && i + 1 == apng.frames.size();
             const std::string image
-                = garbled ? std::string("\x78\x01not deflate data") : solidImage(f.width, f.height, f.colour);
+                = garbled ? std::string("\x78\x01not deflate data") : solidImage(f.width, f.height, f.colour, apng.depth);
             if (i == 0 && !apng.hiddenDefault)
                 out += pngChunk("IDAT", image);
             else if (!(apng.dropLastData && i + 1 == apng.frames.size()))
@@ -163,6 +163,47 @@ namespace {
             { "--prepare", (folder / "anim.png").string(), (folder / "f.bin").string(), (folder / "p.gif").string() });
         EXPECT_EQ(result.status, 0);
         EXPECT_EQ(result.output, "frames=5 duration=0.77 size=160x80\n");
+    }
+
+    // ffmpeg cannot blend frames of 16 bits a sample: such an animation is refused, never
+    // shown as its default image; one that blends no frame plays.
+    TEST(AnimatedPng, SixteenBitsPlayOrAreRefusedNeverAsTheDefaultImage)
+    {
+        const std::string refusal = "error: 不支持每通道 16 位、帧间需要混合的动画 PNG，请先将它另存为 8 位的动画 PNG 或 GIF。\n";
+        std::vector<ApngFrame> unblended = composedFrames;
+        for (ApngFrame& frame : unblended)
+            frame.blend = 0;
+        const struct {
+            const char* name;
+            Apng apng;
+            std::string line;
+        } cases[] = {
+            { "blended frames, the default image hidden",
+                { .frames = composedFrames, .depth = 16, .hiddenDefault = RGBA { 9, 9, 9, 255 } }, "" },
+            { "blended frames, the default image the first frame", { .frames = composedFrames, .depth = 16 }, "" },
+            { "no frame blended", { .frames = unblended, .depth = 16, .hiddenDefault = RGBA { 9, 9, 9, 255 } },
+                "frames=5 duration=0.77 size=160x80\n" },
+            { "8 bits, blended", { .frames = composedFrames, .hiddenDefault = RGBA { 9, 9, 9, 255 } },
+                "frames=5 duration=0.77 size=160x80\n" },
+        };
+        TempFolder folder;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            writeFile(folder / "anim.png", apngBytes(c.apng));
+            const ProcessResult result = runProcess("/bin/sh",
+                { "-c", "exec \"$0\" --prepare \"$1\"/anim.png \"$1\"/f.bin \"$1\"/p.gif 2>\"$1\"/err",
+                    std::string(ZT3_BINARY_DIR) + "/bin/zt3tool", folder.path().string() });
+            const bool refused = c.line.empty();
+            EXPECT_EQ(result.status, refused ? 1 : 0);
+            EXPECT_EQ(result.output, c.line);
+            EXPECT_EQ(readWholeFile(folder / "err"), refused ? refusal : "");
+            EXPECT_EQ(std::filesystem::exists(folder / "f.bin"), !refused);
+            if (!refused) {
+                // The first frame is the red canvas, never the hidden grey.
+                EXPECT_EQ(channelsOf(rawPixel(readWholeFile(folder / "f.bin"), 0, 80, 40)), (RGB { 200, 0, 0 }));
+                std::filesystem::remove(folder / "f.bin");
+            }
+        }
     }
 
     TEST(AnimatedPng, ABrokenAnimationIsTheStillViewersShowAndSaysSo)
