@@ -166,7 +166,8 @@ std::optional<GifStructure> walkGif(Cursor& cursor)
         if (introducer == imageSeparator) {
             if (!cursor.has(9))
                 break;
-            cursor.skip(4); // left, top
+            const int left = cursor.littleEndian16();
+            const int top = cursor.littleEndian16();
             const int width = cursor.littleEndian16();
             const int height = cursor.littleEndian16();
             const unsigned char imageFields = cursor.byte();
@@ -183,6 +184,7 @@ std::optional<GifStructure> walkGif(Cursor& cursor)
                 structure.firstImageHeight = height;
             }
             structure.delays.push_back(pendingDelay);
+            structure.images.push_back({ left, top, width, height });
             pendingDelay.reset();
         } else if (introducer == extensionIntroducer) {
             if (!cursor.has(1))

@@ -7,6 +7,17 @@
 
 namespace zt3 {
 
+// Where an image lies on the logical screen, as its descriptor says; it may reach
+// beyond the screen.
+struct GifImageRect {
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+
+    bool operator==(const GifImageRect&) const = default;
+};
+
 // The layout of a GIF file as far as inspection needs it, read without decoding any
 // pixel data.
 struct GifStructure {
@@ -17,6 +28,8 @@ struct GifStructure {
     // One entry per complete image, in file order: the delay of the graphic control
     // extension before it in hundredths of a second, or nothing when it has none.
     std::vector<std::optional<std::uint16_t>> delays;
+    // One entry per complete image, in file order: its rectangle.
+    std::vector<GifImageRect> images;
 };
 
 // Walks the header, the logical screen descriptor, the colour tables, the extensions

@@ -87,15 +87,17 @@ std::string gifBytes(int width, int height, const std::vector<RGB>& palette, con
             put16(out, *frame.delay);
             out += std::string("\x00\x00", 2);
         }
+        const int frameWidth = frame.width > 0 ? frame.width : width;
+        const int frameHeight = frame.height > 0 ? frame.height : height;
         out.push_back(0x2C);
-        put16(out, 0);
-        put16(out, 0);
-        put16(out, width);
-        put16(out, height);
+        put16(out, static_cast<unsigned>(frame.left));
+        put16(out, static_cast<unsigned>(frame.top));
+        put16(out, static_cast<unsigned>(frameWidth));
+        put16(out, static_cast<unsigned>(frameHeight));
         out.push_back(0);
         out.push_back(8);
         const std::string data = lzwUncompressed(
-            std::vector<unsigned char>(static_cast<std::size_t>(width) * height, frame.colourIndex));
+            std::vector<unsigned char>(static_cast<std::size_t>(frameWidth) * frameHeight, frame.colourIndex));
         for (std::size_t offset = 0; offset < data.size(); offset += 255) {
             const std::size_t length = std::min<std::size_t>(255, data.size() - offset);
             out.push_back(static_cast<char>(length));

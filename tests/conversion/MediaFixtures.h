@@ -30,9 +30,12 @@ void writeFile(const std::filesystem::path& path, std::string_view bytes);
 struct GifFrame {
     unsigned char colourIndex;                // every pixel of the frame
     std::optional<std::uint16_t> delay;       // hundredths; nothing: no graphic control extension
+    int left = 0, top = 0;                    // the frame's place on the screen
+    int width = 0, height = 0;                // 0: the screen's
 };
 
-// A complete GIF89a of solid-coloured frames with a global palette (at most 256 colours).
+// A complete GIF89a of solid-coloured frames with a global palette (at most 256 colours),
+// whose background colour is entry 0.
 std::string gifBytes(int width, int height, const std::vector<RGB>& palette, const std::vector<GifFrame>& frames);
 
 // A binary PPM of width x height whose pixel (x, y) is colourAt(x, y).
