@@ -44,10 +44,10 @@ GifCoverage gifCoverage(const GifStructure& structure)
     std::size_t wholeRows = 0;
     for (std::size_t image = 0; image < structure.images.size() && wholeRows < coverage.rows.size(); ++image) {
         const GifImageRect& rect = structure.images[image];
-        const int left = std::min(rect.left, coverage.width);
+        const int left = std::min<int>(rect.left, coverage.width);
         const int right = std::min(rect.left + rect.width, coverage.width);
         const int bottom = std::min(rect.top + rect.height, coverage.height);
-        for (int y = std::min(rect.top, coverage.height); y < bottom; ++y) {
+        for (int y = std::min<int>(rect.top, coverage.height); y < bottom; ++y) {
             auto& row = coverage.rows[static_cast<std::size_t>(y)];
             if (whole[static_cast<std::size_t>(y)])
                 continue;

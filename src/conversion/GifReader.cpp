@@ -166,10 +166,10 @@ std::optional<GifStructure> walkGif(Cursor& cursor)
         if (introducer == imageSeparator) {
             if (!cursor.has(9))
                 break;
-            const int left = cursor.littleEndian16();
-            const int top = cursor.littleEndian16();
-            const int width = cursor.littleEndian16();
-            const int height = cursor.littleEndian16();
+            const std::uint16_t left = cursor.littleEndian16();
+            const std::uint16_t top = cursor.littleEndian16();
+            const std::uint16_t width = cursor.littleEndian16();
+            const std::uint16_t height = cursor.littleEndian16();
             const unsigned char imageFields = cursor.byte();
             // Colour table, LZW minimum code size, then the data sub-blocks. An image that
             // no decoder can start on (no pixels, a code size LZW decoders refuse) ends the

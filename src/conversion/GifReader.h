@@ -8,12 +8,12 @@
 namespace zt3 {
 
 // Where an image lies on the logical screen, as its descriptor says; it may reach
-// beyond the screen.
+// beyond the screen. Kept as the file's 16-bit fields: a file may hold very many images.
 struct GifImageRect {
-    int left = 0;
-    int top = 0;
-    int width = 0;
-    int height = 0;
+    std::uint16_t left = 0;
+    std::uint16_t top = 0;
+    std::uint16_t width = 0;
+    std::uint16_t height = 0;
 
     bool operator==(const GifImageRect&) const = default;
 };
