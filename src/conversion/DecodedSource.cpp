@@ -3,7 +3,7 @@
 #include "AnimationTimeline.h"
 #include "ConversionCancelled.h"
 #include "ConversionDeadline.h"
-#include "DeepAnimatedPng.h"
+#include "EightBitAnimatedPng.h"
 #include "ExifOrientation.h"
 #include "FFmpegOutcome.h"
 #include "Framing.h"
@@ -312,8 +312,7 @@ namespace {
 
 namespace {
     // Decodes the animation; what ffmpeg cannot play of an animated PNG is shown as the
-    // still that viewers show, noted for the log, unless it has 16 bits a sample
-    // (refuseDeepAnimatedPng).
+    // still that viewers show, noted for the log.
     DecodedSource decodeOrShowTheStill(const DecodeContext& context, DecodePlan plan, WorkingPictures wanted,
         PictureInfo& info, std::vector<ConversionNote>& notes)
     {
@@ -322,7 +321,6 @@ namespace {
         } catch (const AppError& error) {
             if (plan.demuxer != "apng" || !failedToDecode(error))
                 throw;
-            refuseDeepAnimatedPng(context.source.fd());
             notes.push_back({ .kind = ConversionNote::Kind::undecodableAnimatedPng,
                 .reasonKind = error.kind(),
                 .reason = error.data() });
@@ -361,13 +359,16 @@ DecodedSource decodeSource(const MeasuredSource& source, const std::string& ffmp
         throwIfStopped(stop);
     }
 
-    std::optional<IntermediateFile> palettePng;
-    if (hasIgnoredGreyTransparency(source.fd()))
-        writeGreyAsPalettePng(source.fd(), palettePng.emplace(workFolder, ".png", outputs));
-
+    // PNGs that ffmpeg's decoder gets wrong go to it as a twin that it gets right.
     const bool animatedPng = !inspected.pngShownDelays.empty();
+    std::optional<IntermediateFile> pngTwin;
+    if (hasIgnoredGreyTransparency(source.fd()))
+        writeGreyAsPalettePng(source.fd(), pngTwin.emplace(workFolder, ".png", outputs));
+    else if (animatedPng && hasSixteenBitSamples(source.fd()))
+        writeEightBitPng(source.fd(), pngTwin.emplace(workFolder, ".png", outputs));
+
     DecodePlan plan;
-    plan.inputURL = netpbm ? netpbm->ffmpegURL() : palettePng ? palettePng->ffmpegURL() : "file:" + sourceURL.string();
+    plan.inputURL = netpbm ? netpbm->ffmpegURL() : pngTwin ? pngTwin->ffmpegURL() : "file:" + sourceURL.string();
     plan.demuxer = inspected.format == MediaFormat::gif ? "gif" : animatedPng ? "apng" : "image2pipe";
     plan.upright = netpbm ? "" : uprightFilters(recordedOrientation(sourceURL));
     plan.selection = animationSelection(inspected, profile);

@@ -57,7 +57,6 @@ const char* errorKindName(ErrorKind kind)
     case ErrorKind::conversionCancelled: return "conversion cancelled";
     case ErrorKind::decodedImageCountDiffers: return "decoded image count differs";
     case ErrorKind::decodedPngImageCountDiffers: return "decoded animated PNG image count differs";
-    case ErrorKind::deepAnimatedPng: return "animated PNG of 16 bits a sample that ffmpeg cannot play";
     case ErrorKind::intermediateLength: return "intermediate of wrong length";
     case ErrorKind::resultLength: return "result of wrong length";
     case ErrorKind::previewNotWritten: return "preview not written";

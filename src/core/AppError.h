@@ -36,7 +36,6 @@ enum class ErrorKind {
     conversionCancelled,
     decodedImageCountDiffers, // decoded, in the file
     decodedPngImageCountDiffers, // decoded, in the animated PNG file
-    deepAnimatedPng, // an animated PNG of 16 bits a sample that ffmpeg cannot play
     intermediateLength, // expected, actual
     resultLength, // expected, actual
     previewNotWritten, // the platform's error number; texts: the preview's path

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace zt3 {
 namespace {
 
@@ -17,13 +19,13 @@ namespace {
 
     // Rows of one solid RGBA colour, each led by filter type 0; at 16 bits each channel
     // widened by repeating its byte.
-    std::string solidImage(int width, int height, RGBA colour, int depth = 8)
+    std::string solidImage(int width, int height, RGBA colour, int depth = 8, bool interlaced = false)
     {
         const auto samples = [&](int, int, int channel) {
             const unsigned value = std::array { colour.r, colour.g, colour.b, colour.a }[static_cast<std::size_t>(channel)];
             return depth == 16 ? value * 257 : value;
         };
-        return zlibStored(pngRows(width, height, depth, 4, false, samples));
+        return zlibStored(pngRows(width, height, depth, 4, interlaced, samples));
     }
 
     struct ApngFrame {
@@ -41,17 +43,18 @@ namespace {
         int declaredFrames = -1;            // -1: the number of frames
         bool dropLastData = false;          // the last frame loses its fdAT chunk
         bool garbleLastData = false;        // the last frame's data does not inflate
+        bool interlaced = false;
     };
 
     std::string apngBytes(const Apng& apng)
     {
         std::string out = "\x89PNG\r\n\x1a\n";
         out += pngChunk("IHDR", bigEndian(apng.width, 4) + bigEndian(apng.height, 4) + static_cast<char>(apng.depth)
-                + std::string("\x06\0\0\0", 4));
+                + std::string("\x06\0\0", 3) + static_cast<char>(apng.interlaced));
         const int declared = apng.declaredFrames < 0 ? static_cast<int>(apng.frames.size()) : apng.declaredFrames;
         out += pngChunk("acTL", bigEndian(static_cast<std::uint32_t>(declared), 4) + bigEndian(0, 4));
         if (apng.hiddenDefault)
-            out += pngChunk("IDAT", solidImage(apng.width, apng.height, *apng.hiddenDefault, apng.depth));
+            out += pngChunk("IDAT", solidImage(apng.width, apng.height, *apng.hiddenDefault, apng.depth, apng.interlaced));
         std::uint32_t sequence = 0;
         for (std::size_t i = 0; i < apng.frames.size(); ++i) {
             const ApngFrame& f = apng.frames[i];
@@ -60,7 +63,7 @@ namespace {
                     + bigEndian(f.delayDenominator, 2) + static_cast<char>(f.dispose) + static_cast<char>(f.blend));
             const bool garbled = apng.garbleLastData && i + 1 == apng.frames.size();
             const std::string image
-                = garbled ? std::string("\x78\x01not deflate data") : solidImage(f.width, f.height, f.colour, apng.depth);
+                = garbled ? std::string("\x78\x01not deflate data") : solidImage(f.width, f.height, f.colour, apng.depth, apng.interlaced);
             if (i == 0 && !apng.hiddenDefault)
                 out += pngChunk("IDAT", image);
             else if (!(apng.dropLastData && i + 1 == apng.frames.size()))
@@ -165,44 +168,72 @@ namespace {
         EXPECT_EQ(result.output, "frames=5 duration=0.77 size=160x80\n");
     }
 
-    // ffmpeg cannot blend frames of 16 bits a sample: such an animation is refused, never
-    // shown as its default image; one that blends no frame plays.
-    TEST(AnimatedPng, SixteenBitsPlayOrAreRefusedNeverAsTheDefaultImage)
+    // ffmpeg cannot blend frames of 16 bits a sample: it would give the first frame
+    // alone. Such an animation plays as its 8-bit twin, frame for frame.
+    TEST(AnimatedPng, SixteenBitsPlayAsTheirEightBitSelves)
     {
-        const std::string refusal = "error: 不支持每通道 16 位、帧间需要混合的动画 PNG，请先将它另存为 8 位的动画 PNG 或 GIF。\n";
-        std::vector<ApngFrame> unblended = composedFrames;
-        for (ApngFrame& frame : unblended)
-            frame.blend = 0;
         const struct {
             const char* name;
             Apng apng;
-            std::string line;
         } cases[] = {
-            { "blended frames, the default image hidden",
-                { .frames = composedFrames, .depth = 16, .hiddenDefault = RGBA { 9, 9, 9, 255 } }, "" },
-            { "blended frames, the default image the first frame", { .frames = composedFrames, .depth = 16 }, "" },
-            { "no frame blended", { .frames = unblended, .depth = 16, .hiddenDefault = RGBA { 9, 9, 9, 255 } },
-                "frames=5 duration=0.77 size=160x80\n" },
-            { "8 bits, blended", { .frames = composedFrames, .hiddenDefault = RGBA { 9, 9, 9, 255 } },
-                "frames=5 duration=0.77 size=160x80\n" },
+            { "the default image hidden", { .frames = composedFrames, .hiddenDefault = RGBA { 9, 9, 9, 255 } } },
+            { "the default image the first frame", { .frames = composedFrames } },
+            { "interlaced", { .frames = composedFrames, .hiddenDefault = RGBA { 9, 9, 9, 255 }, .interlaced = true } },
         };
         TempFolder folder;
+        Framing framing;
+        framing.background = { 48, 96, 160 };
         for (const auto& c : cases) {
             SCOPED_TRACE(c.name);
-            writeFile(folder / "anim.png", apngBytes(c.apng));
-            const ProcessResult result = runProcess("/bin/sh",
-                { "-c", "exec \"$0\" --prepare \"$1\"/anim.png \"$1\"/f.bin \"$1\"/p.gif 2>\"$1\"/err",
-                    std::string(ZT3_BINARY_DIR) + "/bin/zt3tool", folder.path().string() });
-            const bool refused = c.line.empty();
-            EXPECT_EQ(result.status, refused ? 1 : 0);
-            EXPECT_EQ(result.output, c.line);
-            EXPECT_EQ(readWholeFile(folder / "err"), refused ? refusal : "");
-            EXPECT_EQ(std::filesystem::exists(folder / "f.bin"), !refused);
-            if (!refused) {
-                // The first frame is the red canvas, never the hidden grey.
-                EXPECT_EQ(channelsOf(rawPixel(readWholeFile(folder / "f.bin"), 0, 80, 40)), (RGB { 200, 0, 0 }));
-                std::filesystem::remove(folder / "f.bin");
+            std::map<int, std::string> raws;
+            for (const int depth : { 8, 16 }) {
+                Apng apng = c.apng;
+                apng.depth = depth;
+                writeFile(folder / "anim.png", apngBytes(apng));
+                const PreparedMedia prepared = prepareFramedMedia(folder / "anim.png", folder / "frames.bin",
+                    folder / "preview.gif", ffmpegPath(), profile, {}, framing);
+                EXPECT_TRUE(prepared.info.isAnimated) << depth;
+                EXPECT_EQ(prepared.info.frameCount, 5) << depth;
+                EXPECT_TRUE(prepared.notes.empty()) << depth;
+                raws[depth] = readWholeFile(folder / "frames.bin");
             }
+            // The samples are 8-bit values widened by repeating their byte, so they round back exactly.
+            EXPECT_TRUE(raws[8] == raws[16]);
+        }
+    }
+
+    // The same for an animation ffmpeg's own encoder writes at 16 bits, with every row
+    // filter, against the same frames written at 8 bits.
+    TEST(AnimatedPng, SixteenBitsWrittenByFfmpegPlay)
+    {
+        TempFolder folder;
+        const std::string source = "testsrc2=size=48x24:rate=5:duration=1.4";
+        const std::string halfTransparent = "format=rgba,geq=r='r(X,Y)':g='g(X,Y)':b='b(X,Y)':a='if(lt(X,16),0,255)'";
+        runFFmpeg({ "-f", "lavfi", "-i", source, "-vf", halfTransparent, "-plays", "0", "-f", "apng",
+            (folder / "eight.png").string() });
+        Framing framing;
+        framing.background = { 48, 96, 160 };
+        prepareFramedMedia(folder / "eight.png", folder / "eight.bin", folder / "preview.gif", ffmpegPath(), profile, {},
+            framing);
+        const std::string expected = readWholeFile(folder / "eight.bin");
+        for (const char* prediction : { "none", "sub", "up", "avg", "paeth", "mixed" }) {
+            SCOPED_TRACE(prediction);
+            runFFmpeg({ "-f", "lavfi", "-i", source, "-vf", halfTransparent + ",format=rgba64be", "-pred", prediction,
+                "-plays", "0", "-f", "apng", (folder / "sixteen.png").string() });
+            const PreparedMedia prepared = prepareFramedMedia(folder / "sixteen.png", folder / "sixteen.bin",
+                folder / "preview.gif", ffmpegPath(), profile, {}, framing);
+            EXPECT_EQ(prepared.info.frameCount, 7);
+            EXPECT_TRUE(prepared.notes.empty());
+            const std::string raw = readWholeFile(folder / "sixteen.bin");
+            ASSERT_EQ(raw.size(), expected.size());
+            // ffmpeg widens 8 bits to 16 its own way, so a level may round apart.
+            int apart = 0;
+            for (int frame = 0; frame < 36; ++frame)
+                for (int y = 0; y < 80; y += 3)
+                    for (int x = 0; x < 160; x += 3)
+                        if (!near(channelsOf(rawPixel(raw, frame, x, y)), channelsOf(rawPixel(expected, frame, x, y)), 8))
+                            ++apart;
+            EXPECT_EQ(apart, 0);
         }
     }
 

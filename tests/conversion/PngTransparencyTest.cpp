@@ -21,6 +21,7 @@ namespace {
         int colourType;
         int depth;
         bool interlaced;
+        bool animated = false; // two frames of the same picture, the second blended over the first
     };
 
     int samplesPerPixel(int colourType)
@@ -73,9 +74,16 @@ namespace {
                 transparent += bigEndian(transparentSample(png, channel), 2);
             out += pngChunk("tRNS", transparent);
         }
-        const std::string rows = pngRows(width, height, png.depth, channels, png.interlaced,
-            [&](int x, int, int channel) { return sampleAt(png, x, channel); });
-        return out + pngChunk("IDAT", zlibStored(rows)) + pngChunk("IEND", "");
+        const std::string image = zlibStored(pngRows(width, height, png.depth, channels, png.interlaced,
+            [&](int x, int, int channel) { return sampleAt(png, x, channel); }));
+        if (!png.animated)
+            return out + pngChunk("IDAT", image) + pngChunk("IEND", "");
+        const auto frameControl = [](std::uint32_t sequence) {
+            return pngChunk("fcTL", bigEndian(sequence, 4) + bigEndian(width, 4) + bigEndian(height, 4)
+                    + bigEndian(0, 4) + bigEndian(0, 4) + bigEndian(1, 2) + bigEndian(10, 2) + std::string("\0\x01", 2));
+        };
+        return out + pngChunk("acTL", bigEndian(2, 4) + bigEndian(0, 4)) + frameControl(0) + pngChunk("IDAT", image)
+            + frameControl(1) + pngChunk("fdAT", bigEndian(2, 4) + image) + pngChunk("IEND", "");
     }
 
     // The colour of an opaque column as the file means it.
@@ -105,6 +113,10 @@ namespace {
             { "grey, 16 bits, interlaced", 0, 16, true },
             { "RGB, 16 bits", 2, 16, false },
             { "palette, 2 bits, interlaced", 3, 2, true },
+            // Animations: ffmpeg cannot blend 16-bit frames, nor gets the low-depth grey right.
+            { "animated grey, 16 bits", 0, 16, false, true },
+            { "animated RGB, 16 bits, interlaced", 2, 16, true, true },
+            { "animated grey, 2 bits", 0, 2, false, true },
         };
         const struct {
             std::vector<std::string> options;
@@ -125,6 +137,7 @@ namespace {
                 arguments.insert(arguments.end(), framing.options.begin(), framing.options.end());
                 const ProcessResult result = runProcess(std::string(ZT3_BINARY_DIR) + "/bin/zt3tool", arguments);
                 ASSERT_EQ(result.status, 0) << result.output;
+                EXPECT_EQ(result.output.substr(0, 9), png.animated ? "frames=2 " : "frames=1 ");
                 const std::string raw = readWholeFile(folder / "frames.bin");
                 // The middle of each picture column, away from the edge that smooth scaling blends.
                 for (int x = 2; x < width; x += 4) {
