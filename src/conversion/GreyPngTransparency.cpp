@@ -1,12 +1,10 @@
 #include "GreyPngTransparency.h"
 
+#include "PngBytes.h"
 #include "PngPixelFormat.h"
 #include "core/FileIO.h"
 #include "core/OpenedFile.h"
 
-#include <zlib.h>
-
-#include <algorithm>
 #include <optional>
 #include <string_view>
 
@@ -14,27 +12,6 @@ namespace zt3 {
 
 namespace {
     constexpr std::size_t signatureBytes = 8;
-    constexpr std::size_t pieceBytes = 64 * 1024;
-
-    std::uint32_t bigEndian32(const std::string& bytes, std::size_t at)
-    {
-        const auto byte = [&](std::size_t i) { return std::uint32_t { static_cast<unsigned char>(bytes[at + i]) }; };
-        return byte(0) << 24 | byte(1) << 16 | byte(2) << 8 | byte(3);
-    }
-
-    std::string bigEndianBytes(std::uint32_t value)
-    {
-        return { static_cast<char>(value >> 24), static_cast<char>(value >> 16), static_cast<char>(value >> 8),
-            static_cast<char>(value) };
-    }
-
-    std::string chunk(std::string_view type, const std::string& data)
-    {
-        std::string typed = std::string(type) + data;
-        const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(typed.data()), static_cast<uInt>(typed.size()));
-        return bigEndianBytes(static_cast<std::uint32_t>(data.size())) + typed
-            + bigEndianBytes(static_cast<std::uint32_t>(crc));
-    }
 
     // The transparent grey of a grey PNG of fewer than 8 bits, when it is one of its samples.
     std::optional<unsigned> ignoredTransparentGrey(const PngPixelFormat& format)
@@ -57,25 +34,13 @@ namespace {
             palette.append(3, static_cast<char>(grey * 255 / (count - 1)));
         std::string alphas(transparentGrey + 1, '\xFF');
         alphas.back() = '\0';
-        return chunk("PLTE", palette) + chunk("tRNS", alphas);
+        return pngChunkBytes("PLTE", palette) + pngChunkBytes("tRNS", alphas);
     }
 
     std::string withPaletteColourType(std::string header)
     {
         header[9] = 3;
-        return chunk("IHDR", header);
-    }
-
-    void copyBytes(int fd, std::uint64_t offset, std::uint64_t count, IntermediateFile& file)
-    {
-        while (count > 0) {
-            const std::string piece = readFileAt(fd, offset, static_cast<std::size_t>(std::min<std::uint64_t>(count, pieceBytes)), descriptorPath(fd));
-            if (piece.empty())
-                return;
-            file.append(piece);
-            offset += piece.size();
-            count -= piece.size();
-        }
+        return pngChunkBytes("IHDR", header);
     }
 }
 
@@ -97,7 +62,7 @@ void writeGreyAsPalettePng(int fd, IntermediateFile& file)
         const std::string header = readFileAt(fd, offset, 8, descriptorPath(fd));
         if (header.size() < 8)
             return;
-        const std::uint32_t length = bigEndian32(header, 0);
+        const std::uint32_t length = pngNumberAt(header, 0);
         const std::string_view type(header.data() + 4, 4);
         const std::uint64_t chunkBytes = 12 + std::uint64_t { length };
         if (!paletteWritten && (type == "IDAT" || type == "fcTL" || type == "fdAT" || type == "IEND")) {
@@ -107,7 +72,7 @@ void writeGreyAsPalettePng(int fd, IntermediateFile& file)
         if (type == "IHDR" && length == 13)
             file.append(withPaletteColourType(readFileAt(fd, offset + 8, 13, descriptorPath(fd))));
         else if (type != "tRNS" && type != "sBIT" && type != "bKGD")
-            copyBytes(fd, offset, chunkBytes, file);
+            readInPieces(fd, offset, chunkBytes, [&](std::string_view piece) { file.append(piece); });
         if (type == "IEND")
             return;
         offset += chunkBytes;

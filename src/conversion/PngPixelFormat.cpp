@@ -1,5 +1,6 @@
 #include "PngPixelFormat.h"
 
+#include "PngBytes.h"
 #include "PngChunks.h"
 #include "core/FileIO.h"
 #include "core/OpenedFile.h"
@@ -11,12 +12,6 @@ namespace zt3 {
 namespace {
     constexpr std::size_t signatureBytes = 8;
     constexpr std::size_t largestTransparency = 256; // one alpha a palette entry
-
-    std::uint32_t bigEndian32(const std::string& bytes, std::size_t at)
-    {
-        const auto byte = [&](std::size_t i) { return std::uint32_t { static_cast<unsigned char>(bytes[at + i]) }; };
-        return byte(0) << 24 | byte(1) << 16 | byte(2) << 8 | byte(3);
-    }
 }
 
 std::optional<PngPixelFormat> readPngPixelFormat(int fd)
@@ -26,17 +21,17 @@ std::optional<PngPixelFormat> readPngPixelFormat(int fd)
     };
     const std::string head = readAt(0, signatureBytes + 8 + 13);
     if (!isPngSignature({ reinterpret_cast<const unsigned char*>(head.data()), head.size() }) || head.size() < 29
-        || head.compare(12, 4, "IHDR") != 0 || bigEndian32(head, 8) < 13)
+        || head.compare(12, 4, "IHDR") != 0 || pngNumberAt(head, 8) < 13)
         return std::nullopt;
     PngPixelFormat format;
     format.bitDepth = static_cast<unsigned char>(head[24]);
     format.colourType = static_cast<unsigned char>(head[25]);
     // Each chunk costs one small read, whatever it declares; the walk ends with the file.
-    for (std::uint64_t offset = signatureBytes + 12 + bigEndian32(head, 8);;) {
+    for (std::uint64_t offset = signatureBytes + 12 + pngNumberAt(head, 8);;) {
         const std::string header = readAt(offset, 8);
         if (header.size() < 8)
             break;
-        const std::uint32_t length = bigEndian32(header, 0);
+        const std::uint32_t length = pngNumberAt(header, 0);
         const std::string_view type(header.data() + 4, 4);
         if (type == "IDAT" || type == "IEND")
             break;
