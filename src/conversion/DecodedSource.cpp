@@ -365,7 +365,7 @@ DecodedSource decodeSource(const MeasuredSource& source, const std::string& ffmp
     if (hasIgnoredGreyTransparency(source.fd()))
         writeGreyAsPalettePng(source.fd(), pngTwin.emplace(workFolder, ".png", outputs));
     else if (animatedPng && hasSixteenBitSamples(source.fd()))
-        writeEightBitPng(source.fd(), pngTwin.emplace(workFolder, ".png", outputs));
+        writeEightBitPng(source.fd(), pngTwin.emplace(workFolder, ".png", outputs), stop);
 
     DecodePlan plan;
     plan.inputURL = netpbm ? netpbm->ffmpegURL() : pngTwin ? pngTwin->ffmpegURL() : "file:" + sourceURL.string();

@@ -1,5 +1,6 @@
 #include "EightBitAnimatedPng.h"
 
+#include "ConversionCancelled.h"
 #include "PngBytes.h"
 #include "PngPixelFormat.h"
 #include "SixteenBitFrame.h"
@@ -50,7 +51,7 @@ bool hasSixteenBitSamples(int fd)
     return format && format->bitDepth == 16;
 }
 
-void writeEightBitPng(int fd, IntermediateFile& file)
+void writeEightBitPng(int fd, IntermediateFile& file, const std::stop_token& stop)
 {
     const auto readAt = [fd](std::uint64_t offset, std::size_t count) {
         return readFileAt(fd, offset, count, descriptorPath(fd));
@@ -70,6 +71,7 @@ void writeEightBitPng(int fd, IntermediateFile& file)
     std::string frameType;
     std::uint32_t frameWidth = canvasWidth, frameHeight = canvasHeight;
     for (std::uint64_t offset = signatureBytes;;) {
+        throwIfStopped(stop);
         const std::string chunkHeader = readAt(offset, 8);
         if (chunkHeader.size() < 8)
             break;

@@ -2,6 +2,8 @@
 
 #include "IntermediateFile.h"
 
+#include <stop_token>
+
 namespace zt3 {
 
 // ffmpeg's APNG decoder cannot blend a frame of 16 bits a sample over the one before it
@@ -21,7 +23,8 @@ bool hasSixteenBitSamples(int fd);
 // chunk is copied as it is. A frame whose data ends early or does not inflate is written
 // as far as it goes, for ffmpeg to judge. Only frames inside the canvas are read;
 // memory stays within a few rows. Fails with the AppError ErrorKind::cannotDecodePicture
-// for a file that is no PNG of 16 bits a sample.
-void writeEightBitPng(int fd, IntermediateFile& file);
+// for a file that is no PNG of 16 bits a sample, and with ConversionCancelled once `stop`
+// is requested (checked between chunks).
+void writeEightBitPng(int fd, IntermediateFile& file, const std::stop_token& stop);
 
 } // namespace zt3

@@ -2,11 +2,15 @@
 // one is converted as the still that viewers show.
 #include "MediaFixtures.h"
 
+#include "conversion/ConversionCancelled.h"
+#include "conversion/EightBitAnimatedPng.h"
 #include "conversion/Preparation.h"
 #include "core/FileIO.h"
 #include "core/ProcessRunner.h"
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <map>
 
@@ -200,6 +204,24 @@ namespace {
             // The samples are 8-bit values widened by repeating their byte, so they round back exactly.
             EXPECT_TRUE(raws[8] == raws[16]);
         }
+    }
+
+    // The twin is made in-process, so a stop ends it as it ends ffmpeg.
+    TEST(AnimatedPng, MakingTheEightBitTwinEndsOnAStop)
+    {
+        TempFolder folder;
+        writeFile(folder / "anim.png", apngBytes({ .frames = composedFrames, .depth = 16 }));
+        const int fd = openRegularFile(folder / "anim.png");
+        std::stop_source stop;
+        {
+            IntermediateFile twin(folder.path(), ".png", {});
+            writeEightBitPng(fd, twin, stop.get_token());
+            EXPECT_GT(twin.size(), 0u);
+        }
+        stop.request_stop();
+        IntermediateFile twin(folder.path(), ".png", {});
+        EXPECT_THROW(writeEightBitPng(fd, twin, stop.get_token()), ConversionCancelled);
+        ::close(fd);
     }
 
     // The same for an animation ffmpeg's own encoder writes at 16 bits, with every row
