@@ -21,10 +21,10 @@ bool hasSixteenBitSamples(int fd);
 // bits; the frame controls and frame data are numbered anew; the chunks whose layout
 // follows the depth (significant bits, background colour) are left out; every other
 // chunk is copied as it is. A frame whose data ends early or does not inflate is written
-// as far as it goes, for ffmpeg to judge. Only frames inside the canvas are read;
-// memory stays within a few rows. Fails with the AppError ErrorKind::cannotDecodePicture
-// for a file that is no PNG of 16 bits a sample, and with ConversionCancelled once `stop`
-// is requested (checked between chunks).
+// as far as it goes, for ffmpeg to judge. Memory stays within a few rows of the canvas.
+// Fails with the AppError ErrorKind::cannotDecodePicture for a file that is no PNG of 16
+// bits a sample or a frame control reaching outside the canvas, and with
+// ConversionCancelled once `stop` is requested (checked between chunks).
 void writeEightBitPng(int fd, IntermediateFile& file, const std::stop_token& stop);
 
 } // namespace zt3

@@ -5,6 +5,7 @@
 #include "core/FileIO.h"
 #include "core/OpenedFile.h"
 
+#include <algorithm>
 #include <string_view>
 
 namespace zt3 {
