@@ -3,9 +3,11 @@
 #include "AnimationTimeline.h"
 #include "ConversionCancelled.h"
 #include "ConversionLimits.h"
+#include "EightBitAnimatedPng.h"
 #include "ExifOrientation.h"
 #include "FFmpegOutcome.h"
 #include "Framing.h"
+#include "GreyPngTransparency.h"
 #include "HeifStill.h"
 #include "Inspection.h"
 #include "IntermediateFile.h"
@@ -339,9 +341,16 @@ DecodedSource decodeSource(const MeasuredSource& source, const std::string& ffmp
         throwIfStopped(stop);
     }
 
+    // PNGs that ffmpeg's decoder gets wrong go to it as a twin that it gets right.
     const bool animatedPng = !inspected.pngShownDelays.empty();
+    std::optional<IntermediateFile> pngTwin;
+    if (hasIgnoredGreyTransparency(source.fd()))
+        writeGreyAsPalettePng(source.fd(), pngTwin.emplace(workFolder, ".png", outputs));
+    else if (animatedPng && hasSixteenBitSamples(source.fd()))
+        writeEightBitPng(source.fd(), pngTwin.emplace(workFolder, ".png", outputs), stop);
+
     DecodePlan plan;
-    plan.inputURL = netpbm ? netpbm->ffmpegURL() : "file:" + sourceURL.string();
+    plan.inputURL = netpbm ? netpbm->ffmpegURL() : pngTwin ? pngTwin->ffmpegURL() : "file:" + sourceURL.string();
     plan.demuxer = inspected.format == MediaFormat::gif ? "gif" : animatedPng ? "apng" : "image2pipe";
     plan.upright = netpbm ? "" : uprightFilters(recordedOrientation(sourceURL));
     plan.selection = animationSelection(inspected, profile);

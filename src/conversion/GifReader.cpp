@@ -167,9 +167,10 @@ std::optional<GifStructure> walkGif(Cursor& cursor)
         if (introducer == imageSeparator) {
             if (!cursor.has(9))
                 break;
-            cursor.skip(4); // left, top
-            const int width = cursor.littleEndian16();
-            const int height = cursor.littleEndian16();
+            const std::uint16_t left = cursor.littleEndian16();
+            const std::uint16_t top = cursor.littleEndian16();
+            const std::uint16_t width = cursor.littleEndian16();
+            const std::uint16_t height = cursor.littleEndian16();
             const unsigned char imageFields = cursor.byte();
             // Colour table, LZW minimum code size, then the data sub-blocks. An image that
             // no decoder can start on (no pixels, a code size LZW decoders refuse) ends the
@@ -184,6 +185,7 @@ std::optional<GifStructure> walkGif(Cursor& cursor)
                 structure.firstImageHeight = height;
             }
             structure.delays.push_back(pendingDelay);
+            structure.images.push_back({ left, top, width, height });
             pendingDelay.reset();
         } else if (introducer == extensionIntroducer) {
             if (!cursor.has(1))

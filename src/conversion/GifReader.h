@@ -7,6 +7,17 @@
 
 namespace zt3 {
 
+// Where an image lies on the logical screen, as its descriptor says; it may reach
+// beyond the screen. Kept as the file's 16-bit fields: a file may hold very many images.
+struct GifImageRect {
+    std::uint16_t left = 0;
+    std::uint16_t top = 0;
+    std::uint16_t width = 0;
+    std::uint16_t height = 0;
+
+    bool operator==(const GifImageRect&) const = default;
+};
+
 // The layout of a GIF file as far as inspection needs it, read without decoding any
 // pixel data.
 struct GifStructure {
@@ -20,6 +31,8 @@ struct GifStructure {
     // The walk ended at the trailer: false for a file that breaks off or turns into
     // something else, whose later images (if it had any) are lost.
     bool reachedTrailer = false;
+    // One entry per complete image, in file order: its rectangle.
+    std::vector<GifImageRect> images;
 };
 
 // Walks the header, the logical screen descriptor, the colour tables, the extensions

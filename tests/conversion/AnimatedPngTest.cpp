@@ -2,11 +2,17 @@
 // one is converted as the still that viewers show.
 #include "MediaFixtures.h"
 
+#include "conversion/ConversionCancelled.h"
+#include "conversion/EightBitAnimatedPng.h"
 #include "conversion/Preparation.h"
 #include "core/FileIO.h"
 #include "core/ProcessRunner.h"
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <map>
 
 namespace zt3 {
 namespace {
@@ -15,39 +21,15 @@ namespace {
 
     const ScreenProfile& profile = ScreenProfile::st7735_096;
 
-    // A zlib stream of stored (uncompressed) deflate blocks.
-    std::string zlibStored(const std::string& data)
+    // Rows of one solid RGBA colour, each led by filter type 0; at 16 bits each channel
+    // widened by repeating its byte.
+    std::string solidImage(int width, int height, RGBA colour, int depth = 8, bool interlaced = false)
     {
-        std::string out = "\x78\x01";
-        std::size_t offset = 0;
-        do {
-            const std::size_t length = std::min<std::size_t>(65535, data.size() - offset);
-            const bool last = offset + length == data.size();
-            out += static_cast<char>(last ? 1 : 0);
-            out += { static_cast<char>(length & 0xFF), static_cast<char>(length >> 8),
-                static_cast<char>(~length & 0xFF), static_cast<char>((~length >> 8) & 0xFF) };
-            out.append(data, offset, length);
-            offset += length;
-        } while (offset < data.size());
-        std::uint32_t a = 1, b = 0;
-        for (const char byte : data) {
-            a = (a + static_cast<unsigned char>(byte)) % 65521;
-            b = (b + a) % 65521;
-        }
-        return out + bigEndian(b << 16 | a, 4);
-    }
-
-    // Rows of one solid RGBA colour, each led by filter type 0.
-    std::string solidImage(int width, int height, RGBA colour)
-    {
-        std::string row(1, '\0');
-        for (int x = 0; x < width; ++x)
-            row += { static_cast<char>(colour.r), static_cast<char>(colour.g), static_cast<char>(colour.b),
-                static_cast<char>(colour.a) };
-        std::string rows;
-        for (int y = 0; y < height; ++y)
-            rows += row;
-        return zlibStored(rows);
+        const auto samples = [&](int, int, int channel) {
+            const unsigned value = std::array { colour.r, colour.g, colour.b, colour.a }[static_cast<std::size_t>(channel)];
+            return depth == 16 ? value * 257 : value;
+        };
+        return zlibStored(pngRows(width, height, depth, 4, interlaced, samples));
     }
 
     struct ApngFrame {
@@ -60,20 +42,23 @@ namespace {
     struct Apng {
         int width = 160, height = 80;
         std::vector<ApngFrame> frames {};
+        int depth = 8; // bits a sample
         std::optional<RGBA> hiddenDefault {}; // a default image that is not part of the animation
         int declaredFrames = -1;            // -1: the number of frames
         bool dropLastData = false;          // the last frame loses its fdAT chunk
         bool garbleLastData = false;        // the last frame's data does not inflate
+        bool interlaced = false;
     };
 
     std::string apngBytes(const Apng& apng)
     {
         std::string out = "\x89PNG\r\n\x1a\n";
-        out += pngChunk("IHDR", bigEndian(apng.width, 4) + bigEndian(apng.height, 4) + std::string("\x08\x06\0\0\0", 5));
+        out += pngChunk("IHDR", bigEndian(apng.width, 4) + bigEndian(apng.height, 4) + static_cast<char>(apng.depth)
+                + std::string("\x06\0\0", 3) + static_cast<char>(apng.interlaced));
         const int declared = apng.declaredFrames < 0 ? static_cast<int>(apng.frames.size()) : apng.declaredFrames;
         out += pngChunk("acTL", bigEndian(static_cast<std::uint32_t>(declared), 4) + bigEndian(0, 4));
         if (apng.hiddenDefault)
-            out += pngChunk("IDAT", solidImage(apng.width, apng.height, *apng.hiddenDefault));
+            out += pngChunk("IDAT", solidImage(apng.width, apng.height, *apng.hiddenDefault, apng.depth, apng.interlaced));
         std::uint32_t sequence = 0;
         for (std::size_t i = 0; i < apng.frames.size(); ++i) {
             const ApngFrame& f = apng.frames[i];
@@ -82,7 +67,7 @@ namespace {
                     + bigEndian(f.delayDenominator, 2) + static_cast<char>(f.dispose) + static_cast<char>(f.blend));
             const bool garbled = apng.garbleLastData && i + 1 == apng.frames.size();
             const std::string image
-                = garbled ? std::string("\x78\x01not deflate data") : solidImage(f.width, f.height, f.colour);
+                = garbled ? std::string("\x78\x01not deflate data") : solidImage(f.width, f.height, f.colour, apng.depth, apng.interlaced);
             if (i == 0 && !apng.hiddenDefault)
                 out += pngChunk("IDAT", image);
             else if (!(apng.dropLastData && i + 1 == apng.frames.size()))
@@ -185,6 +170,93 @@ namespace {
             { "--prepare", (folder / "anim.png").string(), (folder / "f.bin").string(), (folder / "p.gif").string() });
         EXPECT_EQ(result.status, 0);
         EXPECT_EQ(result.output, "frames=5 duration=0.77 size=160x80\n");
+    }
+
+    // ffmpeg cannot blend frames of 16 bits a sample: it would give the first frame
+    // alone. Such an animation plays as its 8-bit twin, frame for frame.
+    TEST(AnimatedPng, SixteenBitsPlayAsTheirEightBitSelves)
+    {
+        const struct {
+            const char* name;
+            Apng apng;
+        } cases[] = {
+            { "the default image hidden", { .frames = composedFrames, .hiddenDefault = RGBA { 9, 9, 9, 255 } } },
+            { "the default image the first frame", { .frames = composedFrames } },
+            { "interlaced", { .frames = composedFrames, .hiddenDefault = RGBA { 9, 9, 9, 255 }, .interlaced = true } },
+        };
+        TempFolder folder;
+        Framing framing;
+        framing.background = { 48, 96, 160 };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            std::map<int, std::string> raws;
+            for (const int depth : { 8, 16 }) {
+                Apng apng = c.apng;
+                apng.depth = depth;
+                writeFile(folder / "anim.png", apngBytes(apng));
+                const PreparedMedia prepared = prepareFramedMedia(folder / "anim.png", folder / "frames.bin",
+                    folder / "preview.gif", ffmpegPath(), profile, {}, framing);
+                EXPECT_TRUE(prepared.info.isAnimated) << depth;
+                EXPECT_EQ(prepared.info.frameCount, 5) << depth;
+                EXPECT_TRUE(prepared.notes.empty()) << depth;
+                raws[depth] = readWholeFile(folder / "frames.bin");
+            }
+            // The samples are 8-bit values widened by repeating their byte, so they round back exactly.
+            EXPECT_TRUE(raws[8] == raws[16]);
+        }
+    }
+
+    // The twin is made in-process, so a stop ends it as it ends ffmpeg.
+    TEST(AnimatedPng, MakingTheEightBitTwinEndsOnAStop)
+    {
+        TempFolder folder;
+        writeFile(folder / "anim.png", apngBytes({ .frames = composedFrames, .depth = 16 }));
+        const int fd = openRegularFile(folder / "anim.png");
+        std::stop_source stop;
+        {
+            IntermediateFile twin(folder.path(), ".png", {});
+            writeEightBitPng(fd, twin, stop.get_token());
+            EXPECT_GT(twin.size(), 0u);
+        }
+        stop.request_stop();
+        IntermediateFile twin(folder.path(), ".png", {});
+        EXPECT_THROW(writeEightBitPng(fd, twin, stop.get_token()), ConversionCancelled);
+        ::close(fd);
+    }
+
+    // The same for an animation ffmpeg's own encoder writes at 16 bits, with every row
+    // filter, against the same frames written at 8 bits.
+    TEST(AnimatedPng, SixteenBitsWrittenByFfmpegPlay)
+    {
+        TempFolder folder;
+        const std::string source = "testsrc2=size=48x24:rate=5:duration=1.4";
+        const std::string halfTransparent = "format=rgba,geq=r='r(X,Y)':g='g(X,Y)':b='b(X,Y)':a='if(lt(X,16),0,255)'";
+        runFFmpeg({ "-f", "lavfi", "-i", source, "-vf", halfTransparent, "-plays", "0", "-f", "apng",
+            (folder / "eight.png").string() });
+        Framing framing;
+        framing.background = { 48, 96, 160 };
+        prepareFramedMedia(folder / "eight.png", folder / "eight.bin", folder / "preview.gif", ffmpegPath(), profile, {},
+            framing);
+        const std::string expected = readWholeFile(folder / "eight.bin");
+        for (const char* prediction : { "none", "sub", "up", "avg", "paeth", "mixed" }) {
+            SCOPED_TRACE(prediction);
+            runFFmpeg({ "-f", "lavfi", "-i", source, "-vf", halfTransparent + ",format=rgba64be", "-pred", prediction,
+                "-plays", "0", "-f", "apng", (folder / "sixteen.png").string() });
+            const PreparedMedia prepared = prepareFramedMedia(folder / "sixteen.png", folder / "sixteen.bin",
+                folder / "preview.gif", ffmpegPath(), profile, {}, framing);
+            EXPECT_EQ(prepared.info.frameCount, 7);
+            EXPECT_TRUE(prepared.notes.empty());
+            const std::string raw = readWholeFile(folder / "sixteen.bin");
+            ASSERT_EQ(raw.size(), expected.size());
+            // ffmpeg widens 8 bits to 16 its own way, so a level may round apart.
+            int apart = 0;
+            for (int frame = 0; frame < 36; ++frame)
+                for (int y = 0; y < 80; y += 3)
+                    for (int x = 0; x < 160; x += 3)
+                        if (!near(channelsOf(rawPixel(raw, frame, x, y)), channelsOf(rawPixel(expected, frame, x, y)), 8))
+                            ++apart;
+            EXPECT_EQ(apart, 0);
+        }
     }
 
     TEST(AnimatedPng, ABrokenAnimationIsTheStillViewersShowAndSaysSo)

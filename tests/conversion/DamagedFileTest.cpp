@@ -26,6 +26,9 @@ namespace {
     const std::string losslessJpeg = "不支持无损编码的 JPEG 图片，请先将它另存为普通 JPEG 或 PNG。";
     const std::string twelveBitJpeg = "不支持每通道 12 位的 JPEG 图片，请先将它另存为 8 位 JPEG 或 PNG。";
 
+    const std::string damagedGif
+        = "GIF 文件已部分损坏：FFmpeg 解码出 4 帧，而文件中有 5 帧。请用图像编辑器打开这个 GIF 并重新保存，再用新文件试一次。";
+
     struct CommandResult {
         int status;
         std::string out;
@@ -54,6 +57,19 @@ namespace {
         writeFile(target, changed);
     }
 
+    // Five frames, the third placed beyond the right edge of the screen: the file's
+    // structure holds five images, ffmpeg's decoder refuses that one.
+    std::string gifWithAFrameOffTheScreen()
+    {
+        std::string gif = gifBytes(16, 8, { { 200, 9, 9 }, { 9, 200, 9 } }, std::vector<GifFrame>(5, GifFrame { 1, 10 }));
+        const std::string descriptor("\x2C\0\0\0\0\x10\0\x08\0\0", 10);
+        std::size_t at = 0;
+        for (int image = 0; image < 3; ++image)
+            at = gif.find(descriptor, image == 0 ? 0 : at + 1);
+        gif[at + 1] = 100; // left
+        return gif;
+    }
+
     TEST(DamagedFile, EachIsRefusedWithOneLineInTheUsersWords)
     {
         TempFolder folder;
@@ -75,6 +91,7 @@ namespace {
         writeJpegOfKind(jpeg, folder / "lossless.jpg", 3, 8);
         writeJpegOfKind(jpeg, folder / "twelve-bit.jpg", 0, 12);
         writeFile(folder / "cut-before-frame.jpg", jpeg.substr(0, 30));
+        writeFile(folder / "frame-off-the-screen.gif", gifWithAFrameOffTheScreen());
 
         const std::vector<std::pair<std::string, std::string>> cases {
             { "huge_zTXt_chunk.png", damagedPng },
@@ -89,6 +106,7 @@ namespace {
             { "lossless.jpg", losslessJpeg },
             { "twelve-bit.jpg", twelveBitJpeg },
             { "cut-before-frame.jpg", damagedJpeg },
+            { "frame-off-the-screen.gif", damagedGif },
         };
         for (const auto& [name, message] : cases) {
             SCOPED_TRACE(name);

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <string>
 
 namespace zt3 {
@@ -88,6 +91,25 @@ namespace {
         const std::vector<std::optional<std::uint16_t>> expected { 0, 2, std::nullopt, 65535 };
         EXPECT_EQ(structure->delays, expected);
         EXPECT_TRUE(structure->reachedTrailer);
+    }
+
+    TEST(GifReader, KeepsEachImagesRectangle)
+    {
+        // Read from the files that both cursors walk: the bytes and an open file.
+        const std::string gif = gifBytes(300, 5, { { 1, 2, 3 } },
+            { { 0, 1 }, { 0, 1, 2, 3, 4, 1 }, { 0, 1, 290, 4, 20, 6 }, { 0, 1, 65535, 1, 1, 1 } });
+        const std::vector<GifImageRect> expected { { 0, 0, 300, 5 }, { 2, 3, 4, 1 }, { 290, 4, 20, 6 }, { 65535, 1, 1, 1 } };
+        const auto structure = readGifStructure(bytesOf(gif));
+        ASSERT_TRUE(structure);
+        EXPECT_EQ(structure->images, expected);
+        test::TempFolder folder;
+        test::writeFile(folder / "a.gif", gif);
+        const int fd = ::open((folder / "a.gif").c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        const auto fromFile = readGifStructure(fd);
+        ::close(fd);
+        ASSERT_TRUE(fromFile);
+        EXPECT_EQ(fromFile->images, expected);
     }
 
     TEST(GifReader, AGraphicControlExtensionAppliesToTheNextImageOnly)

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <span>
 #include <stdexcept>
 
 namespace zt3::test {
@@ -86,15 +87,17 @@ std::string gifBytes(int width, int height, const std::vector<RGB>& palette, con
             put16(out, *frame.delay);
             out += std::string("\x00\x00", 2);
         }
+        const int frameWidth = frame.width > 0 ? frame.width : width;
+        const int frameHeight = frame.height > 0 ? frame.height : height;
         out.push_back(0x2C);
-        put16(out, 0);
-        put16(out, 0);
-        put16(out, width);
-        put16(out, height);
+        put16(out, static_cast<unsigned>(frame.left));
+        put16(out, static_cast<unsigned>(frame.top));
+        put16(out, static_cast<unsigned>(frameWidth));
+        put16(out, static_cast<unsigned>(frameHeight));
         out.push_back(0);
         out.push_back(8);
         const std::string data = lzwUncompressed(
-            std::vector<unsigned char>(static_cast<std::size_t>(width) * height, frame.colourIndex));
+            std::vector<unsigned char>(static_cast<std::size_t>(frameWidth) * frameHeight, frame.colourIndex));
         for (std::size_t offset = 0; offset < data.size(); offset += 255) {
             const std::size_t length = std::min<std::size_t>(255, data.size() - offset);
             out.push_back(static_cast<char>(length));
@@ -171,6 +174,57 @@ std::string pngChunk(const std::string& type, const std::string& data)
             crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
     }
     return bigEndian(static_cast<std::uint32_t>(data.size()), 4) + type + data + bigEndian(crc ^ 0xFFFFFFFFu, 4);
+}
+
+std::string zlibStored(const std::string& data)
+{
+    std::string out = "\x78\x01";
+    std::size_t offset = 0;
+    do {
+        const std::size_t length = std::min<std::size_t>(65535, data.size() - offset);
+        const bool last = offset + length == data.size();
+        out += static_cast<char>(last ? 1 : 0);
+        out += { static_cast<char>(length & 0xFF), static_cast<char>(length >> 8),
+            static_cast<char>(~length & 0xFF), static_cast<char>((~length >> 8) & 0xFF) };
+        out.append(data, offset, length);
+        offset += length;
+    } while (offset < data.size());
+    std::uint32_t a = 1, b = 0;
+    for (const char byte : data) {
+        a = (a + static_cast<unsigned char>(byte)) % 65521;
+        b = (b + a) % 65521;
+    }
+    return out + bigEndian(b << 16 | a, 4);
+}
+
+std::string pngRows(int width, int height, int depth, int channels, bool interlaced,
+    const std::function<unsigned(int x, int y, int channel)>& sampleAt)
+{
+    struct Pass {
+        int x0, y0, dx, dy;
+    };
+    static constexpr Pass adam7[] = { { 0, 0, 8, 8 }, { 4, 0, 8, 8 }, { 0, 4, 4, 8 }, { 2, 0, 4, 4 }, { 0, 2, 2, 4 },
+        { 1, 0, 2, 2 }, { 0, 1, 1, 2 } };
+    static constexpr Pass whole[] = { { 0, 0, 1, 1 } };
+    std::string rows;
+    for (const Pass& pass : interlaced ? std::span<const Pass>(adam7) : std::span<const Pass>(whole)) {
+        if (pass.x0 >= width)
+            continue; // a pass without columns has no rows either
+        for (int y = pass.y0; y < height; y += pass.dy) {
+            rows += '\0';
+            std::uint32_t bits = 0;
+            int bitCount = 0;
+            for (int x = pass.x0; x < width; x += pass.dx)
+                for (int channel = 0; channel < channels; ++channel) {
+                    bits = bits << depth | sampleAt(x, y, channel);
+                    for (bitCount += depth; bitCount >= 8; bitCount -= 8)
+                        rows += static_cast<char>(bits >> (bitCount - 8));
+                }
+            if (bitCount > 0)
+                rows += static_cast<char>(bits << (8 - bitCount));
+        }
+    }
+    return rows;
 }
 
 void patchPngSize(std::string& png, std::uint32_t width, std::uint32_t height)

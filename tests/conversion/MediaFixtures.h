@@ -30,9 +30,12 @@ void writeFile(const std::filesystem::path& path, std::string_view bytes);
 struct GifFrame {
     unsigned char colourIndex;                // every pixel of the frame
     std::optional<std::uint16_t> delay;       // hundredths; nothing: no graphic control extension
+    int left = 0, top = 0;                    // the frame's place on the screen
+    int width = 0, height = 0;                // 0: the screen's
 };
 
-// A complete GIF89a of solid-coloured frames with a global palette (at most 256 colours).
+// A complete GIF89a of solid-coloured frames with a global palette (at most 256 colours),
+// whose background colour is entry 0.
 std::string gifBytes(int width, int height, const std::vector<RGB>& palette, const std::vector<GifFrame>& frames);
 
 // A binary PPM of width x height whose pixel (x, y) is colourAt(x, y).
@@ -46,6 +49,15 @@ std::string bigEndian(std::uint32_t value, int bytes);
 
 // A PNG chunk: the data's length, the type, the data and the CRC-32 of type and data.
 std::string pngChunk(const std::string& type, const std::string& data);
+
+// A zlib stream of stored (uncompressed) deflate blocks.
+std::string zlibStored(const std::string& data);
+
+// The image data of a PNG whose sample at (x, y) is sampleAt(x, y, channel), `depth` bits
+// a sample (1 to 16) and `channels` samples a pixel, each row led by filter type 0; in the
+// seven passes of Adam7 when `interlaced`. Not yet compressed.
+std::string pngRows(int width, int height, int depth, int channels, bool interlaced,
+    const std::function<unsigned(int x, int y, int channel)>& sampleAt);
 
 // Rewrites the size in a PNG's header (and the header's checksum) without touching its data.
 void patchPngSize(std::string& png, std::uint32_t width, std::uint32_t height);

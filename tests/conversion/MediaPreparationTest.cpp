@@ -414,7 +414,7 @@ namespace {
             // ffmpeg and our own GIF reader disagree on the number of images (one byte
             // each in the last output).
             { "clip.gif", lastOutput + "printf abc > \"$out\"\n",
-                "FFmpeg 解码出 3 帧，而 GIF 文件中有 2 帧。" },
+                "GIF 文件已部分损坏：FFmpeg 解码出 3 帧，而文件中有 2 帧。请用图像编辑器打开这个 GIF 并重新保存，再用新文件试一次。" },
         };
         for (const auto& c : cases) {
             SCOPED_TRACE(c.message);

@@ -67,7 +67,7 @@ namespace {
             KindCase { "TextWithPlaceholders", ErrorKind::previewIncomplete,
                 { .texts = { "/w/%1 and %2\nline two.gif" } }, "预览生成失败：\n写出的预览文件不完整：/w/%1 and %2\nline two.gif" },
             KindCase { "NumbersInTheirPlaces", ErrorKind::decodedImageCountDiffers, { .numbers = { 7, 9 } },
-                "FFmpeg 解码出 7 帧，而 GIF 文件中有 9 帧。" },
+                "GIF 文件已部分损坏：FFmpeg 解码出 7 帧，而文件中有 9 帧。请用图像编辑器打开这个 GIF 并重新保存，再用新文件试一次。" },
             KindCase { "NumbersInADifferentOrder", ErrorKind::animationTooLarge, { .numbers = { 21, 20'000, 5'000, 2'000'000'000 } },
                 "动画过大：共 21 帧、每帧 20000×5000 像素，总像素数上限为 2000000000。" },
             // ffmpeg's words travel with the error for the log and the details, never in the sentence.

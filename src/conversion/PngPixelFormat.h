@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace zt3 {
+
+// How a PNG stores its pixels, as its header and the chunks before its image data say.
+struct PngPixelFormat {
+    int bitDepth = 0;   // bits per sample: 1, 2, 4, 8 or 16
+    int colourType = 0; // 0 grey, 2 RGB, 3 palette, 4 grey and alpha, 6 RGBA
+    // The data of the transparency chunk (tRNS) before the image data, as stored (at most
+    // its first 256 bytes); nothing without one.
+    std::optional<std::string> transparency;
+};
+
+// Reads the header and walks the chunk headers up to the first image data ("IDAT"), through `fd` without moving its position. Nothing when the
+// file is not a PNG or its header is missing or too short; a read error is a platform error.
+std::optional<PngPixelFormat> readPngPixelFormat(int fd);
+
+} // namespace zt3
