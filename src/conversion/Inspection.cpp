@@ -111,41 +111,17 @@ namespace {
         return info;
     }
 
-    // Qt's readers look at headers only here: size() and imageCount() decode no pixels.
-    PictureInfo inspectWithQt(int fd, std::span<const unsigned char> head)
+    PictureInfo stillOfDeclaredSize(const DeclaredSize& size)
     {
-        // Headers that make an image library allocate what they declare, or refuse with
-        // words of its own, are read here first.
-        openedOrRefused([&] {
-            if (isPngSignature(head))
-                requireIntactPngChunks(fd);
-            else if (isJpegSignature(head))
-                requireSupportedJpegFrame(fd);
-            return 0;
-        });
-        const auto file = openedOrRefused([&] { return openPictureFile(fd); });
-        QImageReader reader(file.get());
-        reader.setDecideFormatFromContent(true);
-        if (!reader.canRead())
-            throw AppError(ErrorKind::noImageInFile);
-        const QSize size = reader.size();
-        if (!size.isValid() || size.isEmpty())
+        if (size.width <= 0 || size.height <= 0)
             throw AppError(ErrorKind::noImageSize);
-        requirePictureSizeWithinLimit(size.width(), size.height());
-        // Some handlers (TIFF) count pages from wherever size() left the file, so the
-        // count comes from a reader of its own, from the start.
-        file->seek(0);
-        QImageReader counter(file.get());
-        counter.setDecideFormatFromContent(true);
-
+        requirePictureSizeWithinLimit(size.width, size.height);
         PictureInfo info;
-        info.size = { static_cast<double>(size.width()), static_cast<double>(size.height()) };
-        info.frameCount = std::max(counter.imageCount(), 1);
+        info.size = { static_cast<double>(size.width), static_cast<double>(size.height) };
+        info.frameCount = 1;
         return info;
     }
-}
 
-namespace {
     // An animated PNG plays its frames in one loop on the GIF timeline; a broken one is
     // its still, as viewers show it.
     void addPngAnimation(int fd, InspectedMedia& inspected)
@@ -170,7 +146,7 @@ namespace {
     }
 }
 
-InspectedMedia inspectOpenedMedia(int fd)
+std::optional<InspectedMedia> inspectWithOwnReaders(int fd)
 {
     const auto head = openedOrRefused([&] { return readFileAt(fd, 0, mediaFormatSniffLength, ""); });
     const MediaFormat format = sniffMediaFormat(bytesOf(head));
@@ -178,15 +154,54 @@ InspectedMedia inspectOpenedMedia(int fd)
     case MediaFormat::gif:
         return inspectGif(fd);
     case MediaFormat::heif:
-        return { inspectHeif(fd), format, {} };
+        return InspectedMedia { inspectHeif(fd), format, {} };
     case MediaFormat::webpAnimation:
         throw AppError(ErrorKind::animatedWebp);
     case MediaFormat::other:
         break;
     }
-    InspectedMedia inspected { inspectWithQt(fd, bytesOf(head)), format, {} };
+    // A JPEG's and a PNG's headers are read by our own readers, which give the size and
+    // refuse what the decoder cannot read or what would make it allocate beyond the file.
+    if (isJpegSignature(bytesOf(head)))
+        return InspectedMedia { stillOfDeclaredSize(openedOrRefused([&] { return requireSupportedJpegFrame(fd); })),
+            format, {} };
+    if (!isPngSignature(bytesOf(head)))
+        return std::nullopt;
+    InspectedMedia inspected { stillOfDeclaredSize(openedOrRefused([&] { return requireIntactPngChunks(fd); })),
+        format, {} };
     addPngAnimation(fd, inspected);
     return inspected;
+}
+
+InspectedMedia inspectWithQtReaders(QIODevice& device)
+{
+    // Qt's readers look at headers only here: size() and imageCount() decode no pixels.
+    QImageReader reader(&device);
+    reader.setDecideFormatFromContent(true);
+    if (!reader.canRead())
+        throw AppError(ErrorKind::noImageInFile);
+    const QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty())
+        throw AppError(ErrorKind::noImageSize);
+    requirePictureSizeWithinLimit(size.width(), size.height());
+    // Some handlers (TIFF) count pages from wherever size() left the file, so the
+    // count comes from a reader of its own, from the start.
+    device.seek(0);
+    QImageReader counter(&device);
+    counter.setDecideFormatFromContent(true);
+
+    PictureInfo info;
+    info.size = { static_cast<double>(size.width()), static_cast<double>(size.height()) };
+    info.frameCount = std::max(counter.imageCount(), 1);
+    return { info, MediaFormat::other, {} };
+}
+
+InspectedMedia inspectOpenedMedia(int fd)
+{
+    if (auto inspected = inspectWithOwnReaders(fd))
+        return std::move(*inspected);
+    const auto file = openedOrRefused([&] { return openPictureFile(fd); });
+    return inspectWithQtReaders(*file);
 }
 
 InspectedMedia inspectMediaAndFormat(const std::filesystem::path& sourceURL)

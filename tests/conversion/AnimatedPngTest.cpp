@@ -15,28 +15,6 @@ namespace {
 
     const ScreenProfile& profile = ScreenProfile::st7735_096;
 
-    // A zlib stream of stored (uncompressed) deflate blocks.
-    std::string zlibStored(const std::string& data)
-    {
-        std::string out = "\x78\x01";
-        std::size_t offset = 0;
-        do {
-            const std::size_t length = std::min<std::size_t>(65535, data.size() - offset);
-            const bool last = offset + length == data.size();
-            out += static_cast<char>(last ? 1 : 0);
-            out += { static_cast<char>(length & 0xFF), static_cast<char>(length >> 8),
-                static_cast<char>(~length & 0xFF), static_cast<char>((~length >> 8) & 0xFF) };
-            out.append(data, offset, length);
-            offset += length;
-        } while (offset < data.size());
-        std::uint32_t a = 1, b = 0;
-        for (const char byte : data) {
-            a = (a + static_cast<unsigned char>(byte)) % 65521;
-            b = (b + a) % 65521;
-        }
-        return out + bigEndian(b << 16 | a, 4);
-    }
-
     // Rows of one solid RGBA colour, each led by filter type 0.
     std::string solidImage(int width, int height, RGBA colour)
     {

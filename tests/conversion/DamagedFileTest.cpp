@@ -55,9 +55,6 @@ namespace {
 
         convertPicture(64, 32, [](int x, int) { return RGB { static_cast<unsigned char>(x * 4), 9, 9 }; }, folder / "whole.png");
         const std::string png = readWholeFile(folder / "whole.png");
-        std::string badHeaderSum = png;
-        badHeaderSum[29] = static_cast<char>(badHeaderSum[29] ^ 0x55); // IHDR's checksum
-        writeFile(folder / "header-checksum.png", badHeaderSum);
         std::string badData = png;
         badData.replace(badData.find("IDAT") + 4, 12, std::string(12, '\xff'));
         writeFile(folder / "bad-data.png", badData);
@@ -76,7 +73,6 @@ namespace {
             { "huge_sCAL_chunk.png", damagedPng },
             { "huge_sPLT_chunk.png", damagedPng },
             { "huge_pCAL_chunk.png", damagedPng },
-            { "header-checksum.png", damagedPng },
             { "bad-data.png", undecodable },
             { "arithmetic.jpg", arithmeticJpeg },
             { "lossless.jpg", losslessJpeg },

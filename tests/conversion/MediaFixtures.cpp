@@ -173,6 +173,41 @@ std::string pngChunk(const std::string& type, const std::string& data)
     return bigEndian(static_cast<std::uint32_t>(data.size()), 4) + type + data + bigEndian(crc ^ 0xFFFFFFFFu, 4);
 }
 
+std::string zlibStored(const std::string& data)
+{
+    std::string out = "\x78\x01";
+    std::size_t offset = 0;
+    do {
+        const std::size_t length = std::min<std::size_t>(65535, data.size() - offset);
+        const bool last = offset + length == data.size();
+        out += static_cast<char>(last ? 1 : 0);
+        out += { static_cast<char>(length & 0xFF), static_cast<char>(length >> 8),
+            static_cast<char>(~length & 0xFF), static_cast<char>((~length >> 8) & 0xFF) };
+        out.append(data, offset, length);
+        offset += length;
+    } while (offset < data.size());
+    std::uint32_t a = 1, b = 0;
+    for (const char byte : data) {
+        a = (a + static_cast<unsigned char>(byte)) % 65521;
+        b = (b + a) % 65521;
+    }
+    return out + bigEndian(b << 16 | a, 4);
+}
+
+std::string greyPngWithText(int width, int height)
+{
+    std::string rows;
+    for (int y = 0; y < height; ++y) {
+        rows += '\0';
+        for (int x = 0; x < width; x += 2)
+            rows += static_cast<char>((x % 16) << 4 | ((x + 1) % 16));
+    }
+    return "\x89PNG\r\n\x1a\n"
+        + pngChunk("IHDR", bigEndian(width, 4) + bigEndian(height, 4) + std::string("\x04\0\0\0\0", 5))
+        + pngChunk("iTXt", std::string("Comment\0\0\0\0\0", 12) + "说明") + pngChunk("IDAT", zlibStored(rows))
+        + pngChunk("IEND", "");
+}
+
 void patchPngSize(std::string& png, std::uint32_t width, std::uint32_t height)
 {
     // Signature (8), then the header chunk: length (4), "IHDR" (4), width, height, 5 more

@@ -47,6 +47,13 @@ std::string bigEndian(std::uint32_t value, int bytes);
 // A PNG chunk: the data's length, the type, the data and the CRC-32 of type and data.
 std::string pngChunk(const std::string& type, const std::string& data);
 
+// A zlib stream of stored (uncompressed) deflate blocks, as a PNG's image data.
+std::string zlibStored(const std::string& data);
+
+// A 4-bit grey PNG (width even) whose columns step through the 16 levels, with
+// international text (iTXt) before its image data, as editors leave in pictures.
+std::string greyPngWithText(int width, int height);
+
 // Rewrites the size in a PNG's header (and the header's checksum) without touching its data.
 void patchPngSize(std::string& png, std::uint32_t width, std::uint32_t height);
 

@@ -19,11 +19,15 @@ namespace {
         std::string err;
     };
 
-    CommandResult runPrepare(const TempFolder& folder, const std::vector<std::string>& arguments)
+    // `launcher` starts zt3tool (valgrind, say) when given.
+    CommandResult runPrepare(const TempFolder& folder, const std::vector<std::string>& arguments,
+        const std::vector<std::string>& launcher = {})
     {
         // The shell only moves into the folder and splits the two streams into files.
         std::vector<std::string> shellArguments { "-c", "cd \"$1\" && shift && exec \"$@\" >.stdout 2>.stderr", "sh",
-            folder.path().string(), std::string(ZT3_BINARY_DIR) + "/bin/zt3tool", "--prepare" };
+            folder.path().string() };
+        shellArguments.insert(shellArguments.end(), launcher.begin(), launcher.end());
+        shellArguments.insert(shellArguments.end(), { std::string(ZT3_BINARY_DIR) + "/bin/zt3tool", "--prepare" });
         shellArguments.insert(shellArguments.end(), arguments.begin(), arguments.end());
         const ProcessResult result = runProcess("/bin/sh", shellArguments);
         CommandResult command { result.status, readWholeFile(folder / ".stdout"), readWholeFile(folder / ".stderr") };
@@ -74,6 +78,45 @@ namespace {
             EXPECT_EQ(inspectMedia(folder / "preview.gif").frameCount, 36);
             for (const auto& name : fileNamesIn(folder.path()))
                 EXPECT_FALSE(name.starts_with(".zt3-")) << "intermediate left: " << name;
+        }
+    }
+
+    // How zt3tool is started to have its memory checked: under valgrind, whose error ends
+    // it with status 99, its report in the working folder's `log`. A build with
+    // AddressSanitizer checks itself (and cannot run under valgrind), though not the reads
+    // inside Qt's own libraries, which valgrind sees.
+    std::vector<std::string> memoryChecker(const std::string& log)
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        return {};
+#else
+        return { "/usr/bin/valgrind", "-q", "--error-exitcode=99", "--log-file=" + log };
+#endif
+    }
+
+    // Pictures with text chunks or few bits a pixel, as people's files have them, and one
+    // left to Qt's image readers: each converts, and the program then ends with status 0
+    // and nothing on standard error. (Image plugins once loaded on a reading thread were
+    // freed twice at exit, which aborted the program after its result line.)
+    TEST(PrepareCommand, PicturesWithTextOrFewBitsEndCleanly)
+    {
+        TempFolder folder;
+        writeFile(folder / "grey.png", greyPngWithText(40, 20));
+        convertPicture(40, 20, columns, folder / "plain.png");
+        std::string texted = readWholeFile(folder / "plain.png");
+        texted.insert(33, pngChunk("tEXt", std::string("Software\0zt3", 12)) + pngChunk("iTXt", std::string("Title\0\0\0zh\0\0", 12) + "图"));
+        writeFile(folder / "texted.png", texted);
+        writeFile(folder / "page.tif", multiPageTiffBytes({ { 40, 20 } }));
+        for (const char* name : { "grey.png", "texted.png", "page.tif" }) {
+            SCOPED_TRACE(name);
+            const CommandResult result
+                = runPrepare(folder, { name, "frames.bin", "preview.gif" }, memoryChecker(".memory-check"));
+            const std::filesystem::path report = folder / ".memory-check";
+            EXPECT_EQ(result.status, 0) << (std::filesystem::exists(report) ? readWholeFile(report) : "");
+            std::filesystem::remove(report);
+            EXPECT_EQ(result.out, "frames=1 duration=3.6 size=40x20\n");
+            EXPECT_EQ(result.err, "");
+            EXPECT_EQ(std::filesystem::file_size(folder / "frames.bin"), 921'600u);
         }
     }
 
