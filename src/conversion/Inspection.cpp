@@ -79,6 +79,31 @@ namespace {
         return { info, MediaFormat::gif, std::move(structure->delays) };
     }
 
+    PictureInfo stillOfDeclaredSize(const DeclaredSize& size)
+    {
+        if (size.width <= 0 || size.height <= 0)
+            throw AppError(ErrorKind::noImageSize);
+        requirePictureSizeWithinLimit(size.width, size.height);
+        PictureInfo info;
+        info.size = { static_cast<double>(size.width), static_cast<double>(size.height) };
+        info.frameCount = 1;
+        return info;
+    }
+
+    // The size of a picture whose file gives none ('ispe' is left out): libheif decodes it
+    // all the same, so its size is the decoded one, as the file's transformations leave
+    // it. Nothing when it does not decode. It is decoded as it is coded, no colours
+    // converted.
+    std::optional<DeclaredSize> decodedHeifSize(const heif_image_handle* handle)
+    {
+        heif_image* rawImage = nullptr;
+        if (heif_decode_image(handle, &rawImage, heif_colorspace_undefined, heif_chroma_undefined, nullptr).code
+            != heif_error_Ok)
+            return std::nullopt;
+        const std::unique_ptr<heif_image, decltype(&heif_image_release)> image(rawImage, heif_image_release);
+        return DeclaredSize { heif_image_get_primary_width(image.get()), heif_image_get_primary_height(image.get()) };
+    }
+
     PictureInfo inspectHeif(int fd)
     {
         const std::unique_ptr<heif_context, decltype(&heif_context_free)> context(heif_context_alloc(), heif_context_free);
@@ -99,26 +124,11 @@ namespace {
             rawHandle, heif_image_handle_release);
         // The size as the file presents it. libheif 1.15 gives no stored size free of
         // the coder's padding (its 'ispe' may be rounded up to whole coding blocks).
-        const int width = heif_image_handle_get_width(handle.get());
-        const int height = heif_image_handle_get_height(handle.get());
-        if (width <= 0 || height <= 0)
-            throw AppError(ErrorKind::noImageSize);
-        requirePictureSizeWithinLimit(width, height);
-
-        PictureInfo info;
-        info.size = { static_cast<double>(width), static_cast<double>(height) };
-        info.frameCount = count;
-        return info;
-    }
-
-    PictureInfo stillOfDeclaredSize(const DeclaredSize& size)
-    {
+        DeclaredSize size { heif_image_handle_get_width(handle.get()), heif_image_handle_get_height(handle.get()) };
         if (size.width <= 0 || size.height <= 0)
-            throw AppError(ErrorKind::noImageSize);
-        requirePictureSizeWithinLimit(size.width, size.height);
-        PictureInfo info;
-        info.size = { static_cast<double>(size.width), static_cast<double>(size.height) };
-        info.frameCount = 1;
+            size = decodedHeifSize(handle.get()).value_or(DeclaredSize {});
+        PictureInfo info = stillOfDeclaredSize(size);
+        info.frameCount = count;
         return info;
     }
 
