@@ -45,6 +45,10 @@ qint64 DeadlineFileDevice::readData(char* data, qint64 maxSize)
     if (offset_ >= size_ || maxSize <= 0)
         return 0;
     const std::uint64_t count = std::min({ static_cast<std::uint64_t>(maxSize), size_ - offset_, largestRead });
+    if (stop_.stop_requested()) {
+        interruption_ = Interruption::stopped;
+        return -1;
+    }
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline_ - std::chrono::steady_clock::now());
     if (left <= std::chrono::milliseconds::zero()) {
         interruption_ = Interruption::stalled;
