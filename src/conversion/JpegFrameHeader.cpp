@@ -16,10 +16,14 @@ namespace {
         return marker >= 0xD0 && marker <= 0xD8;
     }
 
-    // SOF0..SOF15 except DHT (C4), JPG (C8) and DAC (CC).
+    // A JPEG-LS frame (SOF55), which the decoder reads at every precision it allows.
+    constexpr unsigned char lsFrameHeader = 0xF7;
+
+    // SOF0..SOF15 except DHT (C4), JPG (C8) and DAC (CC), and JPEG-LS's.
     bool isFrameHeader(unsigned char marker)
     {
-        return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        return (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC)
+            || marker == lsFrameHeader;
     }
 
     // What decoders take for a marker after 0xFF; every other byte there is passed over.
@@ -32,6 +36,8 @@ namespace {
 
     void requireSupportedKind(unsigned char marker, unsigned char precision)
     {
+        if (marker == lsFrameHeader)
+            return;
         const unsigned kind = marker - 0xC0u;
         if (kind == 3 || kind == 7 || kind == 11 || kind == 15)
             throw AppError(ErrorKind::losslessJpeg);

@@ -11,7 +11,8 @@ bool isJpegSignature(std::span<const unsigned char> head);
 
 // Finds a JPEG's frame header and gives the size it declares. The kinds the decoders here
 // do not read are refused, each with a message that names it: arithmetic coding, lossless
-// coding, and samples of other than 8 bits (a 12-bit JPEG). Markers are found as decoders
+// coding, and samples of other than 8 bits (a 12-bit JPEG); a JPEG-LS frame is read at
+// any precision. Markers are found as decoders
 // find them: bytes between the end of a segment and the next marker (junk some cameras
 // write, a segment shorter than its length says) are passed over, and a segment whose
 // length runs past the end of the file is passed over as such bytes. Only a file that ends,

@@ -115,6 +115,8 @@ namespace {
         const auto colours = [](int x, int y) { return RGB { static_cast<unsigned char>(x * 4), static_cast<unsigned char>(y * 8), 120 }; };
         convertPicture(64, 32, colours, folder / "whole.jpg");
         convertPicture(64, 32, colours, folder / "whole.png");
+        // JPEG-LS, lossless, so its pixels are the PNG's.
+        runFFmpeg({ "-i", (folder / "whole.png").string(), "-c:v", "jpegls", "-f", "image2", (folder / "lossless.jpg").string() });
         const std::string jpeg = readWholeFile(folder / "whole.jpg");
         const std::string png = readWholeFile(folder / "whole.png");
         const std::size_t tables = jpeg.find("\xff\xdb");
@@ -146,6 +148,7 @@ namespace {
             { "short-adobe.jpg", jpegWith("\xff\xee" + bigEndian(11, 2) + "Adobe" + std::string("\x00\x64\x00\x00\x00\x00\x01", 7)),
                 "whole.jpg" },
             { "photoshop.jpg", jpegWith(photoshop), "whole.jpg" },
+            { "jpeg-ls.jpg", readWholeFile(folder / "lossless.jpg"), "whole.png" },
             // Checksums, which the decoder does not check.
             { "header-checksum.png", headerSum, "whole.png" },
             { "text-checksum.png", textSum, "whole.png" },
