@@ -64,6 +64,8 @@ HeifStill decodeHeifStill(const std::filesystem::path& sourcePath)
     const int channels = still.hasAlpha ? 4 : 3;
     if (!still.pixels || still.width <= 0 || still.height <= 0 || still.stride < still.width * channels)
         throw AppError(ErrorKind::cannotDecodePicture);
+    // A file without its size ('ispe') was checked by nothing above; its decoded picture is.
+    requirePictureSizeWithinLimit(still.width, still.height);
     return still;
 }
 

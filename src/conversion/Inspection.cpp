@@ -82,6 +82,31 @@ namespace {
         return inspected;
     }
 
+    PictureInfo stillOfDeclaredSize(const DeclaredSize& size)
+    {
+        if (size.width <= 0 || size.height <= 0)
+            throw AppError(ErrorKind::noImageSize);
+        requirePictureSizeWithinLimit(size.width, size.height);
+        PictureInfo info;
+        info.size = { static_cast<double>(size.width), static_cast<double>(size.height) };
+        info.frameCount = 1;
+        return info;
+    }
+
+    // The size of a picture whose file gives none ('ispe' is left out): libheif decodes it
+    // all the same, so its size is the decoded one, as the file's transformations leave
+    // it. Nothing when it does not decode. It is decoded as it is coded, no colours
+    // converted.
+    std::optional<DeclaredSize> decodedHeifSize(const heif_image_handle* handle)
+    {
+        heif_image* rawImage = nullptr;
+        if (heif_decode_image(handle, &rawImage, heif_colorspace_undefined, heif_chroma_undefined, nullptr).code
+            != heif_error_Ok)
+            return std::nullopt;
+        const std::unique_ptr<heif_image, decltype(&heif_image_release)> image(rawImage, heif_image_release);
+        return DeclaredSize { heif_image_get_primary_width(image.get()), heif_image_get_primary_height(image.get()) };
+    }
+
     PictureInfo inspectHeif(int fd)
     {
         const std::unique_ptr<heif_context, decltype(&heif_context_free)> context(heif_context_alloc(), heif_context_free);
@@ -102,56 +127,14 @@ namespace {
             rawHandle, heif_image_handle_release);
         // The size as the file presents it. libheif 1.15 gives no stored size free of
         // the coder's padding (its 'ispe' may be rounded up to whole coding blocks).
-        const int width = heif_image_handle_get_width(handle.get());
-        const int height = heif_image_handle_get_height(handle.get());
-        if (width <= 0 || height <= 0)
-            throw AppError(ErrorKind::noImageSize);
-        requirePictureSizeWithinLimit(width, height);
-
-        PictureInfo info;
-        info.size = { static_cast<double>(width), static_cast<double>(height) };
+        DeclaredSize size { heif_image_handle_get_width(handle.get()), heif_image_handle_get_height(handle.get()) };
+        if (size.width <= 0 || size.height <= 0)
+            size = decodedHeifSize(handle.get()).value_or(DeclaredSize {});
+        PictureInfo info = stillOfDeclaredSize(size);
         info.frameCount = count;
         return info;
     }
 
-    // Qt's readers look at headers only here: size() and imageCount() decode no pixels.
-    PictureInfo inspectWithQt(int fd, std::span<const unsigned char> head)
-    {
-        // Headers that make an image library allocate what they declare, or refuse with
-        // words of its own, are read here first.
-        openedOrRefused([&] {
-            if (isPngSignature(head))
-                requireIntactPngChunks(fd);
-            else if (isJpegSignature(head))
-                requireSupportedJpegFrame(fd);
-            return 0;
-        });
-        const auto file = openedOrRefused([&] { return openPictureFile(fd); });
-        QImageReader reader(file.get());
-        reader.setDecideFormatFromContent(true);
-        if (!reader.canRead())
-            throw AppError(ErrorKind::noImageInFile);
-        const QSize size = reader.size();
-        if (!size.isValid() || size.isEmpty())
-            throw AppError(ErrorKind::noImageSize);
-        requirePictureSizeWithinLimit(size.width(), size.height());
-        // Some handlers (TIFF) count pages from wherever size() left the file, so the
-        // count comes from a reader of its own, from the start.
-        file->seek(0);
-        QImageReader counter(file.get());
-        counter.setDecideFormatFromContent(true);
-
-        // The readers give the stored size; the picture is converted upright.
-        const bool turned = turnsAQuarter(openedOrRefused([&] { return recordedOrientation(fd); }));
-        PictureInfo info;
-        info.size = { static_cast<double>(turned ? size.height() : size.width()),
-            static_cast<double>(turned ? size.width() : size.height()) };
-        info.frameCount = std::max(counter.imageCount(), 1);
-        return info;
-    }
-}
-
-namespace {
     // An animated PNG plays its frames in one loop on the GIF timeline; a broken one is
     // its still, as viewers show it.
     void addPngAnimation(int fd, InspectedMedia& inspected)
@@ -176,7 +159,7 @@ namespace {
     }
 }
 
-InspectedMedia inspectOpenedMedia(int fd)
+std::optional<InspectedMedia> inspectWithOwnReaders(int fd)
 {
     const auto head = openedOrRefused([&] { return readFileAt(fd, 0, mediaFormatSniffLength, ""); });
     const MediaFormat format = sniffMediaFormat(bytesOf(head));
@@ -184,14 +167,65 @@ InspectedMedia inspectOpenedMedia(int fd)
     case MediaFormat::gif:
         return inspectGif(fd);
     case MediaFormat::heif:
-        return { inspectHeif(fd), format, {} };
+        return InspectedMedia { inspectHeif(fd), format, {} };
     case MediaFormat::webpAnimation:
         throw AppError(ErrorKind::animatedWebp);
     case MediaFormat::other:
         break;
     }
-    InspectedMedia inspected { inspectWithQt(fd, bytesOf(head)), format, {} };
+    // A JPEG's and a PNG's headers are read by our own readers, which give the size and
+    // refuse what the decoder cannot read or what would make it allocate beyond the file.
+    if (isJpegSignature(bytesOf(head))) {
+        InspectedMedia inspected { stillOfDeclaredSize(openedOrRefused([&] { return requireSupportedJpegFrame(fd); })),
+            format, {} };
+        standUpright(inspected, fd);
+        return inspected;
+    }
+    if (!isPngSignature(bytesOf(head)))
+        return std::nullopt;
+    InspectedMedia inspected { stillOfDeclaredSize(openedOrRefused([&] { return requireIntactPngChunks(fd); })),
+        format, {} };
     addPngAnimation(fd, inspected);
+    standUpright(inspected, fd);
+    return inspected;
+}
+
+void standUpright(InspectedMedia& inspected, int fd)
+{
+    if (inspected.format == MediaFormat::other && turnsAQuarter(openedOrRefused([&] { return recordedOrientation(fd); })))
+        std::swap(inspected.info.size.width, inspected.info.size.height);
+}
+
+InspectedMedia inspectWithQtReaders(QIODevice& device)
+{
+    // Qt's readers look at headers only here: size() and imageCount() decode no pixels.
+    QImageReader reader(&device);
+    reader.setDecideFormatFromContent(true);
+    if (!reader.canRead())
+        throw AppError(ErrorKind::noImageInFile);
+    const QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty())
+        throw AppError(ErrorKind::noImageSize);
+    requirePictureSizeWithinLimit(size.width(), size.height());
+    // Some handlers (TIFF) count pages from wherever size() left the file, so the
+    // count comes from a reader of its own, from the start.
+    device.seek(0);
+    QImageReader counter(&device);
+    counter.setDecideFormatFromContent(true);
+
+    PictureInfo info;
+    info.size = { static_cast<double>(size.width()), static_cast<double>(size.height()) };
+    info.frameCount = std::max(counter.imageCount(), 1);
+    return { info, MediaFormat::other, {} };
+}
+
+InspectedMedia inspectOpenedMedia(int fd)
+{
+    if (auto inspected = inspectWithOwnReaders(fd))
+        return std::move(*inspected);
+    const auto file = openedOrRefused([&] { return openPictureFile(fd); });
+    InspectedMedia inspected = inspectWithQtReaders(*file);
+    standUpright(inspected, fd);
     return inspected;
 }
 

@@ -9,6 +9,8 @@
 #include <optional>
 #include <vector>
 
+class QIODevice;
+
 namespace zt3 {
 
 // Measures a GIF, an animated PNG or a still picture without decoding its pixels. The size
@@ -35,7 +37,23 @@ struct InspectedMedia {
 InspectedMedia inspectMediaAndFormat(const std::filesystem::path& sourceURL);
 
 // The same for a regular file opened already (openRegularFile), read through `fd` only,
-// so that what is measured is the very file that is later decoded through it.
+// so that what is measured is the very file that is later decoded through it. Runs
+// Qt's image readers for the formats left to them, so it runs on a thread that Qt
+// knows (the main thread or a QThread), as the two steps below do.
 InspectedMedia inspectOpenedMedia(int fd);
+
+// The first step: GIF, HEIF, JPEG and PNG are measured by readers of our own, with no
+// Qt object made; these may run on any thread. Nothing for a format left to Qt's image
+// readers (TIFF, WebP, BMP...).
+std::optional<InspectedMedia> inspectWithOwnReaders(int fd);
+
+// The second step, for those: Qt's image readers measure the picture that `device`
+// (open for reading, at its start) holds. Only on a thread that Qt knows: image
+// plugins first loaded on another outlive its thread's data and break at exit.
+InspectedMedia inspectWithQtReaders(QIODevice& device);
+
+// Swaps the stored sides of a picture whose EXIF (read through `fd`) records a quarter
+// turn: it is shown and converted upright (recordedOrientation).
+void standUpright(InspectedMedia& inspected, int fd);
 
 } // namespace zt3

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PictureInfo.h"
+
 #include <span>
 
 namespace zt3 {
@@ -7,10 +9,15 @@ namespace zt3 {
 // Whether the bytes start as a JPEG file does (a start-of-image marker, then a marker).
 bool isJpegSignature(std::span<const unsigned char> head);
 
-// Walks a JPEG's markers to its frame header and refuses the kinds the decoders here do
-// not read, each with a message that names it: arithmetic coding, lossless coding, and
-// samples of other than 8 bits (a 12-bit JPEG). A file that ends or breaks before its
-// frame header is damaged. Reads at most a bounded amount, in small pieces.
-void requireSupportedJpegFrame(int fd);
+// Finds a JPEG's frame header and gives the size it declares. The kinds the decoders here
+// do not read are refused, each with a message that names it: arithmetic coding, lossless
+// coding, and samples of other than 8 bits (a 12-bit JPEG); a JPEG-LS frame is read at
+// any precision. Markers are found as decoders
+// find them: bytes between the end of a segment and the next marker (junk some cameras
+// write, a segment shorter than its length says) are passed over, and a segment whose
+// length runs past the end of the file is passed over as such bytes. Only a file that ends,
+// or ends its picture, before any frame header is damaged. Reads in pieces, each byte of
+// the file at most twice.
+DeclaredSize requireSupportedJpegFrame(int fd);
 
 } // namespace zt3

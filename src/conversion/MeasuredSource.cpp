@@ -1,6 +1,7 @@
 #include "MeasuredSource.h"
 
 #include "ConversionCancelled.h"
+#include "DeadlineFileDevice.h"
 #include "core/AppError.h"
 #include "core/FileIO.h"
 #include "core/PlatformError.h"
@@ -11,6 +12,7 @@
 #include <cerrno>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <system_error>
 #include <utility>
 
@@ -20,7 +22,7 @@ namespace zt3 {
 struct SourceReading {
     int fd = -1;
     struct stat status {};
-    InspectedMedia media {};
+    std::optional<InspectedMedia> media;
     ~SourceReading()
     {
         if (fd >= 0)
@@ -55,7 +57,26 @@ namespace {
         return openingDeadline + std::chrono::milliseconds(std::max<off_t>(size, 0) / bytesPerMillisecond);
     }
 
+    // Qt's image readers measure here, on the calling thread, which Qt knows; the file is
+    // still read on threads of their own, within the same deadline.
+    InspectedMedia inspectWithQtHere(const std::shared_ptr<SourceReading>& reading, const std::stop_token& stop)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + measuringDeadline(reading->status.st_size);
+        DeadlineFileDevice device(reading->fd, reading, static_cast<std::uint64_t>(std::max<off_t>(reading->status.st_size, 0)),
+            deadline, stop);
+        try {
+            InspectedMedia media = inspectWithQtReaders(device);
+            device.requireUninterrupted();
+            return media;
+        } catch (const AppError&) {
+            device.requireUninterrupted();
+            throw;
+        }
+    }
+
     // Each step has a deadline; the reading the steps share outlives one left behind.
+    // No Qt object is made on a step's thread: Qt ties what it makes to the thread that
+    // made it, and this one ends unknown to Qt.
     std::shared_ptr<SourceReading> readSource(const std::filesystem::path& path, const std::stop_token& stop)
     {
         auto reading = std::make_shared<SourceReading>();
@@ -67,9 +88,15 @@ namespace {
             openingDeadline, ErrorKind::sourceStalled, stop);
         if (!opened)
             throw ConversionCancelled();
-        if (!runWithinDeadline([reading] { reading->media = inspectOpenedMedia(reading->fd); },
+        if (!runWithinDeadline([reading] { reading->media = inspectWithOwnReaders(reading->fd); },
                 measuringDeadline(reading->status.st_size), ErrorKind::sourceStalled, stop))
             throw ConversionCancelled();
+        if (!reading->media) {
+            reading->media = inspectWithQtHere(reading, stop);
+            if (!runWithinDeadline([reading] { standUpright(*reading->media, reading->fd); }, openingDeadline,
+                    ErrorKind::sourceStalled, stop))
+                throw ConversionCancelled();
+        }
         return reading;
     }
 }
@@ -82,7 +109,7 @@ MeasuredSource::MeasuredSource(const std::filesystem::path& path, const std::sto
 MeasuredSource::MeasuredSource(const std::shared_ptr<SourceReading>& reading)
     : file_(std::exchange(reading->fd, -1))
     , measured_(reading->status)
-    , media_(std::move(reading->media))
+    , media_(std::move(*reading->media))
 {
 }
 

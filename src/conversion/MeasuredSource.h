@@ -17,7 +17,9 @@ struct SourceReading;
 // decoder then reads the very same file through readerPath(), so a file put in its place
 // meanwhile is never decoded, and the size limit and the reported size hold. Opening and
 // measuring run on a thread a stalled mount may keep, each with a deadline: past it the
-// AppError ErrorKind::sourceStalled. A source that cannot be opened, or is no regular file,
+// AppError ErrorKind::sourceStalled. A picture left to Qt's image readers is measured by
+// them on the calling thread (reading the file, still, on such threads), so a
+// MeasuredSource is made on a thread that Qt knows: the main thread or a QThread. A source that cannot be opened, or is no regular file,
 // is the AppError ErrorKind::cannotReadFile; inspection's own errors pass through.
 class MeasuredSource {
 public:

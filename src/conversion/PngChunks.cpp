@@ -6,8 +6,6 @@
 
 #include <sys/stat.h>
 
-#include <zlib.h>
-
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -21,7 +19,6 @@ namespace {
     // metadata there; past this the rest is left to the decoder, which reads in a
     // child process of its own.
     constexpr std::uint64_t checkedMetadataBytes = 16 * 1024 * 1024;
-    constexpr std::size_t pieceBytes = 64 * 1024;
 
     std::uint32_t bigEndian32(const unsigned char* bytes)
     {
@@ -56,29 +53,16 @@ namespace {
         }
     }
 
-    void requireValidHeader(const std::string& data)
+    DeclaredSize requireValidHeader(const std::string& data)
     {
+        if (data.size() < 13)
+            damaged();
         const auto* bytes = bytesOf(data);
         const std::uint32_t width = bigEndian32(bytes), height = bigEndian32(bytes + 4);
         if (width == 0 || height == 0 || width > largestChunk || height > largestChunk
             || !isValidPixelFormat(bytes[8], bytes[9]) || bytes[10] != 0 || bytes[11] != 0 || bytes[12] > 1)
             damaged();
-    }
-
-    // The checksum of a chunk's type and data, read piece by piece.
-    std::uint32_t chunkChecksum(int fd, std::uint64_t typeOffset, std::uint32_t length)
-    {
-        uLong crc = crc32(0, nullptr, 0);
-        std::uint64_t left = std::uint64_t { length } + 4;
-        for (std::uint64_t at = typeOffset; left > 0;) {
-            const std::string piece = readFileAt(fd, at, static_cast<std::size_t>(std::min<std::uint64_t>(left, pieceBytes)), "");
-            if (piece.empty())
-                damaged();
-            crc = crc32(crc, bytesOf(piece), static_cast<uInt>(piece.size()));
-            at += piece.size();
-            left -= piece.size();
-        }
-        return static_cast<std::uint32_t>(crc);
+        return { width, height };
     }
 
     std::uint64_t sizeOf(int fd)
@@ -95,29 +79,27 @@ bool isPngSignature(std::span<const unsigned char> head)
     return head.size() >= sizeof signature && std::memcmp(head.data(), signature, sizeof signature) == 0;
 }
 
-void requireIntactPngChunks(int fd)
+DeclaredSize requireIntactPngChunks(int fd)
 {
     const std::uint64_t fileSize = sizeOf(fd);
     std::uint64_t offset = sizeof signature;
-    for (bool first = true; offset < sizeof signature + checkedMetadataBytes; first = false) {
+    const std::string first = readFileAt(fd, offset, 8, "");
+    if (first.size() < 8 || bigEndian32(bytesOf(first)) != 13 || first.substr(4, 4) != "IHDR")
+        damaged();
+    const DeclaredSize size = requireValidHeader(readFileAt(fd, offset + 8, 13, ""));
+    while (offset < sizeof signature + checkedMetadataBytes) {
         const std::string head = readFileAt(fd, offset, 8, "");
         if (head.size() < 8)
             damaged();
         const std::uint32_t length = bigEndian32(bytesOf(head));
-        const std::string type = head.substr(4, 4);
         if (length > largestChunk || offset + 12 + length > fileSize)
             damaged();
-        if (first && (type != "IHDR" || length != 13))
-            damaged();
+        const std::string type = head.substr(4, 4);
         if (type == "IDAT" || type == "IEND")
-            return;
-        const std::string crc = readFileAt(fd, offset + 8 + length, 4, "");
-        if (crc.size() < 4 || chunkChecksum(fd, offset + 4, length) != bigEndian32(bytesOf(crc)))
-            damaged();
-        if (first)
-            requireValidHeader(readFileAt(fd, offset + 8, 13, ""));
+            break;
         offset += 12 + std::uint64_t { length };
     }
+    return size;
 }
 
 } // namespace zt3

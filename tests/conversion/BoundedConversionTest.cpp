@@ -4,10 +4,12 @@
 
 #include "conversion/ConversionCancelled.h"
 #include "conversion/ConversionLimits.h"
+#include "conversion/DeadlineFileDevice.h"
 #include "conversion/FFmpegOutcome.h"
 #include "conversion/Inspection.h"
 #include "conversion/Preparation.h"
 #include "core/FileIO.h"
+#include "core/OpenedFile.h"
 #include "core/OutputClaim.h"
 #include "core/WithinDeadline.h"
 #include "texts/Texts.h"
@@ -304,6 +306,48 @@ namespace {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         ::close(ends[0]);
         ::close(ends[1]);
+    }
+
+    // Qt's readers, which measure on the calling thread, read the file through reads that
+    // each keep to the measuring deadline and the stop: once either has come, nothing more
+    // is read, and the device says which ended the reading.
+    TEST(BoundedConversion, QtReadersReadWithinTheDeadlineAndTheStop)
+    {
+        TempFolder folder;
+        writeFile(folder / "pages.tif", multiPageTiffBytes({ { 6, 4 }, { 3, 3 } }));
+        const OpenedFile file(openRegularFile(folder / "pages.tif"));
+        const auto size = std::filesystem::file_size(folder / "pages.tif");
+        const auto now = std::chrono::steady_clock::now();
+
+        DeadlineFileDevice inTime(file.fd(), nullptr, size, now + std::chrono::seconds(10), {});
+        const InspectedMedia media = inspectWithQtReaders(inTime);
+        EXPECT_EQ(media.info.size.width, 6);
+        EXPECT_EQ(media.info.size.height, 4);
+        EXPECT_EQ(media.info.frameCount, 2);
+        EXPECT_NO_THROW(inTime.requireUninterrupted());
+
+        std::stop_source stop;
+        stop.request_stop();
+        const struct {
+            const char* name;
+            std::chrono::steady_clock::time_point deadline;
+            std::stop_token stop;
+            ErrorKind kind;
+        } cases[] = {
+            { "deadline passed", now - std::chrono::milliseconds(1), {}, ErrorKind::sourceStalled },
+            { "stop requested", now + std::chrono::seconds(10), stop.get_token(), ErrorKind::conversionCancelled },
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            DeadlineFileDevice device(file.fd(), nullptr, size, c.deadline, c.stop);
+            EXPECT_THROW((void)inspectWithQtReaders(device), AppError);
+            try {
+                device.requireUninterrupted();
+                ADD_FAILURE() << "the reading was not interrupted";
+            } catch (const AppError& error) {
+                EXPECT_EQ(error.kind(), c.kind);
+            }
+        }
     }
 
 } // namespace

@@ -78,9 +78,6 @@ namespace {
 
         convertPicture(64, 32, [](int x, int) { return RGB { static_cast<unsigned char>(x * 4), 9, 9 }; }, folder / "whole.png");
         const std::string png = readWholeFile(folder / "whole.png");
-        std::string badHeaderSum = png;
-        badHeaderSum[29] = static_cast<char>(badHeaderSum[29] ^ 0x55); // IHDR's checksum
-        writeFile(folder / "header-checksum.png", badHeaderSum);
         std::string badData = png;
         badData.replace(badData.find("IDAT") + 4, 12, std::string(12, '\xff'));
         writeFile(folder / "bad-data.png", badData);
@@ -100,7 +97,6 @@ namespace {
             { "huge_sCAL_chunk.png", damagedPng },
             { "huge_sPLT_chunk.png", damagedPng },
             { "huge_pCAL_chunk.png", damagedPng },
-            { "header-checksum.png", damagedPng },
             { "bad-data.png", undecodable },
             { "arithmetic.jpg", arithmeticJpeg },
             { "lossless.jpg", losslessJpeg },
@@ -161,6 +157,82 @@ namespace {
         EXPECT_LT(std::stoi(frames[1]), 12);
         EXPECT_EQ(animation.err, "warning: 文件不完整：GIF 在结尾之前中断，只有 " + frames[1].str() + " 帧可读。\n");
         EXPECT_TRUE(std::filesystem::exists(folder / "o.bin"));
+    }
+
+    // What ffmpeg makes of a picture: its pixels as RGB24.
+    std::string decodedByFFmpeg(const TempFolder& folder, const std::string& name)
+    {
+        const auto target = folder / (name + ".rgb");
+        runFFmpeg({ "-f", "image2pipe", "-i", "file:" + (folder / name).string(), "-f", "rawvideo", "-pix_fmt",
+            "rgb24", target.string() });
+        const std::string pixels = std::filesystem::exists(target) ? readWholeFile(target) : "";
+        std::filesystem::remove(target);
+        return pixels;
+    }
+
+    // Files that look damaged to a strict reader but that the decoder reads: each converts,
+    // to the very raw image of the file it was made from.
+    TEST(DamagedFile, WhatTheDecoderReadsConverts)
+    {
+        TempFolder folder;
+        const auto colours = [](int x, int y) { return RGB { static_cast<unsigned char>(x * 4), static_cast<unsigned char>(y * 8), 120 }; };
+        convertPicture(64, 32, colours, folder / "whole.jpg");
+        convertPicture(64, 32, colours, folder / "whole.png");
+        // JPEG-LS, lossless, so its pixels are the PNG's.
+        runFFmpeg({ "-i", (folder / "whole.png").string(), "-c:v", "jpegls", "-f", "image2", (folder / "lossless.jpg").string() });
+        const std::string jpeg = readWholeFile(folder / "whole.jpg");
+        const std::string png = readWholeFile(folder / "whole.png");
+        const std::size_t tables = jpeg.find("\xff\xdb");
+        ASSERT_NE(tables, std::string::npos);
+        const auto jpegWith = [&](const std::string& before) {
+            return jpeg.substr(0, tables) + before + jpeg.substr(tables);
+        };
+        // Photoshop's resources, an odd number of bytes padded outside their segment, then
+        // Adobe's colour transform.
+        const std::string resources = std::string("Photoshop 3.0\0", 14) + "8BIM" + std::string("\x04\x04\0\0", 4)
+            + bigEndian(5, 4) + std::string("\x1c\x01\x5a\x00\x03", 5);
+        const std::string photoshop = "\xff\xed" + bigEndian(static_cast<std::uint32_t>(resources.size() + 2), 2)
+            + resources + std::string(1, '\0') + "\xff\xee" + bigEndian(14, 2) + "Adobe"
+            + std::string("\x00\x64\x80\x00\x00\x00\x01", 7);
+        std::string headerSum = png;
+        headerSum[29] = static_cast<char>(headerSum[29] ^ 0x55); // IHDR's checksum
+        std::string textSum = png;
+        textSum.insert(33, pngChunk("tEXt", std::string("Comment\0hi", 10)));
+        textSum[33 + 8 + 10] = static_cast<char>(textSum[33 + 8 + 10] ^ 0x55);
+
+        const struct {
+            const char* name;
+            std::string bytes;
+            const char* original;
+        } cases[] = {
+            // Stray bytes between two segments, as some cameras write them.
+            { "junk-before-marker.jpg", jpegWith(std::string("\x00\x11\x22\x33", 4)), "whole.jpg" },
+            // An Adobe segment whose length leaves its last three bytes out.
+            { "short-adobe.jpg", jpegWith("\xff\xee" + bigEndian(11, 2) + "Adobe" + std::string("\x00\x64\x00\x00\x00\x00\x01", 7)),
+                "whole.jpg" },
+            { "photoshop.jpg", jpegWith(photoshop), "whole.jpg" },
+            { "jpeg-ls.jpg", readWholeFile(folder / "lossless.jpg"), "whole.png" },
+            // Checksums, which the decoder does not check.
+            { "header-checksum.png", headerSum, "whole.png" },
+            { "text-checksum.png", textSum, "whole.png" },
+        };
+        for (const char* original : { "whole.jpg", "whole.png" }) {
+            const CommandResult result = prepare(folder, original);
+            ASSERT_EQ(result.status, 0) << original << result.err;
+            std::filesystem::rename(folder / "o.bin", folder / (std::string(original) + ".bin"));
+        }
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            writeFile(folder / c.name, c.bytes);
+            EXPECT_EQ(decodedByFFmpeg(folder, c.name), decodedByFFmpeg(folder, c.original));
+            const CommandResult result = prepare(folder, c.name);
+            EXPECT_EQ(result.status, 0);
+            EXPECT_EQ(result.out, "frames=1 duration=3.6 size=64x32\n");
+            EXPECT_EQ(result.err, "");
+            EXPECT_TRUE(std::filesystem::exists(folder / "o.bin")
+                && readWholeFile(folder / "o.bin") == readWholeFile(folder / (std::string(c.original) + ".bin")));
+            std::filesystem::remove(folder / "o.bin");
+        }
     }
 
 } // namespace

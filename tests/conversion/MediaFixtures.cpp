@@ -227,6 +227,20 @@ std::string pngRows(int width, int height, int depth, int channels, bool interla
     return rows;
 }
 
+std::string greyPngWithText(int width, int height)
+{
+    std::string rows;
+    for (int y = 0; y < height; ++y) {
+        rows += '\0';
+        for (int x = 0; x < width; x += 2)
+            rows += static_cast<char>((x % 16) << 4 | ((x + 1) % 16));
+    }
+    return "\x89PNG\r\n\x1a\n"
+        + pngChunk("IHDR", bigEndian(width, 4) + bigEndian(height, 4) + std::string("\x04\0\0\0\0", 5))
+        + pngChunk("iTXt", std::string("Comment\0\0\0\0\0", 12) + "说明") + pngChunk("IDAT", zlibStored(rows))
+        + pngChunk("IEND", "");
+}
+
 void patchPngSize(std::string& png, std::uint32_t width, std::uint32_t height)
 {
     // Signature (8), then the header chunk: length (4), "IHDR" (4), width, height, 5 more

@@ -59,6 +59,10 @@ std::string zlibStored(const std::string& data);
 std::string pngRows(int width, int height, int depth, int channels, bool interlaced,
     const std::function<unsigned(int x, int y, int channel)>& sampleAt);
 
+// A 4-bit grey PNG (width even) whose columns step through the 16 levels, with
+// international text (iTXt) before its image data, as editors leave in pictures.
+std::string greyPngWithText(int width, int height);
+
 // Rewrites the size in a PNG's header (and the header's checksum) without touching its data.
 void patchPngSize(std::string& png, std::uint32_t width, std::uint32_t height);
 

@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <libheif/heif.h>
+
+#include <memory>
+
 namespace zt3 {
 namespace {
 
@@ -19,11 +23,15 @@ namespace {
         std::string err;
     };
 
-    CommandResult runPrepare(const TempFolder& folder, const std::vector<std::string>& arguments)
+    // `launcher` starts zt3tool (valgrind, say) when given.
+    CommandResult runPrepare(const TempFolder& folder, const std::vector<std::string>& arguments,
+        const std::vector<std::string>& launcher = {})
     {
         // The shell only moves into the folder and splits the two streams into files.
         std::vector<std::string> shellArguments { "-c", "cd \"$1\" && shift && exec \"$@\" >.stdout 2>.stderr", "sh",
-            folder.path().string(), std::string(ZT3_BINARY_DIR) + "/bin/zt3tool", "--prepare" };
+            folder.path().string() };
+        shellArguments.insert(shellArguments.end(), launcher.begin(), launcher.end());
+        shellArguments.insert(shellArguments.end(), { std::string(ZT3_BINARY_DIR) + "/bin/zt3tool", "--prepare" });
         shellArguments.insert(shellArguments.end(), arguments.begin(), arguments.end());
         const ProcessResult result = runProcess("/bin/sh", shellArguments);
         CommandResult command { result.status, readWholeFile(folder / ".stdout"), readWholeFile(folder / ".stderr") };
@@ -74,6 +82,100 @@ namespace {
             EXPECT_EQ(inspectMedia(folder / "preview.gif").frameCount, 36);
             for (const auto& name : fileNamesIn(folder.path()))
                 EXPECT_FALSE(name.starts_with(".zt3-")) << "intermediate left: " << name;
+        }
+    }
+
+    // How zt3tool is started to have its memory checked: under valgrind, whose error ends
+    // it with status 99, its report in the working folder's `log`. A build with
+    // AddressSanitizer checks itself (and cannot run under valgrind), though not the reads
+    // inside Qt's own libraries, which valgrind sees.
+    std::vector<std::string> memoryChecker(const std::string& log)
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        return {};
+#else
+        return { "/usr/bin/valgrind", "-q", "--error-exitcode=99", "--log-file=" + log };
+#endif
+    }
+
+    // Pictures with text chunks or few bits a pixel, as people's files have them, and one
+    // left to Qt's image readers: each converts, and the program then ends with status 0
+    // and nothing on standard error. (Image plugins once loaded on a reading thread were
+    // freed twice at exit, which aborted the program after its result line.)
+    TEST(PrepareCommand, PicturesWithTextOrFewBitsEndCleanly)
+    {
+        TempFolder folder;
+        writeFile(folder / "grey.png", greyPngWithText(40, 20));
+        convertPicture(40, 20, columns, folder / "plain.png");
+        std::string texted = readWholeFile(folder / "plain.png");
+        texted.insert(33, pngChunk("tEXt", std::string("Software\0zt3", 12)) + pngChunk("iTXt", std::string("Title\0\0\0zh\0\0", 12) + "图"));
+        writeFile(folder / "texted.png", texted);
+        writeFile(folder / "page.tif", multiPageTiffBytes({ { 40, 20 } }));
+        for (const char* name : { "grey.png", "texted.png", "page.tif" }) {
+            SCOPED_TRACE(name);
+            const CommandResult result
+                = runPrepare(folder, { name, "frames.bin", "preview.gif" }, memoryChecker(".memory-check"));
+            const std::filesystem::path report = folder / ".memory-check";
+            EXPECT_EQ(result.status, 0) << (std::filesystem::exists(report) ? readWholeFile(report) : "");
+            std::filesystem::remove(report);
+            EXPECT_EQ(result.out, "frames=1 duration=3.6 size=40x20\n");
+            EXPECT_EQ(result.err, "");
+            EXPECT_EQ(std::filesystem::file_size(folder / "frames.bin"), 921'600u);
+        }
+    }
+
+    // libheif's width of a file's primary picture as the file gives it, before decoding.
+    int heifStoredWidth(const std::filesystem::path& path)
+    {
+        const std::unique_ptr<heif_context, decltype(&heif_context_free)> context(heif_context_alloc(), heif_context_free);
+        heif_image_handle* handle = nullptr;
+        if (heif_context_read_from_file(context.get(), path.c_str(), nullptr).code != heif_error_Ok
+            || heif_context_get_primary_image_handle(context.get(), &handle).code != heif_error_Ok)
+            return -1;
+        const int width = heif_image_handle_get_width(handle);
+        heif_image_handle_release(handle);
+        return width;
+    }
+
+    // A HEIF without its size box ('ispe'), which libheif decodes all the same, converts to
+    // the raw image of the same file with it; a turned one takes its turned size.
+    TEST(PrepareCommand, AHeifWithoutItsSizeBoxConvertsAsWithIt)
+    {
+        TempFolder folder;
+        const auto pixel = [](int x, int y) {
+            return RGBA { static_cast<unsigned char>(x * 4), static_cast<unsigned char>(y * 8), 60, 255 };
+        };
+        writeHeic(folder / "plain.heic", 64, 32, pixel, false);
+        writeHeic(folder / "turned.heic", 64, 32, pixel, false, heif_orientation_rotate_90_cw);
+        const struct {
+            const char* name;
+            const char* line;
+        } cases[] = {
+            { "plain.heic", "frames=1 duration=3.6 size=64x32\n" },
+            { "turned.heic", "frames=1 duration=3.6 size=32x64\n" },
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            // The box's type is renamed to one that no reader knows, so that libheif finds
+            // no size; everything else stays where it was.
+            std::string bytes = readWholeFile(folder / c.name);
+            int renamed = 0;
+            for (auto at = bytes.find("ispe"); at != std::string::npos; at = bytes.find("ispe", at + 4), ++renamed)
+                bytes.replace(at, 4, "xspe");
+            ASSERT_GT(renamed, 0);
+            const std::string unsized = std::string("unsized-") + c.name;
+            writeFile(folder / unsized, bytes);
+            EXPECT_EQ(heifStoredWidth(folder / unsized), 0);
+
+            const CommandResult withSize = runPrepare(folder, { c.name, "with.bin", "with.gif" });
+            const CommandResult withoutSize = runPrepare(folder, { unsized, "without.bin", "without.gif" });
+            EXPECT_EQ(withSize.out, c.line);
+            EXPECT_EQ(withoutSize.status, 0);
+            EXPECT_EQ(withoutSize.out, c.line);
+            EXPECT_EQ(withoutSize.err, "");
+            ASSERT_TRUE(std::filesystem::exists(folder / "without.bin"));
+            EXPECT_TRUE(readWholeFile(folder / "without.bin") == readWholeFile(folder / "with.bin"));
+            std::filesystem::remove(folder / "without.bin");
         }
     }
 
