@@ -80,13 +80,20 @@ namespace {
         const std::vector<std::filesystem::path>& outputs;
         ConversionLimits limits;
         ProcessOptions options; // within `limits`
-        bool jpeg = false; // by its content, whatever its name
+        bool jpeg = false;         // by its content, whatever its name
+        bool colourPlanes = false; // a JPEG whose decoder gives its Y, Cb and Cr planes
     };
 
     bool isJpeg(const MeasuredSource& source)
     {
         const std::string head = readFileAt(source.fd(), 0, 3, "");
         return isJpegSignature({ reinterpret_cast<const unsigned char*>(head.data()), head.size() });
+    }
+
+    // JPEG-LS, the one kind that keeps its pixels as they went in, gives them as such.
+    bool decodesToColourPlanes(const MeasuredSource& source)
+    {
+        return isJpeg(source) && !requireSupportedJpegFrame(source.fd()).lossless;
     }
 
     struct DecodeFiles {
@@ -103,9 +110,9 @@ namespace {
         std::string filters;
         std::vector<std::string> format;
     };
-    SharpStream sharpStream(bool jpeg)
+    SharpStream sharpStream(bool colourPlanes)
     {
-        if (jpeg)
+        if (colourPlanes)
             return { "format=pix_fmts=yuvj420p|yuvj422p|yuvj444p", { "-strict", "-1", "-f", "yuv4mpegpipe" } };
         return { "scale=flags=accurate_rnd+full_chroma_int,format=rgba", { "-f", "image2pipe", "-c:v", "pam" } };
     }
@@ -130,7 +137,7 @@ namespace {
         if (!upright.empty())
             arguments.push_back("-noautorotate");
         arguments.insert(arguments.end(), { "-f", demuxer, "-i", inputURL });
-        const SharpStream sharp = sharpStream(context.jpeg);
+        const SharpStream sharp = sharpStream(context.colourPlanes);
         const std::string fullSize = sharp.filters + "[sharp]";
         const std::string working = workingScale(limits, context.jpeg) + "[pictures]";
         const std::string branches = !files.pictures ? fullSize
@@ -243,7 +250,7 @@ namespace {
         if (wanted != PicturesFor::smooth && images * plan.pixelsPerImage <= sharpBytesInMemory / 4)
             sharp.emplace(IntermediateFile::InMemory {}, "full-size pictures");
         else if (wanted != PicturesFor::smooth)
-            sharp.emplace(workFolder, context.jpeg ? ".y4m" : ".pam", outputs);
+            sharp.emplace(workFolder, context.colourPlanes ? ".y4m" : ".pam", outputs);
         std::optional<IntermediateFile> counted;
         if (plan.selection)
             counted.emplace(workFolder, ".count", outputs);
@@ -329,7 +336,8 @@ DecodedSource decodeSource(const MeasuredSource& source, const std::string& ffmp
     limitRun(options, limits);
     options.stop = stop;
     options.sharedDescriptors = { source.fd() };
-    const DecodeContext context { source, ffmpegPath, profile, workFolder, outputs, limits, options, isJpeg(source) };
+    const DecodeContext context { source, ffmpegPath, profile, workFolder, outputs, limits, options, isJpeg(source),
+        decodesToColourPlanes(source) };
 
     // The format is judged by content: a HEIC picture named .jpg still goes through
     // the PPM, and a PNG named .heic goes to ffmpeg as it is.

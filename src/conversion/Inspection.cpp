@@ -176,7 +176,7 @@ std::optional<InspectedMedia> inspectWithOwnReaders(int fd)
     // A JPEG's and a PNG's headers are read by our own readers, which give the size and
     // refuse what the decoder cannot read or what would make it allocate beyond the file.
     if (isJpegSignature(bytesOf(head))) {
-        InspectedMedia inspected { stillOfDeclaredSize(openedOrRefused([&] { return requireSupportedJpegFrame(fd); })),
+        InspectedMedia inspected { stillOfDeclaredSize(openedOrRefused([&] { return requireSupportedJpegFrame(fd).size; })),
             format, {} };
         standUpright(inspected, fd);
         return inspected;

@@ -114,7 +114,7 @@ bool isJpegSignature(std::span<const unsigned char> head)
     return head.size() >= 3 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF;
 }
 
-DeclaredSize requireSupportedJpegFrame(int fd)
+JpegFrame requireSupportedJpegFrame(int fd)
 {
     PieceReader file(fd);
     std::uint64_t offset = 2;
@@ -129,7 +129,7 @@ DeclaredSize requireSupportedJpegFrame(int fd)
             if (!precision)
                 damaged();
             requireSupportedKind(*marker, *precision);
-            return { file.number16(offset + 5), file.number16(offset + 3) };
+            return { { file.number16(offset + 5), file.number16(offset + 3) }, *marker == lsFrameHeader };
         }
         // A segment (tables, metadata, even a scan before any frame) is skipped by its
         // length when it fits in the file; otherwise what follows its marker is searched.

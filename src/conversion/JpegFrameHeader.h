@@ -17,7 +17,11 @@ bool isJpegSignature(std::span<const unsigned char> head);
 // write, a segment shorter than its length says) are passed over, and a segment whose
 // length runs past the end of the file is passed over as such bytes. Only a file that ends,
 // or ends its picture, before any frame header is damaged. Reads in pieces, each byte of
-// the file at most twice.
-DeclaredSize requireSupportedJpegFrame(int fd);
+// the file at most twice. Gives the size the frame declares and whether it is JPEG-LS.
+struct JpegFrame {
+    DeclaredSize size;
+    bool lossless = false; // JPEG-LS: its pixels come out as they went in, not as colour planes
+};
+JpegFrame requireSupportedJpegFrame(int fd);
 
 } // namespace zt3
