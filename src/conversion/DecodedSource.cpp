@@ -6,6 +6,7 @@
 #include "EightBitAnimatedPng.h"
 #include "ExifOrientation.h"
 #include "FFmpegOutcome.h"
+#include "GifCoverage.h"
 #include "Framing.h"
 #include "GreyPngTransparency.h"
 #include "HeifStill.h"
@@ -178,11 +179,12 @@ namespace {
     }
 
     // The full-size pictures, their pixels left in the file, which is mapped.
-    SharpPictures readFullSizePictures(const IntermediateFile& file, std::size_t imageCount)
+    SharpPictures readFullSizePictures(
+        const IntermediateFile& file, std::size_t imageCount, const SharpAmendment& amend)
     {
         if (file.size() == 0)
             throw AppError(ErrorKind::cannotDecodePicture);
-        auto sharp = readSharpPictures(file.fd(), imageCount, 2 * pictureSizeLimit, shownPixelLimit);
+        auto sharp = readSharpPictures(file.fd(), imageCount, 2 * pictureSizeLimit, shownPixelLimit, amend);
         if (!sharp)
             throw AppError(ErrorKind::cannotDecodePicture);
         return std::move(*sharp);
@@ -235,6 +237,18 @@ namespace {
         std::int64_t pixelsPerImage = 0;         // as inspection found the size
     };
 
+    // ffmpeg paints what no image of a GIF has covered yet in its background colour;
+    // nothing was drawn there, so it is made transparent (GifCoverage).
+    SharpAmendment uncoveredMadeClear(const DecodeContext& context, const DecodePlan& plan)
+    {
+        if (plan.demuxer != "gif")
+            return {};
+        return [&coverage = context.source.media().gifCoverage, &plan](
+                   std::size_t index, std::span<std::uint8_t> rgba, int width, int height) {
+            clearUncovered(rgba, width, height, coverage, plan.selection ? plan.selection->images[index] : 0);
+        };
+    }
+
     // The images of the file that the screen frames show, decoded by one ffmpeg run.
     DecodedSource decodeWith(const DecodeContext& context, const DecodePlan& plan, PicturesFor wanted)
     {
@@ -266,7 +280,7 @@ namespace {
 
         DecodedSource decoded;
         if (sharp)
-            decoded.sharp = readFullSizePictures(*sharp, images);
+            decoded.sharp = readFullSizePictures(*sharp, images, uncoveredMadeClear(context, plan));
         if (pictures)
             decoded.pictures = readWorkingPictures(*pictures, images, limits);
         decoded.pictureOfFrame = plan.selection ? plan.selection->placeOfFrame

@@ -82,15 +82,15 @@ std::vector<GifColumns> uncoveredColumns(const GifCoverage& coverage, std::size_
     return columns;
 }
 
-void clearUncovered(RGBAPicture& picture, const GifCoverage& coverage, std::size_t image)
+void clearUncovered(std::span<std::uint8_t> rgba, int width, int height, const GifCoverage& coverage, std::size_t image)
 {
-    if (picture.width != coverage.width || picture.height != coverage.height
-        || picture.rgba.size() != 4 * static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height))
+    if (width != coverage.width || height != coverage.height
+        || rgba.size() != 4 * static_cast<std::size_t>(width) * static_cast<std::size_t>(height))
         return;
     for (int y = 0; y < coverage.height; ++y)
         for (const GifColumns& columns : uncoveredColumns(coverage, image, y))
             for (int x = columns.begin; x < columns.end; ++x)
-                picture.rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(picture.width) + static_cast<std::size_t>(x)) * 4 + 3] = 0;
+                rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4 + 3] = 0;
 }
 
 } // namespace zt3

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace zt3 {
@@ -48,9 +49,9 @@ struct GifColumns {
 };
 std::vector<GifColumns> uncoveredColumns(const GifCoverage& coverage, std::size_t image, int y);
 
-// Makes transparent (alpha 0) the pixels of `picture`, the decoded image `image` at the
-// screen's full size, that no image up to and including it covers. A picture of any
-// other size is left as it is.
-void clearUncovered(RGBAPicture& picture, const GifCoverage& coverage, std::size_t image);
+// Makes transparent (alpha 0) the pixels of the decoded image `image` at the screen's full
+// size (width x height RGBA pixels, rows from the top) that no image up to and including
+// it covers. A picture of any other size is left as it is.
+void clearUncovered(std::span<std::uint8_t> rgba, int width, int height, const GifCoverage& coverage, std::size_t image);
 
 } // namespace zt3

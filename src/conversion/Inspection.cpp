@@ -5,6 +5,7 @@
 #include "core/AppError.h"
 #include "core/FileIO.h"
 #include "ExifOrientation.h"
+#include "GifCoverage.h"
 #include "GifReader.h"
 #include "JpegFrameHeader.h"
 #include "PictureFile.h"
@@ -79,6 +80,7 @@ namespace {
         info.duration = info.isAnimated ? loopDuration(structure->delays) : 0.0;
         InspectedMedia inspected { info, MediaFormat::gif, std::move(structure->delays) };
         inspected.gifBreaksOff = !structure->reachedTrailer;
+        inspected.gifCoverage = gifCoverage(*structure);
         return inspected;
     }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AnimatedPng.h"
+#include "GifCoverage.h"
 #include "PictureInfo.h"
 #include "MediaFormat.h"
 
@@ -27,6 +28,8 @@ struct InspectedMedia {
     // A GIF that ends or breaks before its trailer: gifDelays holds the images complete
     // before that point, and whatever came after them is lost.
     bool gifBreaksOff = false;
+    // Which parts of a GIF's screen its images cover (GifCoverage); empty for other formats.
+    GifCoverage gifCoverage {};
     // An animated PNG's frames, how long players show each, in microseconds; empty otherwise.
     std::vector<std::int64_t> pngShownDelays {};
     // For a PNG whose animation is broken, what is wrong; it is measured as its still.

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <string_view>
+#include <utility>
 
 namespace zt3 {
 
@@ -208,14 +209,22 @@ namespace {
 }
 
 std::optional<SharpPictures> readSharpPictures(
-    int fd, std::size_t count, std::int64_t maxPixels, std::int64_t totalPixels)
+    int fd, std::size_t count, std::int64_t maxPixels, std::int64_t totalPixels, const SharpAmendment& amend)
 {
-    auto mapping = std::make_shared<const MappedFile>(fd);
-    const Bytes bytes = mapping->bytes();
+    auto mapping = std::make_shared<MappedFile>(fd);
+    const Bytes bytes = std::as_const(*mapping).bytes();
     const auto pictures = textOf(bytes, 2) == "P7" ? pamPictures(bytes, count, maxPixels, totalPixels)
                                                    : streamPictures(bytes, count, maxPixels, totalPixels);
     if (!pictures)
         return std::nullopt;
+    for (std::size_t index = 0; amend && index < pictures->size(); ++index) {
+        const SharpPicture& picture = (*pictures)[index];
+        if (picture.layout != SharpPicture::Layout::rgba)
+            continue;
+        const auto offset = static_cast<std::size_t>(picture.planes[0] - bytes.data());
+        amend(index, mapping->bytes().subspan(offset, 4 * static_cast<std::size_t>(picture.width) * picture.height),
+            picture.width, picture.height);
+    }
     return SharpPictures { std::move(mapping), *pictures };
 }
 

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -48,8 +49,11 @@ struct SharpPictures {
 // Reads `count` pictures from the stream ffmpeg wrote into the file `fd`: PAM pictures of
 // RGBA, or a YUV4MPEG2 stream of 4:2:0, 4:2:2 or 4:4:4 JPEG-range frames. Nothing when the
 // file holds anything else, a different count, a picture of more than `maxPixels`
-// pixels or more than `totalPixels` in all, or bytes that end early.
-std::optional<SharpPictures> readSharpPictures(
-    int fd, std::size_t count, std::int64_t maxPixels, std::int64_t totalPixels);
+// pixels or more than `totalPixels` in all, or bytes that end early. `amend`, when given,
+// may change each RGBA picture's pixels (its index, pixels, width, height) first; the file
+// is left as it is.
+using SharpAmendment = std::function<void(std::size_t, std::span<std::uint8_t>, int, int)>;
+std::optional<SharpPictures> readSharpPictures(int fd, std::size_t count, std::int64_t maxPixels,
+    std::int64_t totalPixels, const SharpAmendment& amend = {});
 
 } // namespace zt3

@@ -16,16 +16,16 @@ MappedFile::MappedFile(int fd)
     size_ = static_cast<std::size_t>(status.st_size);
     if (size_ == 0) // mmap refuses an empty mapping; there is nothing to read anyway
         return;
-    void* mapped = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd, 0);
+    void* mapped = ::mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, 0);
     if (mapped == MAP_FAILED)
         throwPlatformError(errno, "");
-    data_ = static_cast<const std::uint8_t*>(mapped);
+    data_ = static_cast<std::uint8_t*>(mapped);
 }
 
 MappedFile::~MappedFile()
 {
     if (data_)
-        ::munmap(const_cast<std::uint8_t*>(data_), size_);
+        ::munmap(data_, size_);
 }
 
 } // namespace zt3

@@ -6,10 +6,11 @@
 
 namespace zt3 {
 
-// An open file's bytes mapped read-only into memory, as they are when it is made. The
-// mapping outlives the descriptor and the file's name: a file removed once mapped stays
-// readable here until the last holder lets go, and its pages stay on disk, not in the
-// process's own memory. A failure is a platform error.
+// An open file's bytes mapped into memory, as they are when it is made. The mapping
+// outlives the descriptor and the file's name: a file removed once mapped stays readable
+// here until the last holder lets go, and its pages stay the file's, not the process's
+// own memory, except those changed here: changes are private, never written to the file.
+// A failure is a platform error.
 class MappedFile {
 public:
     explicit MappedFile(int fd);
@@ -18,9 +19,10 @@ public:
     MappedFile& operator=(const MappedFile&) = delete;
 
     std::span<const std::uint8_t> bytes() const { return { data_, size_ }; }
+    std::span<std::uint8_t> bytes() { return { data_, size_ }; }
 
 private:
-    const std::uint8_t* data_ = nullptr;
+    std::uint8_t* data_ = nullptr;
     std::size_t size_ = 0;
 };
 

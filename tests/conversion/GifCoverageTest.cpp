@@ -3,6 +3,7 @@
 #include "MediaFixtures.h"
 
 #include "conversion/GifCoverage.h"
+#include "conversion/Preparation.h"
 #include "core/FileIO.h"
 
 #include <gtest/gtest.h>
@@ -100,7 +101,7 @@ namespace {
             for (std::size_t image = 0; image < layout.frames.size(); ++image) {
                 const std::string ffmpegs = decoded.substr(image * pictureBytes, pictureBytes);
                 RGBAPicture picture { layout.width, layout.height, { ffmpegs.begin(), ffmpegs.end() } };
-                clearUncovered(picture, coverage, image);
+                clearUncovered(picture.rgba, picture.width, picture.height, coverage, image);
                 for (int y = 0; y < layout.height; ++y)
                     for (int x = 0; x < layout.width; ++x) {
                         const std::size_t at = 4 * (static_cast<std::size_t>(y) * layout.width + x);
@@ -123,7 +124,7 @@ namespace {
         const GifCoverage coverage = gifCoverage(structureOf(layouts[1]));
         RGBAPicture scaled { 8, 4, std::vector<std::uint8_t>(8 * 4 * 4, 0xFF) };
         const RGBAPicture before = scaled;
-        clearUncovered(scaled, coverage, 0);
+        clearUncovered(scaled.rgba, scaled.width, scaled.height, coverage, 0);
         EXPECT_EQ(scaled.rgba, before.rgba);
     }
 
@@ -138,6 +139,26 @@ namespace {
         EXPECT_EQ(coverage.height, 6);
         for (int y = 0; y < 6; ++y)
             EXPECT_TRUE(uncoveredColumns(coverage, 0, y).empty()) << y;
+    }
+
+    // End to end: what the first image of a GIF leaves uncovered shows the background the
+    // user picked, not the GIF's own background colour; the covered part keeps its colour.
+    TEST(GifCoverage, TheUncoveredScreenShowsTheChosenBackground)
+    {
+        TempFolder folder;
+        // A screen the size of the gadget's, so that each screen pixel is one GIF pixel.
+        writeFile(folder / "corner.gif", gifBytes(160, 80, palette, { { 1, 10, 10, 10, 40, 20 } }));
+        Framing framing;
+        framing.background = { 0, 0, 248 };
+        prepareFramedMedia(folder / "corner.gif", folder / "frames.bin", folder / "preview.gif", ffmpegPath(),
+            ScreenProfile::st7735_096, {}, framing);
+        const std::string raw = readWholeFile(folder / "frames.bin");
+        for (int y = 0; y < 80; ++y)
+            for (int x = 0; x < 160; ++x) {
+                const bool covered = x >= 10 && x < 50 && y >= 10 && y < 30;
+                const RGB expected = covered ? RGB { 0, 200, 0 } : RGB { 0, 0, 248 };
+                ASSERT_EQ(channelsOf(rawPixel(raw, 0, x, y)), expected) << x << "," << y;
+            }
     }
 
 } // namespace
