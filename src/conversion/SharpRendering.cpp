@@ -7,6 +7,13 @@ namespace zt3 {
 namespace {
     constexpr int outside = -1;
 
+    // A colour over the background, rounded to the nearest whole level: an opaque pixel
+    // keeps its own, a clear one shows the background's.
+    int composited(int colour, int alpha, int background)
+    {
+        return (colour * alpha + background * (255 - alpha) + 127) / 255;
+    }
+
     // The picture column (or row) under the centre of each screen column (or row).
     std::vector<int> centres(double origin, double length, int outputs, int size)
     {
@@ -36,10 +43,8 @@ std::vector<float> renderSharpScreen(
                 continue;
             }
             const auto pixel = pixelAt(picture, x, y);
-            const float alpha = static_cast<float>(pixel[3]) / 255.0f;
             for (int c = 0; c < 3; ++c)
-                screen.push_back(pixel[3] == 255 ? static_cast<float>(pixel[c])
-                                                 : background[c] + (pixel[c] - background[c]) * alpha);
+                screen.push_back(static_cast<float>(composited(pixel[c], pixel[3], background[c])));
         }
     return screen;
 }

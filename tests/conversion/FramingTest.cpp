@@ -186,10 +186,11 @@ namespace {
                 for (int x = 0; x < c.width; ++x) {
                     const auto px = static_cast<int>(std::floor(c.window.x + (x + 0.5) * c.window.width / c.width));
                     const auto py = static_cast<int>(std::floor(c.window.y + (y + 0.5) * c.window.height / c.height));
+                    // Composited, then rounded to a whole level.
                     const auto expected = overBackground(numbered(px, py), background);
                     const auto got = at(screen, c.width, x, y);
                     for (int channel = 0; channel < 3; ++channel)
-                        ASSERT_NEAR(got[channel], expected[channel], 1e-3f) << "screen pixel " << x << "," << y;
+                        ASSERT_EQ(got[channel], std::round(expected[channel])) << "screen pixel " << x << "," << y;
                 }
         }
     }
