@@ -403,7 +403,9 @@ DecodedSource decodeSource(const std::filesystem::path& source, const std::strin
     const ScreenProfile& profile, const std::filesystem::path& workFolder,
     const std::vector<std::filesystem::path>& outputs, PicturesFor wanted, std::stop_token stop)
 {
-    return decodeSource(MeasuredSource(source, stop), ffmpegPath, profile, workFolder, outputs, wanted, std::move(stop));
+    // Measured first, as its own statement: the token is moved into the call only after.
+    const MeasuredSource measured(source, stop);
+    return decodeSource(measured, ffmpegPath, profile, workFolder, outputs, wanted, std::move(stop));
 }
 
 } // namespace zt3
