@@ -290,6 +290,30 @@ namespace {
         EXPECT_EQ(lines.back(), QStringLiteral("取景已更新：完整显示，平滑缩放，放大 3.81×，黑色补边。"));
     }
 
+    // A framing that cannot be written is not shown: the preview and the choices go back
+    // to what the files hold, so that a burn sends what the window shows.
+    TEST_F(FramingFlow, AFramingThatCannotBeWrittenLeavesThePreviewAsTheFilesHoldIt)
+    {
+        const auto stripes = makeStripesPNG(folder);
+        const auto raw = launchWith(stripes);
+        auto& delegate = *controller;
+        const auto sharp = readAll(raw);
+        // The files' folder gone for a while: the framing is made, its writing fails.
+        const auto generated = workspace() / "generated";
+        const auto away = workspace() / "away";
+        std::filesystem::rename(generated, away);
+        chooseScaling(delegate, 1);
+        ASSERT_TRUE(waitFor([&] { return alerts.size() == 1; }, 30000));
+        std::filesystem::rename(away, generated);
+
+        EXPECT_TRUE(readAll(raw) == sharp);
+        const auto frames = screenImages(sharp, ScreenProfile::st7735_096);
+        ASSERT_FALSE(frames.isEmpty());
+        EXPECT_TRUE(delegate.controls().previewView->currentImage() == frames.front())
+            << "the preview shows the smooth image";
+        EXPECT_EQ(delegate.controls().scalingPopup->currentIndex(), 0);
+    }
+
     TEST_F(FramingFlow, TheKeyboardReachesThePreviewAndMovesThePicture)
     {
         const auto quarters = makeQuarterPNG();

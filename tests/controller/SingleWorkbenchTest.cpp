@@ -11,11 +11,13 @@
 
 #include <QImage>
 #include <QLocalSocket>
+#include <QLockFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTest>
 
 #include <sys/stat.h>
+#include <sys/time.h>
 
 #include <chrono>
 #include <csignal>
@@ -248,6 +250,29 @@ namespace {
         expectCleanEnd(*first);
         if (!superuser) // so that the test's folder can be removed
             std::filesystem::permissions(folder / "data", std::filesystem::perms::owner_all);
+    }
+
+    // A lock naming a live workbench is never taken over, however long ago it was made:
+    // a workbench runs for hours without touching its lock. The lock is written as its
+    // holder (this process) would write it, without the holder's hold on the open file,
+    // and dated a minute back.
+    TEST(WorkbenchLock, ALiveHoldersOldLockIsNotTakenOver)
+    {
+        TemporaryFolder workspace;
+        const auto lockFile = workspace / "workbench.lock";
+        {
+            QLockFile model(QString::fromStdString((workspace / "model.lock").string()));
+            ASSERT_TRUE(model.tryLock(0));
+            std::filesystem::copy_file(workspace / "model.lock", lockFile);
+        }
+        const auto aMinuteAgo = std::chrono::system_clock::now() - std::chrono::minutes(1);
+        const timeval times[2] = { { std::chrono::system_clock::to_time_t(aMinuteAgo), 0 },
+            { std::chrono::system_clock::to_time_t(aMinuteAgo), 0 } };
+        ASSERT_EQ(::utimes(lockFile.c_str(), times), 0);
+
+        SingleWorkbench later(workspace.path());
+        EXPECT_FALSE(later.claim());
+        EXPECT_TRUE(std::filesystem::exists(lockFile));
     }
 
     struct EndingSignal {

@@ -263,18 +263,29 @@ namespace {
 
     TEST(Quantisation, DitherKeepsTheMeanOfAValueBetweenTwoLevels)
     {
-        // 100 is 12.16 red levels: plain rounding gives 12 everywhere, the dither a mix
-        // of 12 and 13 whose mean is 12.16 to within one 64th.
-        const std::vector<float> values(3 * 64, 100.0f);
-        const auto dithered = levels(values, 8, 8, Quantisation::dither);
-        const double meanRed = std::accumulate(dithered.begin(), dithered.end(), 0.0,
-                                   [](double sum, unsigned v) { return sum + (v >> 11); })
-            / 64.0;
-        EXPECT_NEAR(meanRed, 100.0 * 31 / 255, 1.0 / 64);
-        for (const unsigned value : dithered)
-            EXPECT_TRUE((value >> 11) == 12 || (value >> 11) == 13);
-        for (const unsigned value : levels(values, 8, 8, Quantisation::nearest))
-            EXPECT_EQ(value >> 11, 12u);
+        // Between two red levels, the upper one goes to as many of a tile's 64 pixels as
+        // the nearest 64th of the distance from the lower one says, so that the mean is
+        // the value to within half a 64th; plain rounding gives one level everywhere.
+        const struct {
+            float value;
+            unsigned lower; // the red level below value * 31 / 255
+            unsigned nearest;
+        } cases[] = {
+            { 100, 12, 12 }, // 12.157: 10.04 of 64 pixels take 13
+            { 5, 0, 1 }, // 0.608: 38.9 of 64, so 39, take 1
+        };
+        for (const auto& c : cases) {
+            const std::vector<float> values(3 * 64, c.value);
+            const auto dithered = levels(values, 8, 8, Quantisation::dither);
+            const double meanRed = std::accumulate(dithered.begin(), dithered.end(), 0.0,
+                                       [](double sum, unsigned v) { return sum + (v >> 11); })
+                / 64.0;
+            EXPECT_NEAR(meanRed, c.value * 31 / 255, 0.5 / 64) << c.value;
+            for (const unsigned value : dithered)
+                EXPECT_TRUE((value >> 11) == c.lower || (value >> 11) == c.lower + 1) << c.value;
+            for (const unsigned value : levels(values, 8, 8, Quantisation::nearest))
+                EXPECT_EQ(value >> 11, c.nearest) << c.value;
+        }
     }
 
 } // namespace

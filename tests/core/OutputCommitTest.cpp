@@ -116,10 +116,16 @@ namespace {
         OutputCommit failing({ folder / "a.bin", folder / "b.gif" });
         failing.stage(folder / "a.bin", "new a");
         failing.stage(folder / "b.gif", "new b");
+        // The same with a first target that did not exist before: it goes again.
+        OutputCommit failingNew({ folder / "new.bin", folder / "b.gif" });
+        failingNew.stage(folder / "new.bin", "new file");
+        failingNew.stage(folder / "b.gif", "new b");
         std::filesystem::create_directory(folder / "b.gif"); // appears after the check
         std::filesystem::create_directory(folder / "b.gif" / "inside");
         EXPECT_THROW(failing.commit(), std::system_error);
         EXPECT_EQ(readWholeFile(folder / "a.bin"), "old a");
+        EXPECT_THROW(failingNew.commit(), std::system_error);
+        EXPECT_FALSE(std::filesystem::exists(folder / "new.bin"));
 
         OutputCommit working({ folder / "a.bin", folder / "c.gif" });
         working.stage(folder / "a.bin", "new a");

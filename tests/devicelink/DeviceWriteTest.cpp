@@ -109,6 +109,13 @@ namespace {
                 std::nullopt, 0, GadgetState::unknown, "底层通信工具报告完成，却没有报告任何写入进度", "写入未确认" },
             HostileTool { "ExitsZeroShortOfFull", reports(0, 60), WriteFailureKind::shortOfFull, 60, 0,
                 GadgetState::unknown, "底层通信工具报告完成，但进度只到 60%", "写入未确认" },
+            HostileTool { "ExitsZeroAtNinetyNine", reports(0, 99), WriteFailureKind::shortOfFull, 99, 0,
+                GadgetState::unknown, "底层通信工具报告完成，但进度只到 99%", "写入未确认" },
+            HostileTool { "PageNotConfirmedAfterAHundred",
+                reports(0, 100)
+                    + "sys.stderr.write('error: page 3599 was not confirmed by the gadget\\n'); sys.exit(1)\n",
+                WriteFailureKind::stoppedAnswering, 100, 1, GadgetState::unknown, "主板在 100% 时停止响应",
+                "主板停止响应（100%）" },
             HostileTool { "CyclesZeroToNinetyNine", endlessly(reports(0, 99, "0.002")), WriteFailureKind::stalled, 99,
                 SIGTERM, GadgetState::incomplete, "烧写停在 99%：1 秒没有新的进度，已停止", "烧写停滞（99%）" },
             HostileTool { "SeeSawsFiftyFiftyOne", endlessly(reports(50, 51, "0.02")), WriteFailureKind::stalled, 51,
