@@ -1,6 +1,7 @@
 #include "StandardErrorToLog.h"
 
 #include "core/FileIO.h"
+#include "texts/LoggedLine.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -48,7 +49,7 @@ StandardErrorToLog::~StandardErrorToLog()
             std::istringstream lines(readFileAt(capture_, from, loggedBytes, ""));
             ::openlog("ZT3Tool", LOG_PID, LOG_USER);
             for (std::string line; std::getline(lines, line);)
-                ::syslog(LOG_NOTICE, "[ZT-3] %s", line.c_str());
+                ::syslog(LOG_NOTICE, "[ZT-3] %s", loggedLine(QString::fromStdString(line)).toUtf8().constData());
         } catch (...) {
             // Nothing more to be done with a log that cannot be read.
         }

@@ -1,7 +1,9 @@
 #include "FramingMemory.h"
 
+#include "Workbench.h"
 #include "WorkspaceFolders.h"
 #include "core/FileIO.h"
+#include "texts/Texts.h"
 
 #include <nlohmann/json.hpp>
 
@@ -18,6 +20,9 @@
 // The file holds one object, {"framings": [...]}, with one entry per picture, the one
 // remembered longest ago first. A path may hold any bytes, so it is kept as the hex
 // digits of its bytes; everything read back is checked as if a stranger had written it.
+// A file that cannot be read whole (a torn write, a hand edit) is never silently
+// replaced: it is moved aside as framings.json.bad, and the entries still readable in it
+// are kept.
 
 namespace zt3 {
 
@@ -151,26 +156,86 @@ namespace {
         return Entry { *bytes, *width, *height, { *scale, *dither, *fit, *background, *zoom, *focusX, *focusY } };
     }
 
-    // Every sound entry of the workspace's file, oldest first; nothing when the file is
-    // missing, unreadable, too large or not the expected shape.
-    std::vector<Entry> loadEntries(const std::filesystem::path& workspace)
+    // What the workspace's file held: its sound entries, oldest first, and whether it was
+    // read but could not be read whole (a part that does not parse, an entry passed over,
+    // more bytes than a reader takes). A missing file or one that cannot be read at all
+    // is not damaged: it holds nothing this reader could keep.
+    struct Loaded {
+        std::vector<Entry> entries;
+        bool damaged = false;
+    };
+
+    // The entries of the framings array that can be read on their own, for a text that
+    // does not parse as a whole: every object two levels down ({"framings": [{...}, ...]})
+    // is parsed by itself, so a stray comma or a torn end loses only what it touches.
+    std::vector<Entry> salvagedEntries(std::string_view content)
     {
         std::vector<Entry> entries;
+        int depth = 0;
+        bool inString = false, escaped = false;
+        std::size_t start = 0;
+        for (std::size_t i = 0; i < content.size(); ++i) {
+            const char c = content[i];
+            if (inString) {
+                if (escaped)
+                    escaped = false;
+                else if (c == '\\')
+                    escaped = true;
+                else
+                    inString = c != '"';
+                continue;
+            }
+            if (c == '"') {
+                inString = true;
+            } else if (c == '{' || c == '[') {
+                if (depth++ == 2)
+                    start = i;
+            } else if ((c == '}' || c == ']') && depth > 0) {
+                if (--depth == 2 && c == '}')
+                    if (auto entry = entryFrom(Json::parse(content.substr(start, i + 1 - start), nullptr, false)))
+                        entries.push_back(std::move(*entry));
+            }
+        }
+        return entries;
+    }
+
+    Loaded loadEntries(const std::filesystem::path& workspace)
+    {
+        std::string content;
         try {
-            const auto content = readFileHead(framingsFile(workspace), framingsFileLimit + 1);
-            if (content.size() > framingsFileLimit)
-                return entries;
+            content = readFileHead(framingsFile(workspace), framingsFileLimit + 1);
+        } catch (...) {
+            return {};
+        }
+        if (content.size() > framingsFileLimit)
+            return { {}, true };
+        try {
             const auto document = Json::parse(content, nullptr, false);
             const auto list = document.is_object() ? document.find("framings") : document.end();
             if (list == document.end() || !list->is_array())
-                return entries;
-            for (const auto& item : *list)
+                return { salvagedEntries(content), true };
+            Loaded loaded;
+            for (const auto& item : *list) {
                 if (auto entry = entryFrom(item))
-                    entries.push_back(std::move(*entry));
+                    loaded.entries.push_back(std::move(*entry));
+                else
+                    loaded.damaged = true;
+            }
+            return loaded;
         } catch (...) {
-            entries.clear();
+            return { {}, true };
         }
-        return entries;
+    }
+
+    // Moves the file that could not be read whole to framings.json.bad, replacing an
+    // older one, so that a hand or a tool can still recover what this reader could not.
+    void setAside(const std::filesystem::path& workspace, std::size_t readable)
+    {
+        const auto file = framingsFile(workspace);
+        auto aside = file;
+        aside += ".bad";
+        std::filesystem::rename(file, aside);
+        logLine(framingsSetAsideLogLine(QString::fromStdString(aside.string()), static_cast<int>(readable)));
     }
 
     Json entryJson(const Entry& entry)
@@ -219,7 +284,7 @@ namespace {
 std::optional<Framing> rememberedFraming(const std::filesystem::path& workspace, const MaterialKey& key)
 {
     try {
-        const auto entries = loadEntries(workspace);
+        const auto entries = loadEntries(workspace).entries;
         const auto found = std::find_if(entries.rbegin(), entries.rend(),
             [&](const Entry& entry) { return entry.source == key.source.native(); });
         if (found == entries.rend() || found->width != key.width || found->height != key.height)
@@ -233,7 +298,7 @@ std::optional<Framing> rememberedFraming(const std::filesystem::path& workspace,
 void rememberFraming(const std::filesystem::path& workspace, const MaterialKey& key, const Framing& framing)
 {
     checkRemembered(key, framing);
-    auto entries = loadEntries(workspace);
+    auto [entries, damaged] = loadEntries(workspace);
     const auto before = entries.size();
     std::erase_if(entries, [&](const Entry& entry) { return entry.source == key.source.native(); });
     const bool forgetting = framing == Framing {};
@@ -244,6 +309,8 @@ void rememberFraming(const std::filesystem::path& workspace, const MaterialKey& 
     if (entries.size() > maximumRememberedFramings)
         entries.erase(entries.begin(), entries.end() - maximumRememberedFramings);
     std::filesystem::create_directories(workspace);
+    if (damaged)
+        setAside(workspace, before);
     atomicWriteFile(framingsFile(workspace), documentText(entries));
 }
 

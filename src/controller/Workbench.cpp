@@ -10,6 +10,7 @@
 #include "devicelink/Discovery.h"
 #include "devicelink/SerialPortWatch.h"
 #include "devicelink/WriteOutcome.h"
+#include "texts/LoggedLine.h"
 #include "texts/Texts.h"
 #include "ui/BackgroundColourDialog.h"
 #include "ui/PictureFileDialog.h"
@@ -307,7 +308,7 @@ void logLine(const QString& text)
 {
     static std::once_flag opened;
     std::call_once(opened, [] { ::openlog("ZT3Tool", LOG_PID, LOG_USER); });
-    const auto line = (QStringLiteral("[ZT-3] ") + text).toStdString();
+    const auto line = (QStringLiteral("[ZT-3] ") + loggedLine(text)).toStdString();
     ::syslog(LOG_NOTICE, "%s", line.c_str());
     // One write, so that lines from different threads never interleave.
     const auto withNewline = line + '\n';

@@ -88,6 +88,12 @@ QString framingChangedLogLine(const Framing& framing)
     return translated(QT_TRANSLATE_NOOP("ZT3Tool", "取景已更新：%1。")).arg(framingParts(framing).join(QStringLiteral("，")));
 }
 
+QString framingsSetAsideLogLine(const QString& setAside, int kept)
+{
+    return translated(QT_TRANSLATE_NOOP("ZT3Tool", "记住的取景文件无法完整读取，已原样移至 %1；保留了其中可读的 %2 项。"))
+        .arg(setAside, QString::number(kept));
+}
+
 QString previewNote(const Framing& framing)
 {
     if (keepsDefaultGeometry(framing))

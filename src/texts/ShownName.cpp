@@ -1,26 +1,18 @@
 #include "ShownName.h"
 
+#include "CharacterClasses.h"
+
 #include <QList>
 
 namespace zt3 {
+
+using namespace characters;
 
 namespace {
     constexpr char16_t firstStrongIsolate = 0x2068;
     constexpr char16_t popDirectionalIsolate = 0x2069;
     constexpr char16_t lineBreakMark = 0x23CE;
     constexpr char16_t replacement = 0xFFFD;
-
-    bool isBidiControl(char32_t c)
-    {
-        return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
-    }
-
-    bool isLineBreak(char32_t c)
-    {
-        return c == '\n' || c == '\r' || c == '\v' || c == '\f' || c == 0x85 || c == 0x2028 || c == 0x2029;
-    }
-
-    bool isOtherControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
 }
 
 QString shownName(const QString& name)

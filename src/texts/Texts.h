@@ -318,6 +318,9 @@ QString zoomValue(double zoom);
 QString framingNote(const Framing& framing);
 QString conversionDoneLogLine(int frames, int width, int height, long long frameIntervalMs, const Framing& framing);
 QString framingChangedLogLine(const Framing& framing);
+// The file of remembered framings could not be read whole: it was moved aside under
+// `setAside` and the `kept` entries that could be read were written anew.
+QString framingsSetAsideLogLine(const QString& setAside, int kept);
 // Under the preview: the same framing and orientation go to the gadget.
 QString previewNote(const Framing& framing);
 QString zoomOutTitle();

@@ -204,12 +204,14 @@ namespace {
         EXPECT_FALSE(delegate.state().busy);
         EXPECT_TRUE(delegate.controls().burnButton->isEnabled());
 
-        // The log says what happened, then the excerpt of the tool's lines: its error line
-        // first, then the last reports, not all 41 of them.
+        // The log says what happened, then the excerpt of the tool's lines in one line of
+        // its own, each of them after a visible mark: its error line first, then the last
+        // reports, not all 41 of them.
         const auto logged = readAll(folder / "stderr.txt");
         EXPECT_THAT(logged,
             HasSubstr("[ZT-3] 烧写失败：主板在 40% 时停止响应。主板上的动画现在不完整，重新烧写成功之前会显示乱码。\n"));
-        EXPECT_THAT(logged, HasSubstr("\nerror: page 1440 was not confirmed by the gadget; 1440 of 3600 pages were written\n…（另有 "));
+        EXPECT_THAT(logged,
+            HasSubstr("⏎error: page 1440 was not confirmed by the gadget; 1440 of 3600 pages were written⏎…（另有 "));
         EXPECT_THAT(logged, Not(HasSubstr("Programming animation: 31%")));
     }
 

@@ -150,7 +150,9 @@ namespace {
         EXPECT_EQ(alerts[0].message, QStringLiteral("未检测到设备"));
         EXPECT_EQ(alerts[0].buttons, QStringList { QStringLiteral("好") });
         EXPECT_EQ(alerts[0].informativeText, reason);
-        EXPECT_EQ(logLines(), (QStringList { startUpLine, QStringLiteral("设备检测失败：") + reason.split('\n').first() }));
+        // The tool's lines stay inside the one line that logs them.
+        EXPECT_EQ(logLines(),
+            (QStringList { startUpLine, QStringLiteral("设备检测失败：") + QString(reason).replace(u'\n', u'\u23CE') }));
     }
 
     TEST_F(DeviceScanTest, ToolFailingWithoutOutputGivesAnEmptyReason)
@@ -177,7 +179,7 @@ namespace {
         EXPECT_TRUE(alerts[0].informativeText.endsWith(QStringLiteral("probing port 2999\nerror: no ZT-3 answered")));
         const auto excerpt = alertExcerpt(alerts[0].informativeText);
         EXPECT_TRUE(excerpt.startsWith(QStringLiteral("probing port 0\nerror: no ZT-3 answered\n")));
-        EXPECT_EQ(logLines().last(), QStringLiteral("设备检测失败：") + excerpt.split('\n').first());
+        EXPECT_EQ(logLines().last(), QStringLiteral("设备检测失败：") + QString(excerpt).replace(u'\n', u'\u23CE'));
         std::ifstream capture(folder / "stderr.txt");
         const std::string logged { std::istreambuf_iterator<char>(capture), std::istreambuf_iterator<char>() };
         EXPECT_EQ(logged.find("probing port 1500"), std::string::npos);

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <functional>
@@ -221,6 +222,55 @@ namespace {
             rememberFraming(workspace.path(), drawing, Framing { .dither = true });
             EXPECT_EQ(rememberedFraming(workspace.path(), drawing), Framing { .dither = true });
             EXPECT_LE(std::filesystem::file_size(framingsFile(workspace.path())), framingsFileLimit);
+        }
+    }
+
+    // A file that was read but not whole is never silently rewritten: the next choice moves
+    // its bytes aside as framings.json.bad (replacing an older one, with one log line) and
+    // writes its readable entries with the new one; a sound file is never set aside.
+    TEST(FramingMemory, AFileNotReadWholeIsSetAsideAndItsReadableEntriesKept)
+    {
+        struct Case {
+            const char* name;
+            std::function<std::string(const std::string&)> damage; // from the text of 150 entries
+            int readable;                                           // the oldest entries kept
+            bool setAside;
+        };
+        const std::vector<Case> cases {
+            { "sound", [](const std::string& sound) { return sound; }, 150, false },
+            { "a trailing comma",
+                [](const std::string& sound) { return sound.substr(0, sound.rfind("\n]}")) + ",\n]}\n"; }, 150, true },
+            { "torn in the last entry", [](const std::string& sound) { return sound.substr(0, sound.size() - 40); },
+                149, true },
+            { "garbage", [](const std::string&) { return std::string("\x89PNG\r\n\x1a\n\xff\xfe{[\"", 13); }, 0,
+                true },
+        };
+        for (const auto& [name, damage, readable, setAside] : cases) {
+            SCOPED_TRACE(name);
+            TemporaryFolder workspace;
+            const auto file = framingsFile(workspace.path());
+            auto aside = file;
+            aside += ".bad";
+            for (int index = 0; index < 150; ++index)
+                rememberFraming(workspace.path(), numbered(index), Framing { .zoom = 1 + (index + 1) / 100.0 });
+            const auto damaged = damage(contentOf(file));
+            write(file, damaged);
+            write(aside, "an older file set aside");
+
+            ::testing::internal::CaptureStderr();
+            rememberFraming(workspace.path(), photo, chosen);
+            const auto log = ::testing::internal::GetCapturedStderr();
+
+            EXPECT_EQ(contentOf(aside), setAside ? damaged : "an older file set aside");
+            EXPECT_EQ(log.find("framings.json.bad") != std::string::npos, setAside) << log;
+            EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), setAside ? 1 : 0) << log;
+            const auto written = Json::parse(contentOf(file));
+            EXPECT_EQ(written["framings"].size(), static_cast<std::size_t>(readable) + 1);
+            for (int index = 0; index < 150; ++index)
+                EXPECT_EQ(rememberedFraming(workspace.path(), numbered(index)),
+                    index < readable ? std::optional(Framing { .zoom = 1 + (index + 1) / 100.0 }) : std::nullopt)
+                    << index;
+            EXPECT_EQ(rememberedFraming(workspace.path(), photo), chosen);
         }
     }
 

@@ -106,6 +106,20 @@ namespace {
         EXPECT_FALSE(controller->controls().burnButton->isEnabled());
     }
 
+    // A file name is data in the log: one that holds a line break and a line of the log's
+    // own form stays inside the one line that names it, on standard error as everywhere.
+    TEST_F(MaterialFlow, LogsANameWithALineBreakInItsOwnLine)
+    {
+        const std::string fake = "[ZT-3] 逐页确认写入完成；极速模式已跳过写后回读。";
+        launch();
+        convert(makeQuarterPNG("a\n" + fake + ".png"));
+        ASSERT_TRUE(controller->state().preparedPath);
+        const auto log = logLines();
+        EXPECT_FALSE(log.contains(QStringLiteral("逐页确认写入完成；极速模式已跳过写后回读。.png")));
+        EXPECT_TRUE(log.contains(QStringLiteral("开始解析 a\u23CE") + QString::fromStdString(fake) + QStringLiteral(".png")))
+            << log.join(u'\n').toStdString();
+    }
+
     // An animated PNG is named as such; one cut before its end is converted as the still a
     // viewer shows, and the log says why.
     TEST_F(MaterialFlow, NamesAnAnimatedPngAndLogsWhyABrokenOneBecameAStill)

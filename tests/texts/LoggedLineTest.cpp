@@ -1,0 +1,48 @@
+// A line of the log stays one line whatever names it holds: nothing in a name can start
+// a line of its own, move a terminal's cursor or reorder what is read.
+#include "texts/LoggedLine.h"
+
+#include <gtest/gtest.h>
+
+#include <QList>
+
+namespace zt3 {
+namespace {
+
+    const QString breakMark = QString(QChar(0x23CE));
+
+    struct LineCase {
+        const char* label;
+        QString text;
+        QString logged;
+    };
+
+    class LoggedLineTest : public ::testing::TestWithParam<LineCase> { };
+
+    TEST_P(LoggedLineTest, WritesTheTextAsOneVisibleLine)
+    {
+        const auto logged = loggedLine(GetParam().text);
+        EXPECT_EQ(logged, GetParam().logged);
+        for (const uint c : logged.toUcs4())
+            EXPECT_FALSE(c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029) << "U+" << std::hex << c;
+    }
+
+    INSTANTIATE_TEST_SUITE_P(Lines, LoggedLineTest,
+        ::testing::Values(LineCase { "Plain", QStringLiteral("开始解析 猫.gif"), QStringLiteral("开始解析 猫.gif") },
+            LineCase { "FakeLineKeptInItsOwn", QStringLiteral("开始解析 a\n[ZT-3] 逐页确认写入完成.png"),
+                QStringLiteral("开始解析 a") + breakMark + QStringLiteral("[ZT-3] 逐页确认写入完成.png") },
+            LineCase { "EveryLineBreakMarked", QStringLiteral("one\ntwo\r\nthree\rfour\u2028five\u2029six\u0085seven\vx\fy"),
+                QStringLiteral("one") + breakMark + QStringLiteral("two") + breakMark + QStringLiteral("three")
+                    + breakMark + QStringLiteral("four") + breakMark + QStringLiteral("five") + breakMark
+                    + QStringLiteral("six") + breakMark + QStringLiteral("seven") + breakMark + QStringLiteral("x")
+                    + breakMark + QStringLiteral("y") },
+            LineCase { "ControlsEscapedWithTheirCode", QStringLiteral("a\tb\u001B[2Kc\u0007d\u007Fe\u009Bf"),
+                QStringLiteral("a\\u0009b\\u001B[2Kc\\u0007d\\u007Fe\\u009Bf") },
+            LineCase { "BidiControlsEscaped", QStringLiteral("cat\u202Efig.png\u2066"),
+                QStringLiteral("cat\\u202Efig.png\\u2066") },
+            LineCase { "CharactersOutsideTheBasicPlaneKept", QStringLiteral("🙂.gif"), QStringLiteral("🙂.gif") },
+            LineCase { "Empty", QString(), QString() }),
+        [](const auto& info) { return std::string(info.param.label); });
+
+} // namespace
+} // namespace zt3
