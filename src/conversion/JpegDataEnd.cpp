@@ -1,5 +1,7 @@
 #include "JpegDataEnd.h"
 
+#include "JpegFrameHeader.h"
+
 #include "core/FileIO.h"
 #include "core/PlatformError.h"
 
@@ -21,13 +23,6 @@ namespace zt3 {
 namespace {
     constexpr std::size_t pieceBytes = 64 * 1024;
     constexpr unsigned char endOfImage = 0xD9;
-    constexpr unsigned char startOfScan = 0xDA;
-
-    // Markers without a length field: TEM and the restart markers.
-    bool standsAlone(unsigned char marker)
-    {
-        return marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7);
-    }
 
     std::uint64_t sizeOf(int fd)
     {
@@ -35,32 +30,6 @@ namespace {
         if (::fstat(fd, &status) != 0)
             throwPlatformError(errno, "");
         return static_cast<std::uint64_t>(status.st_size);
-    }
-
-    // Where the first scan's data starts, past the segments before it (thumbnails in
-    // them hold end markers of their own); nothing when the file breaks off before it.
-    std::optional<std::uint64_t> firstScanData(int fd)
-    {
-        constexpr int segmentLimit = 4096; // as requireSupportedJpegFrame allows
-        std::uint64_t offset = 2;
-        for (int segment = 0; segment < segmentLimit; ++segment) {
-            const std::string head = readFileAt(fd, offset, 4, "");
-            if (head.size() < 2 || static_cast<unsigned char>(head[0]) != 0xFF)
-                return std::nullopt;
-            const auto marker = static_cast<unsigned char>(head[1]);
-            if (marker == 0xFF || standsAlone(marker)) {
-                offset += marker == 0xFF ? 1 : 2;
-                continue;
-            }
-            if (head.size() < 4 || marker == endOfImage)
-                return std::nullopt;
-            const unsigned length = (unsigned { static_cast<unsigned char>(head[2]) } << 8)
-                | static_cast<unsigned char>(head[3]);
-            offset += 2 + std::uint64_t { length };
-            if (marker == startOfScan)
-                return offset;
-        }
-        return std::nullopt;
     }
 
     // Whether an end marker follows `from`. In a scan's data a 0xFF byte is always

@@ -114,29 +114,59 @@ bool isJpegSignature(std::span<const unsigned char> head)
     return head.size() >= 3 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF;
 }
 
+namespace {
+    // Walks the markers from the start to the first that `wanted` picks and gives it,
+    // `offset` then just past it; nothing when the file, or its picture, ends first. A
+    // segment before it (tables, metadata, even a scan) is skipped by its length when it
+    // fits in the file; otherwise what follows its marker is searched.
+    template <typename Wanted>
+    std::optional<unsigned char> markerWanted(PieceReader& file, std::uint64_t& offset, Wanted wanted)
+    {
+        for (;;) {
+            const auto marker = nextMarker(file, offset);
+            if (!marker || *marker == endOfImage)
+                return std::nullopt;
+            if (standsAlone(*marker))
+                continue;
+            if (wanted(*marker))
+                return marker;
+            const auto high = file.at(offset);
+            const auto low = file.at(offset + 1);
+            if (!high || !low)
+                return std::nullopt;
+            const unsigned length = (unsigned { *high } << 8) | *low;
+            if (length >= 2 && file.at(offset + length - 1))
+                offset += length;
+        }
+    }
+}
+
 JpegFrame requireSupportedJpegFrame(int fd)
 {
     PieceReader file(fd);
     std::uint64_t offset = 2;
-    for (;;) {
-        const auto marker = nextMarker(file, offset);
-        if (!marker || *marker == endOfImage)
-            damaged();
-        if (standsAlone(*marker))
-            continue;
-        if (isFrameHeader(*marker)) {
-            const auto precision = file.at(offset + 2);
-            if (!precision)
-                damaged();
-            requireSupportedKind(*marker, *precision);
-            return { { file.number16(offset + 5), file.number16(offset + 3) }, *marker == lsFrameHeader };
-        }
-        // A segment (tables, metadata, even a scan before any frame) is skipped by its
-        // length when it fits in the file; otherwise what follows its marker is searched.
-        const unsigned length = file.number16(offset);
-        if (length >= 2 && file.at(offset + length - 1))
-            offset += length;
-    }
+    const auto marker = markerWanted(file, offset, isFrameHeader);
+    if (!marker)
+        damaged();
+    const auto precision = file.at(offset + 2);
+    if (!precision)
+        damaged();
+    requireSupportedKind(*marker, *precision);
+    return { { file.number16(offset + 5), file.number16(offset + 3) }, *marker == lsFrameHeader };
+}
+
+std::optional<std::uint64_t> firstScanData(int fd)
+{
+    constexpr unsigned char startOfScan = 0xDA;
+    PieceReader file(fd);
+    std::uint64_t offset = 2;
+    if (!markerWanted(file, offset, [](unsigned char marker) { return marker == startOfScan; }))
+        return std::nullopt;
+    const auto high = file.at(offset);
+    const auto low = file.at(offset + 1);
+    if (!high || !low)
+        return std::nullopt;
+    return offset + ((unsigned { *high } << 8) | *low);
 }
 
 } // namespace zt3

@@ -2,6 +2,8 @@
 
 #include "PictureInfo.h"
 
+#include <cstdint>
+#include <optional>
 #include <span>
 
 namespace zt3 {
@@ -23,5 +25,9 @@ struct JpegFrame {
     bool lossless = false; // JPEG-LS: its pixels come out as they went in, not as colour planes
 };
 JpegFrame requireSupportedJpegFrame(int fd);
+
+// Where a JPEG's first scan data starts, its markers found the same way (thumbnails in the
+// segments before it hold end markers of their own); nothing when the file breaks off first.
+std::optional<std::uint64_t> firstScanData(int fd);
 
 } // namespace zt3
