@@ -1,5 +1,8 @@
 #include "PngDataEnd.h"
 
+#include "PngBytes.h"
+#include "PngPixelFormat.h"
+
 #include "core/FileIO.h"
 
 #include <zlib.h>
@@ -12,12 +15,6 @@ namespace zt3 {
 
 namespace {
     constexpr std::size_t pieceBytes = 64 * 1024;
-
-    std::uint32_t bigEndian32(const std::string& bytes, std::size_t at)
-    {
-        const auto byte = [&](std::size_t i) { return std::uint32_t { static_cast<unsigned char>(bytes[at + i]) }; };
-        return byte(0) << 24 | byte(1) << 16 | byte(2) << 8 | byte(3);
-    }
 
     struct Header {
         std::uint64_t width = 0;
@@ -36,7 +33,7 @@ namespace {
         const auto colourType = static_cast<unsigned char>(chunk[17]);
         if (colourType >= channels.size() || channels[colourType] == 0)
             return std::nullopt;
-        return Header { bigEndian32(chunk, 8), bigEndian32(chunk, 12),
+        return Header { pngNumberAt(chunk, 8), pngNumberAt(chunk, 12),
             channels[colourType] * static_cast<unsigned char>(chunk[16]), chunk[20] != 0 };
     }
 
@@ -50,20 +47,10 @@ namespace {
     // of its seven passes.
     std::uint64_t expectedBytes(const Header& header)
     {
-        if (!header.interlaced)
-            return header.height * rowBytes(header.width, header.bitsPerPixel);
-        struct Pass {
-            unsigned x0, dx, y0, dy;
-        };
-        constexpr Pass passes[] { { 0, 8, 0, 8 }, { 4, 8, 0, 8 }, { 0, 4, 4, 8 }, { 2, 4, 0, 4 }, { 0, 2, 2, 4 },
-            { 1, 2, 0, 2 }, { 0, 1, 1, 2 } };
         std::uint64_t total = 0;
-        for (const Pass& pass : passes) {
-            const std::uint64_t width = header.width > pass.x0 ? (header.width - pass.x0 + pass.dx - 1) / pass.dx : 0;
-            const std::uint64_t height = header.height > pass.y0 ? (header.height - pass.y0 + pass.dy - 1) / pass.dy : 0;
-            if (width > 0)
-                total += height * rowBytes(width, header.bitsPerPixel);
-        }
+        for (const FramePass& pass : framePasses(static_cast<std::uint32_t>(header.width),
+                 static_cast<std::uint32_t>(header.height), header.interlaced))
+            total += pass.rows * rowBytes(pass.width, header.bitsPerPixel);
         return total;
     }
 
@@ -111,7 +98,7 @@ namespace {
             const std::string head = readFileAt(fd, offset, 8, "");
             if (head.size() < 8 || head.compare(4, 4, "IEND") == 0)
                 break;
-            const std::uint32_t length = bigEndian32(head, 0);
+            const std::uint32_t length = pngNumberAt(head, 0);
             if (head.compare(4, 4, "IDAT") == 0) {
                 for (std::uint64_t at = offset + 8, end = at + length; at < end && !stop && inflation.produced() < enough;) {
                     const std::string piece = readFileAt(fd, at, static_cast<std::size_t>(std::min<std::uint64_t>(end - at, pieceBytes)), "");

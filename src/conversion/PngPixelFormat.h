@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace zt3 {
 
@@ -18,5 +20,13 @@ struct PngPixelFormat {
 // Reads the header and walks the chunk headers up to the first image data ("IDAT"), through `fd` without moving its position. Nothing when the
 // file is not a PNG or its header is missing or too short; a read error is a platform error.
 std::optional<PngPixelFormat> readPngPixelFormat(int fd);
+
+// One pass of a frame's rows (the only one without interlacing): how many pixels wide
+// and how many rows. Passes without pixels are left out, as PNG stores none of them.
+struct FramePass {
+    std::size_t width;
+    std::size_t rows;
+};
+std::vector<FramePass> framePasses(std::uint32_t width, std::uint32_t height, bool interlaced);
 
 } // namespace zt3

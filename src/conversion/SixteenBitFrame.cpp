@@ -53,25 +53,6 @@ std::optional<SampleLayout> sampleLayout(const PngPixelFormat& format)
     return layout;
 }
 
-std::vector<FramePass> framePasses(std::uint32_t width, std::uint32_t height, bool interlaced)
-{
-    struct Step {
-        std::uint32_t x0, y0, dx, dy;
-    };
-    static constexpr Step adam7[] = { { 0, 0, 8, 8 }, { 4, 0, 8, 8 }, { 0, 4, 4, 8 }, { 2, 0, 4, 4 }, { 0, 2, 2, 4 },
-        { 1, 0, 2, 2 }, { 0, 1, 1, 2 } };
-    if (!interlaced)
-        return { { width, height } };
-    std::vector<FramePass> passes;
-    for (const Step& step : adam7) {
-        const std::size_t columns = width > step.x0 ? (width - step.x0 + step.dx - 1) / step.dx : 0;
-        const std::size_t rows = height > step.y0 ? (height - step.y0 + step.dy - 1) / step.dy : 0;
-        if (columns > 0 && rows > 0)
-            passes.push_back({ columns, rows });
-    }
-    return passes;
-}
-
 FrameRecoder::FrameRecoder(const SampleLayout& layout, std::vector<FramePass> passes, Emit emit)
     : m_layout(layout)
     , m_passes(std::move(passes))

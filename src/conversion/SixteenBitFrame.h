@@ -26,14 +26,6 @@ struct SampleLayout {
 // Nothing for a format other than 16 bits a sample of a valid colour type.
 std::optional<SampleLayout> sampleLayout(const PngPixelFormat& format);
 
-// One pass of a frame's rows (the only one without interlacing): how many pixels wide
-// and how many rows. Passes without pixels are left out, as PNG stores none of them.
-struct FramePass {
-    std::size_t width;
-    std::size_t rows;
-};
-std::vector<FramePass> framePasses(std::uint32_t width, std::uint32_t height, bool interlaced);
-
 // One frame's image data of 16 bits a sample, recoded as it comes: inflated, unfiltered
 // row by row, each sample rounded to the nearest of 8 bits' levels (a transparent colour
 // to alpha), the rows led by filter type 0 and compressed again. Holds two rows at a
