@@ -6,6 +6,7 @@
 // <= 100 ms, 600-frame 480x360 GIF <= 300 ms), "files_ms" until the files hold it too.
 #include "controller/Workbench.h"
 #include "core/ProcessRunner.h"
+#include "devicelink/Discovery.h"
 #include "ui/MainWindow.h"
 #include "ui/PreviewImageView.h"
 
@@ -68,18 +69,25 @@ double processorSeconds()
 struct Bench {
     Bench()
         : folder(scratchFolder())
+        , controller(setup())
     {
         ::setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
         ::setenv("ZT3_SIM_DIR", (folder / "gadget").c_str(), 1);
-        controller.presentAlert = [](QWidget*, const zt3::Alert&) { return 0; };
-        controller.chooseSourceFile = [this](QWidget*) { return std::optional(source); };
+    }
+    // The real setup; every alert is answered at once and the file dialog picks `source`.
+    zt3::WorkbenchSetup setup()
+    {
+        zt3::WorkbenchSetup setup;
+        setup.presentAlert = [](QWidget*, const zt3::Alert&) { return 0; };
+        setup.chooseSourceFile = [this](QWidget*) { return std::optional(source); };
+        return setup;
     }
     ~Bench()
     {
         std::error_code ignored;
         std::filesystem::remove_all(folder, ignored);
     }
-    std::string tool() const { return (controller.resourceDirectory() / "vexa.py").string(); }
+    std::string tool() const { return (zt3::resourceDirectory() / "vexa.py").string(); }
 
     std::filesystem::path folder;
     std::filesystem::path source;

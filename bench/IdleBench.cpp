@@ -9,6 +9,7 @@
 //                     gadget being known ("known_ms").
 #include "controller/Workbench.h"
 #include "core/ProcessRunner.h"
+#include "devicelink/Discovery.h"
 
 #include <QEventLoop>
 #include <QTimer>
@@ -21,6 +22,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <thread>
@@ -74,14 +76,26 @@ bool waitFor(Done done, std::chrono::milliseconds limit)
     return true;
 }
 
+// The real setup with every alert answered at once, changed by `adjust` (given the
+// scratch folder).
+using SetupChange = std::function<void(zt3::WorkbenchSetup&, const std::filesystem::path& folder)>;
+zt3::WorkbenchSetup benchSetup(const std::filesystem::path& folder, const SetupChange& adjust)
+{
+    zt3::WorkbenchSetup setup;
+    setup.presentAlert = [](QWidget*, const zt3::Alert&) { return 0; };
+    if (adjust)
+        adjust(setup, folder);
+    return setup;
+}
+
 struct Workbench {
-    Workbench()
+    explicit Workbench(const SetupChange& adjust = {})
         : folder(scratchFolder())
+        , controller(benchSetup(folder, adjust))
     {
         ::setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
         ::setenv("ZT3_SIM_DIR", (folder / "gadget").c_str(), 1);
         std::filesystem::create_directories(folder / "gadget");
-        controller.presentAlert = [](QWidget*, const zt3::Alert&) { return 0; };
     }
     ~Workbench()
     {
@@ -98,17 +112,18 @@ struct Workbench {
     }
     std::filesystem::path folder;
     zt3::Workbench controller;
-    const std::string tool = (controller.resourceDirectory() / "vexa.py").string();
+    const std::string tool = (zt3::resourceDirectory() / "vexa.py").string();
 };
 
 // Processor time of 60 s with nothing plugged in, after the launch's own scan.
 double idleProcessorShare(bool everySecond)
 {
-    Workbench bench;
-    if (everySecond) {
-        bench.controller.serialNodeFolder = bench.folder / "nothing to watch";
-        bench.controller.unknownGadgetLookPeriod = 1s;
-    }
+    Workbench bench([everySecond](zt3::WorkbenchSetup& setup, const std::filesystem::path& folder) {
+        if (everySecond) {
+            setup.serialNodeFolder = folder / "nothing to watch";
+            setup.unknownGadgetLookPeriod = 1s;
+        }
+    });
     bench.controller.applicationDidFinishLaunching();
     waitFor([&] { return !bench.controller.state().deviceScanInProgress; }, 30s);
     const auto start = std::chrono::steady_clock::now();
@@ -144,8 +159,9 @@ WallClock::time_point nodeTime(const std::filesystem::path& node)
 
 void BM_NodeToScan(benchmark::State& state)
 {
-    Workbench bench;
-    bench.controller.serialNodeFolder = bench.folder / "gadget";
+    Workbench bench([](zt3::WorkbenchSetup& setup, const std::filesystem::path& folder) {
+        setup.serialNodeFolder = folder / "gadget";
+    });
     bench.controller.applicationDidFinishLaunching();
     waitFor([&] { return !bench.controller.state().deviceScanInProgress; }, 30s);
     double scanSeconds = 0;

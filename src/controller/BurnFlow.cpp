@@ -78,7 +78,7 @@ void Workbench::startProgramming(const DeviceInfo& info, const std::filesystem::
     moveTo(Activity::burning);
     showPhase(burnPreparingPhase(), 0);
     auto* job = new BurnJob({ info, payloadPath, orientation, ScreenProfile::st7735_096, frameIntervalMs, tool,
-                                workspaceDirectory(), deviceToolTimeouts.writeStall },
+                                workspaceDirectory(), setup_.deviceToolTimeouts.writeStall },
         this);
     connect(job, &BurnJob::progressed, this, &Workbench::showBurnProgress);
     connect(job, &BurnJob::finished, this, [this, job](const std::optional<DeviceInfo>& foundAgain) {

@@ -38,7 +38,7 @@ void Workbench::startScan(bool forUser)
             showAlert({ AlertStyle::critical, scanFailedTitle(), reason });
         return;
     }
-    watch_->reportTimeout = deviceToolTimeouts.report;
+    watch_->reportTimeout = setup_.deviceToolTimeouts.report;
     watch_->scan(tool, forUser);
     if (forUser) {
         moveTo(Activity::scanning);

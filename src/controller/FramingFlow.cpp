@@ -60,7 +60,7 @@ void Workbench::backgroundChanged(int index)
         chosen.background = black;
     else if (index == 1)
         chosen.background = white;
-    else if (const auto colour = chooseBackgroundColour(window, otherBackground_.value_or(framing_.background)))
+    else if (const auto colour = setup_.chooseBackgroundColour(window, otherBackground_.value_or(framing_.background)))
         otherBackground_ = chosen.background = *colour;
     // A cancelled dialog leaves the pop-up showing the colour in use. While the dialog was
     // open, other material may have come (a file handed over): the choice is then void.

@@ -38,7 +38,7 @@ void Workbench::choosePicture(QObject*)
 {
     if (!acceptsNewMaterial())
         return;
-    if (const auto source = chooseSourceFile(window))
+    if (const auto source = setup_.chooseSourceFile(window))
         openPicture(*source);
 }
 
@@ -53,7 +53,7 @@ bool Workbench::openPicture(const std::filesystem::path& source)
         noteRefusedMaterial();
         return false;
     }
-    const auto ffmpeg = ffmpegPath();
+    const auto ffmpeg = setup_.findFFmpeg();
     if (!ffmpeg) {
         showAlert({ AlertStyle::critical, missingFFmpegTitle(), missingFFmpegExplanation() });
         return true;

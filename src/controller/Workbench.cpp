@@ -6,14 +6,11 @@
 #include "ConversionJob.h"
 #include "DeviceWatch.h"
 #include "FramingJob.h"
-#include "conversion/FFmpegLookup.h"
 #include "devicelink/Discovery.h"
 #include "devicelink/SerialPortWatch.h"
 #include "devicelink/WriteOutcome.h"
 #include "texts/LoggedLine.h"
 #include "texts/Texts.h"
-#include "ui/BackgroundColourDialog.h"
-#include "ui/PictureFileDialog.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -23,6 +20,7 @@
 
 #include <cstdio>
 #include <mutex>
+#include <utility>
 
 namespace zt3 {
 
@@ -35,13 +33,8 @@ namespace {
     }
 }
 
-Workbench::Workbench()
-    : pythonCandidateList(pythonCandidates())
-    , ffmpegCandidateList(ffmpegSearchList())
-    , presentAlert(presentAlertModally)
-    , chooseSourceFile(askForPictureFile)
-    , chooseBackgroundColour(askForBackgroundColour)
-    , locateResourceDirectory(zt3::resourceDirectory)
+Workbench::Workbench(WorkbenchSetup setup)
+    : setup_(std::move(setup))
     , watch_(new DeviceWatch(this))
 {
     // A known gadget's port is looked at every second. While none is known the device tool
@@ -76,7 +69,7 @@ void Workbench::applicationDidFinishLaunching()
     window->focusFirstControl();
     scanDevice(nullptr);
     watch_->startTicking();
-    auto* nodes = new SerialPortWatch(serialNodeFolder, unknownGadgetLookPeriod, watch_);
+    auto* nodes = new SerialPortWatch(setup_.serialNodeFolder, setup_.unknownGadgetLookPeriod, watch_);
     connect(nodes, &SerialPortWatch::lookNow, this, [this] {
         if (!device)
             refreshDevicePresence();
@@ -263,16 +256,6 @@ void Workbench::showPhase(const QString& phase, double progress)
     window->showPhase(phase);
 }
 
-std::optional<std::string> Workbench::ffmpegPath() const
-{
-    return firstExecutable(ffmpegCandidateList);
-}
-
-std::filesystem::path Workbench::resourceDirectory() const
-{
-    return locateResourceDirectory();
-}
-
 std::filesystem::path Workbench::workspaceDirectory() const
 {
     return zt3::workspaceDirectory();
@@ -280,7 +263,7 @@ std::filesystem::path Workbench::workspaceDirectory() const
 
 DeviceToolCommand Workbench::deviceTool() const
 {
-    return locateDeviceTool(pythonCandidateList, locateResourceDirectory);
+    return setup_.findDeviceTool();
 }
 
 WorkbenchSnapshot Workbench::state() const
@@ -299,7 +282,7 @@ int Workbench::showAlert(const Alert& alert)
     // Counted so that a file handed over meanwhile is refused instead of stacking a
     // second alert over this one.
     ++openAlerts_;
-    const int answer = presentAlert(window, alert);
+    const int answer = setup_.presentAlert(window, alert);
     --openAlerts_;
     return answer;
 }

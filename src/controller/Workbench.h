@@ -2,8 +2,8 @@
 
 #include "Activity.h"
 #include "Alert.h"
-#include "DeviceToolLookup.h"
 #include "FramingMemory.h"
+#include "WorkbenchSetup.h"
 #include "conversion/Framing.h"
 #include "core/OrientationCompensation.h"
 #include "devicelink/DeviceInfo.h"
@@ -56,7 +56,7 @@ struct WorkbenchSnapshot {
 class Workbench : public QObject {
     Q_OBJECT
 public:
-    Workbench();
+    explicit Workbench(WorkbenchSetup setup = {});
     ~Workbench() override;
 
     // Lifecycle.
@@ -78,8 +78,6 @@ public:
     // `details` (a program's own words) are shown behind the alert's details button only.
     void fail(const QString& description, const QString& details = {});
 
-    std::optional<std::string> ffmpegPath() const;
-    std::filesystem::path resourceDirectory() const;
     std::filesystem::path workspaceDirectory() const;
 
     // Device scan and presence watch. A sender makes the scan the user's.
@@ -115,21 +113,6 @@ public:
     WorkbenchSnapshot state() const;
     // The window's changing controls (all null before buildWindow()).
     MainWindowControls controls() const;
-
-    // Seams for tests: where the outside programs and the device tool are looked for,
-    // how alerts and the open panel are answered. The defaults are the real ones.
-    std::vector<std::string> pythonCandidateList;
-    std::vector<std::string> ffmpegCandidateList;
-    AlertPresenter presentAlert;
-    std::function<std::optional<std::filesystem::path>(QWidget* parent)> chooseSourceFile;
-    // Asks for another background colour, starting from `current`; nothing when cancelled.
-    std::function<std::optional<RGB8>(QWidget* parent, RGB8 current)> chooseBackgroundColour;
-    std::function<std::filesystem::path()> locateResourceDirectory;
-    DeviceToolTimeouts deviceToolTimeouts;
-    // While no gadget is known: the folder watched for new serial nodes, and how often the
-    // device tool is asked anyway, for ports that appear elsewhere.
-    std::filesystem::path serialNodeFolder = "/dev";
-    std::chrono::milliseconds unknownGadgetLookPeriod = std::chrono::seconds(15);
 
 signals:
     void activityChanged(Activity activity);
@@ -202,6 +185,7 @@ private:
     void lookForEarlierWrite();
     void reportEarlierWrite(const RecordedWrite& write);
 
+    const WorkbenchSetup setup_;
     QPointer<MainWindow> window;
     DeviceWatch* watch_ = nullptr;
     QPointer<ConversionJob> conversion_;

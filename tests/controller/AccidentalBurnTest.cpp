@@ -20,10 +20,11 @@ namespace {
         void SetUp() override
         {
             FlowTest::SetUp();
-            controller->presentAlert = [this](QWidget* parent, const Alert& alert) {
+            setup.presentAlert = [this](QWidget* parent, const Alert& alert) {
                 alerts.push_back(alert);
                 return presentAlertModally(parent, alert);
             };
+            restart();
             QObject::connect(controller.get(), &Workbench::activityChanged, [this](Activity activity) {
                 burnStarted = burnStarted || activity == Activity::burning;
             });

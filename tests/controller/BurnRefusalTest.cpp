@@ -27,7 +27,7 @@ namespace {
     {
         prepare();
         auto& delegate = *controller;
-        delegate.pythonCandidateList = { (folder / "no-python-here").string() };
+        pythonCandidates = { (folder / "no-python-here").string() };
         delegate.burn(nullptr);
         ASSERT_EQ(alerts.size(), 2u);
         EXPECT_EQ(alerts[1].style, AlertStyle::critical);

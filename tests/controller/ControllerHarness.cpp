@@ -1,5 +1,6 @@
 #include "ControllerHarness.h"
 
+#include "conversion/FFmpegLookup.h"
 #include "devicelink/Discovery.h"
 
 #include <QApplication>
@@ -36,11 +37,26 @@ void ControllerTest::SetUp()
     ::dup2(capture, STDERR_FILENO);
     ::close(capture);
 
-    controller = std::make_unique<Workbench>();
-    controller->presentAlert = [this](QWidget*, const Alert& alert) {
+    ffmpegCandidates = ffmpegSearchList();
+    pythonCandidates = zt3::pythonCandidates();
+    resourceFolder = resourceDirectory;
+    setup.findFFmpeg = [this] { return firstExecutable(ffmpegCandidates); };
+    setup.findDeviceTool = [this] { return locateDeviceTool(pythonCandidates, resourceFolder); };
+    setup.presentAlert = [this](QWidget*, const Alert& alert) {
         alerts.push_back(alert);
-        return 0;
+        return answer ? answer(alert) : 0;
     };
+    setup.chooseSourceFile = [this](QWidget*) {
+        ++picks;
+        return nextPick;
+    };
+    restart();
+}
+
+void ControllerTest::restart()
+{
+    controller.reset();
+    controller = std::make_unique<Workbench>(setup);
 }
 
 void ControllerTest::TearDown()
@@ -91,10 +107,8 @@ void ControllerTest::prepareMaterial()
     QImage image(320, 160, QImage::Format_RGB32);
     image.fill(Qt::darkCyan);
     ASSERT_TRUE(image.save(QString::fromStdString(picture.string())));
-    const auto chooser = controller->chooseSourceFile;
-    controller->chooseSourceFile = [picture](QWidget*) { return picture; };
+    nextPick = picture;
     controller->choosePicture(nullptr);
-    controller->chooseSourceFile = chooser;
     ASSERT_TRUE(waitFor([this] { return !controller->state().busy; }, 120000));
     ASSERT_TRUE(controller->state().preparedPath);
 }
@@ -111,13 +125,11 @@ void ControllerTest::holdBusy()
                               << "' ]; do sleep 0.05; done\nexit 1\n";
     std::filesystem::permissions(fakeFFmpeg, std::filesystem::perms::owner_all);
     QImage(16, 16, QImage::Format_RGB32).save(QString::fromStdString((folder / "waiting.png").string()));
-    const auto chooser = controller->chooseSourceFile;
-    const auto ffmpegs = controller->ffmpegCandidateList;
-    controller->chooseSourceFile = [this](QWidget*) { return folder / "waiting.png"; };
-    controller->ffmpegCandidateList = { fakeFFmpeg.string() };
+    const auto ffmpegs = ffmpegCandidates;
+    nextPick = folder / "waiting.png";
+    ffmpegCandidates = { fakeFFmpeg.string() };
     controller->choosePicture(nullptr);
-    controller->chooseSourceFile = chooser;
-    controller->ffmpegCandidateList = ffmpegs;
+    ffmpegCandidates = ffmpegs;
     ASSERT_TRUE(controller->state().busy);
 }
 

@@ -13,17 +13,25 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace zt3::testing {
 
 // A real Workbench whose alerts are answered and recorded instead of shown, in a
 // folder of its own that also holds this test's simulated gadget (ZT3_SIM_DIR), with
-// standard error captured so that the log lines can be read back.
+// standard error captured so that the log lines can be read back. Its setup answers the
+// file dialog with `nextPick` and alerts with `answer`, and looks for ffmpeg and the device
+// tool in the lists below; a test may change those at any time, and the rest of `setup`
+// before restart().
 class ControllerTest : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
+
+    // A new controller made with `setup`, in place of the one made before.
+    void restart();
 
     // Runs the device tool stand-in's "sim" command against this test's gadget.
     void simulate(const QStringList& arguments);
@@ -51,8 +59,18 @@ protected:
 
     TemporaryFolder temporary;
     const std::filesystem::path folder = temporary.path();
+    WorkbenchSetup setup;
     std::unique_ptr<Workbench> controller;
     std::vector<Alert> alerts;
+    // How alerts are answered (default: the first button).
+    std::function<int(const Alert&)> answer;
+    // The next answer of the file dialog (std::nullopt cancels) and how many times it was asked.
+    std::optional<std::filesystem::path> nextPick;
+    int picks = 0;
+    // Where ffmpeg, python and the device tool's folder are looked for (the real places).
+    std::vector<std::string> ffmpegCandidates;
+    std::vector<std::string> pythonCandidates;
+    std::function<std::filesystem::path()> resourceFolder;
 
 private:
     int savedStandardError = -1;

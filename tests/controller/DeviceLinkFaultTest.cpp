@@ -74,8 +74,9 @@ namespace {
     TEST_F(DeviceLinkFault, ScanOfAToolThatNeverAnswersGivesUpAsUnresponsive)
     {
         plug({ QStringLiteral("--fault"), QStringLiteral("no-report") });
+        setup.deviceToolTimeouts.report = 1s;
+        restart();
         controller->buildWindow();
-        controller->deviceToolTimeouts.report = 1s;
         RoundTripProbe probe;
         scanInteractively();
         probe.expectResponsive();
@@ -176,7 +177,7 @@ namespace {
         // The current folder holds a vexa.py; it must not be run.
         std::ofstream(folder / "vexa.py") << "print('{}')\n";
         std::filesystem::current_path(folder);
-        controller->locateResourceDirectory = [nowhere] { return deviceToolFolder({ nowhere }); };
+        resourceFolder = [nowhere] { return deviceToolFolder({ nowhere }); };
         controller->scanDevice(controller->controls().scanButton);
         EXPECT_FALSE(controller->state().deviceScanInProgress);
         EXPECT_FALSE(controller->state().device);
@@ -193,9 +194,10 @@ namespace {
     // signal, ends the write.
     TEST_F(DeviceLinkFault, WriteThatStopsReportingIsStoppedAndSaysSo)
     {
+        setup.deviceToolTimeouts.writeStall = 2s;
+        restart();
         prepare({ QStringLiteral("--stall-at-percent"), QStringLiteral("30") });
         auto& delegate = *controller;
-        delegate.deviceToolTimeouts.writeStall = 2s;
         const TerminationSignals handler([&](int signal) { delegate.terminationSignalReceived(signal); });
         const auto before = flashAnimation();
         const auto image = readAll(*delegate.state().preparedPath);

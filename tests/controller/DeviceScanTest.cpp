@@ -54,7 +54,7 @@ namespace {
         {
             QProcess tool;
             tool.setProcessChannelMode(QProcess::MergedChannels);
-            const auto command = locateDeviceTool(controller->pythonCandidateList, controller->locateResourceDirectory);
+            const auto command = locateDeviceTool(pythonCandidates, resourceFolder);
             tool.start(QString::fromStdString(command.interpreter),
                 { QStringLiteral("-B"), QString::fromStdString(command.script), QStringLiteral("info-json") });
             EXPECT_TRUE(tool.waitForFinished(30000));
@@ -68,20 +68,18 @@ namespace {
         {
             const auto port = folder / "port";
             std::ofstream(port) << "";
-            controller->locateResourceDirectory = [resources = fakeResourceDirectory(
-                                                       "import json\n"
-                                                       "print(json.dumps({'port': '"
-                                                       + port.string()
-                                                       + "', 'firmware': '2.1', 'width': 240, 'height': 240,"
-                                                         " 'controller': 'GC9A01', 'uid': 'ABCDEF0123456789',"
-                                                         " 'driver_sha256': '00112233445566778899aabbccddeeff'}))\n")] {
-                return resources;
-            };
+            const auto resources = fakeResourceDirectory("import json\n"
+                                                         "print(json.dumps({'port': '"
+                + port.string()
+                + "', 'firmware': '2.1', 'width': 240, 'height': 240,"
+                  " 'controller': 'GC9A01', 'uid': 'ABCDEF0123456789',"
+                  " 'driver_sha256': '00112233445566778899aabbccddeeff'}))\n");
+            resourceFolder = [resources] { return resources; };
         }
 
         void useTool(const std::string& script)
         {
-            controller->locateResourceDirectory = [resources = fakeResourceDirectory(script)] { return resources; };
+            resourceFolder = [resources = fakeResourceDirectory(script)] { return resources; };
         }
     };
 
@@ -236,7 +234,7 @@ namespace {
         build();
         const auto notExecutable = folder / "python3";
         std::ofstream(notExecutable) << "#!/bin/sh\n";
-        controller->pythonCandidateList = { (folder / "missing").string(), notExecutable.string() };
+        pythonCandidates = { (folder / "missing").string(), notExecutable.string() };
 
         controller->scanDevice(nullptr);
         EXPECT_FALSE(controller->state().deviceScanInProgress);
@@ -259,8 +257,9 @@ namespace {
     TEST_F(DeviceScanTest, UnpluggingDropsTheGadgetOnceAndScansAgainOnlyWhenAPortAppears)
     {
         // The gadget's folder stands in for /dev; the fallback is too slow to matter here.
-        controller->serialNodeFolder = folder / "sim";
-        controller->unknownGadgetLookPeriod = std::chrono::minutes(10);
+        setup.serialNodeFolder = folder / "sim";
+        setup.unknownGadgetLookPeriod = std::chrono::minutes(10);
+        restart();
         simulate({ QStringLiteral("plug") });
         controller->applicationDidFinishLaunching();
         ASSERT_TRUE(waitFor([this] { return statusText() == connected; }));
@@ -287,8 +286,9 @@ namespace {
 
     TEST_F(DeviceScanTest, WithNoFolderToWatchTheFallbackStillFindsAGadget)
     {
-        controller->serialNodeFolder = folder / "no such folder";
-        controller->unknownGadgetLookPeriod = std::chrono::milliseconds(1500);
+        setup.serialNodeFolder = folder / "no such folder";
+        setup.unknownGadgetLookPeriod = std::chrono::milliseconds(1500);
+        restart();
         controller->applicationDidFinishLaunching();
         ASSERT_TRUE(waitForScanToEnd());
         ASSERT_EQ(statusText(), disconnected);

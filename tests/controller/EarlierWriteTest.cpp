@@ -3,6 +3,7 @@
 
 #include "FlowsHarness.h"
 
+#include "devicelink/Discovery.h"
 #include "devicelink/WriteRecord.h"
 
 #include <QLabel>
@@ -66,7 +67,7 @@ namespace {
             std::ofstream(tools() / "tool.py") << waitingTool(ending);
             std::ofstream(tools() / "window.py") << windowScript;
             std::ofstream(tools() / "image.bin") << "image";
-            const auto guard = controller->resourceDirectory() / "write-guard.py";
+            const auto guard = resourceDirectory() / "write-guard.py";
             QProcess window;
             window.setStandardInputFile(QProcess::nullDevice());
             window.start(QStringLiteral("/usr/bin/python3"),

@@ -6,6 +6,7 @@
 #include <QUrl>
 
 #include "core/ProcessRunner.h"
+#include "devicelink/Discovery.h"
 
 #include <QImage>
 #include <QTest>
@@ -27,14 +28,6 @@ void FlowTest::SetUp()
 {
     ControllerTest::SetUp();
     ::setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
-    controller->chooseSourceFile = [this](QWidget*) {
-        ++picks;
-        return nextPick;
-    };
-    controller->presentAlert = [this](QWidget*, const Alert& alert) {
-        alerts.push_back(alert);
-        return answer ? answer(alert) : 0;
-    };
 }
 
 void FlowTest::TearDown()
@@ -73,7 +66,7 @@ std::string FlowTest::deviceReport()
 
 void FlowTest::useStandInTool(const std::string& body)
 {
-    const auto real = controller->resourceDirectory();
+    const auto real = resourceDirectory();
     const auto tools = folder / "stand-in-tools";
     std::filesystem::create_directories(tools);
     std::filesystem::copy_file(real / "write-guard.py", tools / "write-guard.py",
@@ -85,7 +78,7 @@ void FlowTest::useStandInTool(const std::string& body)
                                      << "'\n"
                                         "def run_real(): os.execv(sys.executable, [sys.executable, '-B', real] + sys.argv[1:])\n"
                                      << body;
-    controller->locateResourceDirectory = [tools] { return tools; };
+    resourceFolder = [tools] { return tools; };
 }
 
 std::vector<QMessageBox*> visibleNotices(Workbench& workbench)

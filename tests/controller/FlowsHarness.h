@@ -18,7 +18,7 @@ namespace zt3::testing {
 
 // The workbench as a person uses it: the real controller and window (offscreen), the real
 // ffmpeg and the device tool stand-in with this test's own simulated gadget. Only the file
-// chooser's answer and the answers to alerts come from the test. The workspace is the real
+// dialog's answer and the answers to alerts come from the test. The workspace is the real
 // lookup (the first generic data folder + "ZT3Tool") pointed into this test's folder.
 class FlowTest : public ControllerTest {
 protected:
@@ -63,12 +63,6 @@ protected:
     std::filesystem::path makeTextFile(const std::string& name, const std::string& content);
 
     static inline const std::string uid = "0123456789ABCDEFGHIJ";
-
-    // The next answer of the file chooser (std::nullopt cancels) and how many times it was asked.
-    std::optional<std::filesystem::path> nextPick;
-    int picks = 0;
-    // How alerts are answered (default: the first button).
-    std::function<int(const Alert&)> answer;
 
 private:
     std::string runTool(const std::vector<std::string>& arguments);

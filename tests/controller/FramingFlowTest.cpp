@@ -1,6 +1,7 @@
 #include "FlowsHarness.h"
 
 #include "conversion/DecodedSource.h"
+#include "conversion/FFmpegLookup.h"
 #include "conversion/FrameRendering.h"
 #include "core/ScreenProfile.h"
 #include "ui/MainWindow.h"
@@ -48,12 +49,11 @@ namespace {
     }
 
     // What the conversion makes of `source` framed as `framing`, decoded afresh.
-    std::string framedAs(Workbench& delegate, const std::filesystem::path& source, const std::filesystem::path& work,
-        const Framing& framing)
+    std::string framedAs(const std::filesystem::path& source, const std::filesystem::path& work, const Framing& framing)
     {
         const auto& profile = ScreenProfile::st7735_096;
-        const auto decoded
-            = decodeSource(source, delegate.ffmpegPath().value(), profile, work, {}, PicturesFor::anyFraming);
+        const auto ffmpeg = firstExecutable(ffmpegSearchList()).value();
+        const auto decoded = decodeSource(source, ffmpeg, profile, work, {}, PicturesFor::anyFraming);
         return frameAnimation(decoded, framing, profile);
     }
 
@@ -79,14 +79,14 @@ namespace {
         EXPECT_TRUE(delegate.controls().scalingPopup->isEnabled());
         const auto raw = *delegate.state().preparedPath;
         const auto sharp = readAll(raw);
-        EXPECT_EQ(sharp, framedAs(delegate, stripes, folder, Framing {}));
+        EXPECT_EQ(sharp, framedAs(stripes, folder, Framing {}));
         const auto sharpPreview = readAll(*delegate.state().previewPath);
         const auto files = filesIn(workspace() / "generated");
         const auto conversions = conversionsStarted(logLines());
 
         chooseScaling(delegate, 1);
         ASSERT_TRUE(waitUntilFramed());
-        EXPECT_TRUE(readAll(raw) == framedAs(delegate, stripes, folder, Framing { .scale = ScaleFilter::smooth }));
+        EXPECT_TRUE(readAll(raw) == framedAs(stripes, folder, Framing { .scale = ScaleFilter::smooth }));
         EXPECT_TRUE(readAll(raw) != sharp);
         EXPECT_TRUE(readAll(*delegate.state().previewPath) != sharpPreview);
         for (const auto& [orientation, path] : delegate.state().orientedPreviewPaths)
@@ -122,7 +122,7 @@ namespace {
         ASSERT_TRUE(delegate.state().preparedPath);
         const auto raw = *delegate.state().preparedPath;
         const auto plain = readAll(raw);
-        const auto rawFor = [&](const Framing& framing) { return framedAs(delegate, quarters, folder, framing); };
+        const auto rawFor = [&](const Framing& framing) { return framedAs(quarters, folder, framing); };
         auto* view = controls.previewView;
 
         QTest::mouseClick(controls.wholePictureButton, Qt::LeftButton);
@@ -187,12 +187,12 @@ namespace {
 
         convert(quarters);
         EXPECT_EQ(controls.scalingPopup->currentIndex(), 0);
-        EXPECT_TRUE(readAll(*delegate.state().preparedPath) == framedAs(delegate, quarters, folder, Framing {}));
+        EXPECT_TRUE(readAll(*delegate.state().preparedPath) == framedAs(quarters, folder, Framing {}));
 
         convert(stripes);
         EXPECT_EQ(controls.scalingPopup->currentIndex(), 1);
         EXPECT_EQ(controls.zoomLabel->text(), QStringLiteral("1.25×"));
-        EXPECT_TRUE(readAll(*delegate.state().preparedPath) == framedAs(delegate, stripes, folder, left));
+        EXPECT_TRUE(readAll(*delegate.state().preparedPath) == framedAs(stripes, folder, left));
         EXPECT_EQ(logLines().back(),
             QStringLiteral("素材已转换为 36 帧、160×80，每帧 100 ms；手动取景，平滑缩放，放大 1.25×，多余部分裁切，不留黑边。"));
 
@@ -202,7 +202,7 @@ namespace {
         ASSERT_TRUE(waitUntilFramed());
         convert(stripes);
         EXPECT_EQ(controls.scalingPopup->currentIndex(), 0);
-        EXPECT_TRUE(readAll(*delegate.state().preparedPath) == framedAs(delegate, stripes, folder, Framing {}));
+        EXPECT_TRUE(readAll(*delegate.state().preparedPath) == framedAs(stripes, folder, Framing {}));
     }
 
     // 320×160 with a transparent left half and an opaque blue right half: the background
@@ -221,6 +221,14 @@ namespace {
 
     TEST_F(FramingFlow, BackgroundAndDitheringReachTheFiles)
     {
+        // The colour dialog's answer, and the colours it was opened on.
+        std::optional<RGB8> dialogAnswer = RGB8 { 0x20, 0x40, 0x60 };
+        std::vector<RGB8> offered;
+        setup.chooseBackgroundColour = [&](QWidget*, RGB8 current) {
+            offered.push_back(current);
+            return dialogAnswer;
+        };
+        restart();
         launch();
         auto& delegate = *controller;
         const auto controls = delegate.controls();
@@ -228,7 +236,7 @@ namespace {
         convert(half);
         ASSERT_TRUE(delegate.state().preparedPath);
         const auto raw = *delegate.state().preparedPath;
-        const auto rawFor = [&](const Framing& framing) { return framedAs(delegate, half, folder, framing); };
+        const auto rawFor = [&](const Framing& framing) { return framedAs(half, folder, framing); };
         EXPECT_TRUE(readAll(raw) == rawFor(Framing {}));
 
         choose(controls.backgroundPopup, 1);
@@ -237,12 +245,6 @@ namespace {
         EXPECT_EQ(colourOf(pixelAt(controls.previewView, 0.25, 0.5)), Colour::white);
 
         // Another colour comes from the dialog; cancelling it keeps the colour in use.
-        std::optional<RGB8> dialogAnswer = RGB8 { 0x20, 0x40, 0x60 };
-        std::vector<RGB8> offered;
-        delegate.chooseBackgroundColour = [&](QWidget*, RGB8 current) {
-            offered.push_back(current);
-            return dialogAnswer;
-        };
         choose(controls.backgroundPopup, 2);
         ASSERT_TRUE(waitUntilFramed());
         const Framing custom { .background = { 0x20, 0x40, 0x60 } };
@@ -280,7 +282,7 @@ namespace {
         ASSERT_TRUE(waitUntilFramed());
         const Framing last { .scale = ScaleFilter::smooth, .fit = Fit::contain, .zoom = std::pow(1.25, 6) };
         const auto written = readAll(raw);
-        EXPECT_TRUE(written == framedAs(delegate, quarters, folder, last));
+        EXPECT_TRUE(written == framedAs(quarters, folder, last));
         // A still: every frame is the same, whichever one is on show.
         const auto frames = screenImages(written, ScreenProfile::st7735_096);
         ASSERT_FALSE(frames.isEmpty());
@@ -335,7 +337,7 @@ namespace {
         }
         ASSERT_TRUE(waitUntilFramed());
         const double zoom = std::pow(1.25, 4);
-        EXPECT_TRUE(readAll(raw) == framedAs(delegate, quarters, folder, Framing { .zoom = zoom, .focusX = 0, .focusY = 0 }));
+        EXPECT_TRUE(readAll(raw) == framedAs(quarters, folder, Framing { .zoom = zoom, .focusX = 0, .focusY = 0 }));
         EXPECT_EQ(colourOf(pixelAt(view, 0.5, 0.5)), Colour::red);
         EXPECT_EQ(colourOf(pixelAt(view, 0.99, 0.1)), Colour::red);
         // Plain arrows move by less: six bring the green quarter in at the right edge.
@@ -356,7 +358,7 @@ namespace {
         auto& delegate = *controller;
         chooseScaling(delegate, 1);
         ASSERT_TRUE(waitUntilFramed());
-        const auto smooth = framedAs(delegate, stripes, folder, Framing { .scale = ScaleFilter::smooth });
+        const auto smooth = framedAs(stripes, folder, Framing { .scale = ScaleFilter::smooth });
         ASSERT_TRUE(readAll(raw) == smooth);
         delegate.burn(delegate.controls().burnButton);
         ASSERT_TRUE(waitUntilIdle());
@@ -367,7 +369,7 @@ namespace {
         delegate.burn(delegate.controls().burnButton);
         ASSERT_TRUE(waitFor([&] { return alerts.size() == 2; }, 30000));
         ASSERT_TRUE(waitUntilIdle());
-        const auto sharp = framedAs(delegate, stripes, folder, Framing {});
+        const auto sharp = framedAs(stripes, folder, Framing {});
         EXPECT_TRUE(readAll(raw) == sharp);
         EXPECT_TRUE(flashAnimation() == sharp) << "the flash does not hold the picture shown";
     }

@@ -1,4 +1,5 @@
 #include "ControllerHarness.h"
+#include "ui/PictureFileDialog.h"
 
 #include <QApplication>
 #include <QDir>
@@ -24,7 +25,9 @@ namespace {
             ::setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
             ControllerTest::SetUp();
             // No ffmpeg: a pick ends in the missing-ffmpeg alert instead of a conversion.
-            controller->ffmpegCandidateList = {};
+            ffmpegCandidates = {};
+            setup.chooseSourceFile = askForPictureFile;
+            restart();
         }
 
         // The folder the panel opened in.

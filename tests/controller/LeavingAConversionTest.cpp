@@ -72,7 +72,7 @@ namespace {
     {
         const auto& param = GetParam();
         const TerminationSignals handler([this](int signal) { controller->terminationSignalReceived(signal); });
-        controller->pythonCandidateList.clear(); // no device scans: the conversion is the only child
+        pythonCandidates.clear(); // no device scans: the conversion is the only child
         controller->buildWindow();
         controller->controls().window->show();
         ASSERT_TRUE(QTest::qWaitForWindowActive(controller->controls().window));
@@ -81,10 +81,7 @@ namespace {
         ASSERT_GT(ffmpeg, 0);
         ASSERT_FALSE(namesInGenerated().empty()); // the claimed image and the intermediates
 
-        controller->presentAlert = [this](QWidget*, const Alert& alert) {
-            alerts.push_back(alert);
-            return 1; // "停止并退出"
-        };
+        answer = [](const Alert&) { return 1; }; // "停止并退出"
         QTimer::singleShot(0, [this, &param] { leave(param.way); });
         QTimer::singleShot(20000, [] { QCoreApplication::exit(1); });
         EXPECT_EQ(QApplication::exec(), 0) << "the workbench did not quit";

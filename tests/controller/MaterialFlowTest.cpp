@@ -254,7 +254,7 @@ namespace {
         convert(makeQuarterGIF());
         const auto prepared = delegate.state().preparedPath;
 
-        delegate.ffmpegCandidateList = { (folder / "no-ffmpeg-here").string() };
+        ffmpegCandidates = { (folder / "no-ffmpeg-here").string() };
         nextPick = folder / "quarters.gif";
         delegate.choosePicture(nullptr);
         EXPECT_EQ(picks, 2);

@@ -22,14 +22,15 @@ namespace {
         {
             ControllerTest::SetUp();
             // A device tool that answers "no gadget here" once the test lets it.
-            controller->locateResourceDirectory = [resources = fakeResourceDirectory("import os, sys, time\n"
-                                                                                     "deadline = time.time() + 60\n"
-                                                                                     "while not os.path.exists('"
-                                                       + gate.string()
-                                                       + "') and time.time() < deadline:\n"
-                                                         "    time.sleep(0.01)\n"
-                                                         "print('no gadget here')\n"
-                                                         "sys.exit(1)\n")] { return resources; };
+            const auto resources = fakeResourceDirectory("import os, sys, time\n"
+                                                         "deadline = time.time() + 60\n"
+                                                         "while not os.path.exists('"
+                + gate.string()
+                + "') and time.time() < deadline:\n"
+                  "    time.sleep(0.01)\n"
+                  "print('no gadget here')\n"
+                  "sys.exit(1)\n");
+            resourceFolder = [resources] { return resources; };
             controller->buildWindow();
             auto* window = controller->controls().window;
             window->show();

@@ -281,10 +281,7 @@ namespace {
         makeBurnable();
         ASSERT_TRUE(controller->controls().burnButton->isEnabled());
         QSignalSpy clicks(controller->controls().burnButton, &QPushButton::clicked);
-        controller->presentAlert = [this](QWidget*, const Alert& alert) {
-            alerts.push_back(alert);
-            return 1;
-        };
+        answer = [](const Alert&) { return 1; };
         const auto& controls = controller->controls();
         for (QWidget* control :
             std::initializer_list<QWidget*> { controls.window, controls.scanButton, controls.chooseButton }) {
@@ -336,8 +333,8 @@ namespace {
         std::ofstream(fakeFFmpeg) << "#!/bin/sh\necho '[png @ 0x55d0] IHDR: CRC error' >&2\nexit 1\n";
         std::filesystem::permissions(fakeFFmpeg, std::filesystem::perms::owner_all);
         QImage(16, 16, QImage::Format_RGB32).save(QString::fromStdString((folder / "picture.png").string()));
-        controller->ffmpegCandidateList = { fakeFFmpeg.string() };
-        controller->chooseSourceFile = [this](QWidget*) { return folder / "picture.png"; };
+        ffmpegCandidates = { fakeFFmpeg.string() };
+        nextPick = folder / "picture.png";
         controller->choosePicture(nullptr);
         ASSERT_TRUE(waitFor([this] { return !controller->state().busy; }));
 
@@ -410,7 +407,7 @@ namespace {
 
     TEST_F(ControllerTest, QuitWhileIdleEndsTheEventLoopAndStopsThePresenceTimer)
     {
-        controller->pythonCandidateList.clear(); // nothing to scan with: no child programs
+        pythonCandidates.clear(); // nothing to scan with: no child programs
         controller->applicationDidFinishLaunching();
         ASSERT_TRUE(QTest::qWaitForWindowActive(controller->controls().window));
         ASSERT_EQ(controller->state().presenceWatchIntervalMs, 1000);

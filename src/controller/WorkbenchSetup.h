@@ -1,0 +1,40 @@
+#pragma once
+
+#include "Alert.h"
+#include "DeviceToolLookup.h"
+#include "conversion/FramePalette.h"
+#include "devicelink/DeviceTool.h"
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+class QWidget;
+
+namespace zt3 {
+
+// What the workbench meets outside itself, given to it once when it is made: where the
+// programs it runs are, how alerts and the dialogs are answered, and how long it waits.
+// A default-made setup holds the real ones; tests make one of their own.
+struct WorkbenchSetup {
+    WorkbenchSetup();
+
+    // The ffmpeg to run and the device tool's command, looked up afresh on every use;
+    // the device tool's lookup throws when there is nothing to run it with.
+    std::function<std::optional<std::string>()> findFFmpeg;
+    std::function<DeviceToolCommand()> findDeviceTool;
+    AlertPresenter presentAlert;
+    // The file dialog for the picture to convert; nothing when it is cancelled.
+    std::function<std::optional<std::filesystem::path>(QWidget* parent)> chooseSourceFile;
+    // Asks for another background colour, starting from `current`; nothing when cancelled.
+    std::function<std::optional<RGB8>(QWidget* parent, RGB8 current)> chooseBackgroundColour;
+    DeviceToolTimeouts deviceToolTimeouts;
+    // While no gadget is known: the folder watched for new serial nodes, and how often the
+    // device tool is asked anyway, for ports that appear elsewhere.
+    std::filesystem::path serialNodeFolder = "/dev";
+    std::chrono::milliseconds unknownGadgetLookPeriod = std::chrono::seconds(15);
+};
+
+} // namespace zt3
