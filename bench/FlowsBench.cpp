@@ -102,7 +102,7 @@ void measurePickToPreview(benchmark::State& state, Bench& bench, const std::stri
     double shellSeconds = 0;
     for (auto _ : state) {
         auto start = Clock::now();
-        bench.controller.choosePicture(nullptr);
+        bench.controller.choosePicture();
         waitFor([&] { return !bench.controller.state().busy && bench.controller.controls().previewView->hasImage(); }, 1);
         const std::chrono::duration<double> application = Clock::now() - start;
         if (!bench.controller.state().preparedPath)
@@ -126,7 +126,7 @@ void BM_PickToPreviewAgainstShell(benchmark::State& state)
     run(ffmpeg, { "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=480x270:rate=10",
                     "-frames:v", "50", bench.source.string() });
     bench.controller.buildWindow();
-    bench.controller.controls().window->shouldClose = nullptr;
+    QObject::disconnect(bench.controller.controls().window, &zt3::MainWindow::closeRequested, nullptr, nullptr);
 
     // The same five commands as one conversion: the sampling run, the preview run, and the
     // three orientation previews (50 frames at 10 per second: a 5 s loop, 7.2 frames/s).
@@ -165,7 +165,7 @@ void BM_PickPhotoToPreviewAgainstShell(benchmark::State& state)
     else if (kind == "heic")
         run("/usr/bin/heif-enc", { "-q", "85", "-o", bench.source.string(), png.string() });
     bench.controller.buildWindow();
-    bench.controller.controls().window->shouldClose = nullptr;
+    QObject::disconnect(bench.controller.controls().window, &zt3::MainWindow::closeRequested, nullptr, nullptr);
     state.SetLabel(kind);
 
     const auto peer = bench.folder / "peer";
@@ -211,8 +211,8 @@ void BM_FramingAdjustmentToPreview(benchmark::State& state)
     }
     state.SetLabel(gif ? "600-frame 480x360 GIF" : "12-megapixel JPEG");
     bench.controller.buildWindow();
-    bench.controller.controls().window->shouldClose = nullptr;
-    bench.controller.choosePicture(nullptr);
+    QObject::disconnect(bench.controller.controls().window, &zt3::MainWindow::closeRequested, nullptr, nullptr);
+    bench.controller.choosePicture();
     waitFor([&] { return !bench.controller.state().busy; }, 10);
     if (!bench.controller.state().preparedPath) {
         state.SkipWithError("the conversion failed");
@@ -248,10 +248,10 @@ void BM_ProcessorTimeWhileWriting(benchmark::State& state)
     run(ffmpeg, { "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=480x270:rate=10",
                     "-frames:v", "50", bench.source.string() });
     bench.controller.buildWindow();
-    bench.controller.controls().window->shouldClose = nullptr;
-    bench.controller.scanDevice(nullptr);
+    QObject::disconnect(bench.controller.controls().window, &zt3::MainWindow::closeRequested, nullptr, nullptr);
+    bench.controller.scanDevice(zt3::ScanKind::silent);
     waitFor([&] { return !bench.controller.state().deviceScanInProgress; }, 10);
-    bench.controller.choosePicture(nullptr);
+    bench.controller.choosePicture();
     waitFor([&] { return !bench.controller.state().busy; }, 10);
     if (!bench.controller.state().device || !bench.controller.state().preparedPath) {
         state.SkipWithError("no gadget or no material");
@@ -263,7 +263,7 @@ void BM_ProcessorTimeWhileWriting(benchmark::State& state)
     for (auto _ : state) {
         const auto start = Clock::now();
         const double before = processorSeconds();
-        bench.controller.burn(nullptr);
+        bench.controller.burn();
         waitFor([&] { return !bench.controller.state().busy; }, 50);
         processor += processorSeconds() - before;
         const std::chrono::duration<double> elapsed = Clock::now() - start;

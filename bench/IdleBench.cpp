@@ -99,7 +99,7 @@ struct Workbench {
     }
     ~Workbench()
     {
-        controller.applicationWillTerminate();
+        controller.aboutToQuit();
         std::error_code ignored;
         std::filesystem::remove_all(folder, ignored);
     }
@@ -124,7 +124,7 @@ double idleProcessorShare(bool everySecond)
             setup.unknownGadgetLookPeriod = 1s;
         }
     });
-    bench.controller.applicationDidFinishLaunching();
+    bench.controller.start();
     waitFor([&] { return !bench.controller.state().deviceScanInProgress; }, 30s);
     const auto start = std::chrono::steady_clock::now();
     const double before = processorSeconds();
@@ -162,7 +162,7 @@ void BM_NodeToScan(benchmark::State& state)
     Workbench bench([](zt3::WorkbenchSetup& setup, const std::filesystem::path& folder) {
         setup.serialNodeFolder = folder / "gadget";
     });
-    bench.controller.applicationDidFinishLaunching();
+    bench.controller.start();
     waitFor([&] { return !bench.controller.state().deviceScanInProgress; }, 30s);
     double scanSeconds = 0;
     double knownSeconds = 0;

@@ -31,7 +31,7 @@ namespace {
     }
 }
 
-void Workbench::burn(QObject*)
+void Workbench::burn()
 {
     if (activity_ != Activity::idle && activity_ != Activity::scanning)
         return;

@@ -8,9 +8,9 @@
 
 namespace zt3 {
 
-void Workbench::scanDevice(QObject* sender)
+void Workbench::scanDevice(ScanKind kind)
 {
-    const bool forUser = sender != nullptr;
+    const bool forUser = kind == ScanKind::user;
     if (isBusy(activity_))
         return;
     if (watch_->isScanning()) {

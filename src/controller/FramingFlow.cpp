@@ -158,7 +158,7 @@ void Workbench::framingWritten(const Framing& framing)
     }
     if (burnAfterFraming_ && framingJob_->isSettled()) {
         burnAfterFraming_ = false;
-        burn(window);
+        burn();
     }
 }
 

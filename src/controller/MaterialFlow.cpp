@@ -34,7 +34,7 @@ namespace {
     }
 }
 
-void Workbench::choosePicture(QObject*)
+void Workbench::choosePicture()
 {
     if (!acceptsNewMaterial())
         return;
@@ -149,7 +149,7 @@ void Workbench::finishConversion(const std::filesystem::path& source, const Conv
     logLine(conversionDoneLogLine(profile.frameCount, profile.width, profile.height, frameIntervalMs, framing_));
 }
 
-void Workbench::orientationChanged(QObject*)
+void Workbench::orientationChanged()
 {
     // The pop-up is disabled while busy; a choice that still arrives changes nothing that
     // a running task or the open confirmation has taken.

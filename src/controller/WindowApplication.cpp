@@ -55,7 +55,7 @@ int runWindowApplication(int argc, char** argv)
     // Launching finishes once the event loop runs, as with any desktop application; a file
     // named on the command line is converted once the window is up.
     QTimer::singleShot(0, &workbench, [&workbench, &holder, workspace, file] {
-        workbench.applicationDidFinishLaunching();
+        workbench.start();
         if (!holder.workspaceWritable())
             sayWorkspaceIsUnwritable(workspace);
         if (file)

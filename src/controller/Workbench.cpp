@@ -12,6 +12,7 @@
 #include "texts/LoggedLine.h"
 #include "texts/Texts.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFile>
 #include <QMetaEnum>
@@ -57,7 +58,7 @@ Workbench::~Workbench()
     delete window;
 }
 
-void Workbench::applicationDidFinishLaunching()
+void Workbench::start()
 {
     buildWindow();
     window->show();
@@ -67,7 +68,7 @@ void Workbench::applicationDidFinishLaunching()
     // converting at once, and the focus then comes back here when the conversion ends,
     // instead of nowhere.
     window->focusFirstControl();
-    scanDevice(nullptr);
+    scanDevice(ScanKind::silent);
     watch_->startTicking();
     auto* nodes = new SerialPortWatch(setup_.serialNodeFolder, setup_.unknownGadgetLookPeriod, watch_);
     connect(nodes, &SerialPortWatch::lookNow, this, [this] {
@@ -75,7 +76,7 @@ void Workbench::applicationDidFinishLaunching()
             refreshDevicePresence();
     });
     nodes->start();
-    connect(qApp, &QCoreApplication::aboutToQuit, this, &Workbench::applicationWillTerminate);
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &Workbench::aboutToQuit);
     // Once the window is up: its end may be told in an alert.
     QMetaObject::invokeMethod(this, &Workbench::lookForEarlierWrite, Qt::QueuedConnection);
 }
@@ -84,7 +85,6 @@ void Workbench::buildWindow()
 {
     window = new MainWindow;
     window->setWindowIcon(applicationIcon());
-    window->shouldClose = [this] { return windowShouldClose(); };
     connectWindow();
     refreshDevicePresentation();
     updateControlStates();
@@ -93,12 +93,10 @@ void Workbench::buildWindow()
 
 void Workbench::connectWindow()
 {
-    // The window stands as the sender of whatever the user does in it.
-    QObject* user = window;
-    connect(window, &MainWindow::scanClicked, this, [this, user] { scanDevice(user); });
-    connect(window, &MainWindow::chooseClicked, this, [this, user] { choosePicture(user); });
-    connect(window, &MainWindow::burnClicked, this, [this, user] { burn(user); });
-    connect(window, &MainWindow::orientationChosen, this, [this, user] { orientationChanged(user); });
+    connect(window, &MainWindow::scanClicked, this, [this] { scanDevice(ScanKind::user); });
+    connect(window, &MainWindow::chooseClicked, this, &Workbench::choosePicture);
+    connect(window, &MainWindow::burnClicked, this, &Workbench::burn);
+    connect(window, &MainWindow::orientationChosen, this, &Workbench::orientationChanged);
     connect(window, &MainWindow::scalingChosen, this, &Workbench::scalingChanged);
     connect(window, &MainWindow::previewDragged, this, &Workbench::previewDragged);
     connect(window, &MainWindow::previewZoomed, this, &Workbench::previewZoomed);
@@ -110,9 +108,15 @@ void Workbench::connectWindow()
         [this](const QString& path) { openPicture(QFile::encodeName(path).toStdString()); });
     connect(window, &MainWindow::dropRefused, this, [this] { noteRefusedMaterial(); });
     connect(window, &MainWindow::quitRequested, this, [this] {
-        if (applicationShouldTerminate())
+        if (mayQuit())
             QCoreApplication::quit();
     });
+    connect(window, &MainWindow::closeRequested, this, &Workbench::closeRequested);
+}
+
+void Workbench::closeRequested(QCloseEvent* event)
+{
+    event->setAccepted(mayClose());
 }
 
 void Workbench::moveTo(Activity next)
@@ -134,7 +138,7 @@ void Workbench::rest()
     moveTo(watch_->isUserScan() ? Activity::scanning : Activity::idle);
 }
 
-bool Workbench::windowShouldClose()
+bool Workbench::mayClose()
 {
     switch (activity_) {
     case Activity::converting:
@@ -178,9 +182,9 @@ void Workbench::stopConversion()
         rest();
 }
 
-bool Workbench::applicationShouldTerminate()
+bool Workbench::mayQuit()
 {
-    return windowShouldClose();
+    return mayClose();
 }
 
 void Workbench::terminationSignalReceived(int signal)
@@ -211,7 +215,7 @@ void Workbench::bringToFront()
     window->activateWindow();
 }
 
-void Workbench::applicationWillTerminate()
+void Workbench::aboutToQuit()
 {
     watch_->stopTicking();
 }

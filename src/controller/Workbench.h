@@ -13,6 +13,8 @@
 #include <QObject>
 #include <QPointer>
 
+class QCloseEvent;
+
 #include <chrono>
 #include <cstdint>
 #include <exception>
@@ -33,6 +35,10 @@ struct ConvertedMaterial;
 struct DecodedSource;
 struct RecordedWrite;
 struct WriteFailure;
+
+// Whose scan it is: the user's shows its phase and tells a failure in an alert; the
+// presence watch's silent one only updates the status line.
+enum class ScanKind { user, silent };
 
 // The workbench's state as others may see it: read-only, valid until the next event.
 struct WorkbenchSnapshot {
@@ -59,15 +65,16 @@ public:
     explicit Workbench(WorkbenchSetup setup = {});
     ~Workbench() override;
 
-    // Lifecycle.
-    void applicationDidFinishLaunching();
+    // Lifecycle. start() builds and shows the window, starts the scan and the watches.
+    void start();
     void buildWindow();
-    // While a conversion runs, asks whether to stop it (then stops it, true) or go on
-    // (false); false, after the busy alert, while a burn is confirmed or the flash is
-    // written; true otherwise.
-    bool windowShouldClose();
-    bool applicationShouldTerminate(); // the same rule for Ctrl+Q
-    void applicationWillTerminate();
+    // Whether the window may close now. While a conversion runs, asks whether to stop it
+    // (then stops it, true) or go on (false); false, after the busy alert, while a burn is
+    // confirmed or the flash is written; true otherwise.
+    bool mayClose();
+    bool mayQuit(); // the same rule for Ctrl+Q
+    // The application is quitting: the watches stop.
+    void aboutToQuit();
     // Hang-up, terminate and interrupt: a running conversion is stopped and the workbench
     // quits; refused and logged while a burn is confirmed or written; a clean quit otherwise.
     void terminationSignalReceived(int signal);
@@ -80,18 +87,18 @@ public:
 
     std::filesystem::path workspaceDirectory() const;
 
-    // Device scan and presence watch. A sender makes the scan the user's.
-    void scanDevice(QObject* sender);
+    // Device scan and presence watch.
+    void scanDevice(ScanKind kind);
     void refreshDevicePresence();
 
     // Material flow.
-    void choosePicture(QObject* sender);
+    void choosePicture();
     // A picture dropped on the window, handed over by a later launch or named on the
     // command line, converted as if it had been chosen. Refused (false) while busy or
     // while an alert waits for an answer.
     bool openPicture(const std::filesystem::path& source);
     bool acceptsNewMaterial() const;
-    void orientationChanged(QObject* sender);
+    void orientationChanged();
     // The window's framing choices. Each frames the material again from its decoded
     // source, without ffmpeg, off the main thread (FramingJob): the preview follows at
     // once, the material's files once the adjustments pause. The picture follows a drag
@@ -106,7 +113,7 @@ public:
     void resetFraming();
 
     // Burn flow.
-    void burn(QObject* sender);
+    void burn();
     void showAutoClosingSuccess(const QString& title, const QString& message);
 
     Activity activity() const { return activity_; }
@@ -128,6 +135,8 @@ private:
     int showAlert(const Alert& alert);
     DeviceToolCommand deviceTool() const;
     void connectWindow();
+    // The window manager's close, taken or refused as mayClose() says.
+    void closeRequested(QCloseEvent* event);
 
     // Device.
     void startScan(bool forUser);

@@ -229,10 +229,8 @@ void MainWindow::enableControls(bool scan, bool choose, bool burn, bool orientat
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    if (shouldClose && !shouldClose())
-        event->ignore();
-    else
-        event->accept();
+    event->accept();
+    emit closeRequested(event);
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event)

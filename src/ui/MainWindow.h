@@ -5,7 +5,6 @@
 #include <QPointer>
 #include <QWidget>
 
-#include <functional>
 #include <optional>
 
 class QFrame;
@@ -72,9 +71,6 @@ public:
     // background pop-up's last item names `otherBackground` when there is one.
     void showFraming(const Framing& framing, const std::optional<RGB8>& otherBackground);
 
-    // Asked by the window manager's close; the close is ignored when it answers false.
-    std::function<bool()> shouldClose;
-
 public slots:
     void showDevice(const QString& status, DeviceLook look, const QString& detail);
     // The material line, made visible.
@@ -116,6 +112,8 @@ signals:
     // A file dropped while the choose button was disabled; nothing was taken.
     void dropRefused();
     void quitRequested(); // Ctrl+Q
+    // The window manager's close: taken unless a receiver ignores `event`.
+    void closeRequested(QCloseEvent* event);
 
 protected:
     bool event(QEvent* event) override;

@@ -96,7 +96,7 @@ namespace {
         const auto generatedBefore = filesIn(workspace() / "generated");
 
         delegate.controls().orientationPopup->setCurrentIndex(number(orientation));
-        delegate.burn(delegate.controls().burnButton);
+        delegate.burn();
         ASSERT_EQ(alerts.size(), 1u);
         const auto& confirmation = alerts[0];
         EXPECT_EQ(confirmation.style, AlertStyle::warning);
@@ -179,7 +179,7 @@ namespace {
         QObject::connect(delegate.controls().progress, &QProgressBar::valueChanged, [&] {
             bar.push_back(progressValue(delegate.controls().progress));
         });
-        delegate.burn(nullptr);
+        delegate.burn();
         ASSERT_TRUE(waitUntilIdle());
 
         ASSERT_EQ(alerts.size(), 2u);
@@ -219,7 +219,7 @@ namespace {
     {
         prepare({ QStringLiteral("--uid"), QStringLiteral("../../x/y/zzzz") });
         auto& delegate = *controller;
-        delegate.burn(nullptr);
+        delegate.burn();
         ASSERT_TRUE(waitUntilIdle());
 
         ASSERT_EQ(alerts.size(), 1u) << alerts.back().informativeText.toStdString();
@@ -234,7 +234,7 @@ namespace {
     {
         prepare({ QStringLiteral("--page-delay-ms"), QStringLiteral("3") });
         auto& delegate = *controller;
-        delegate.burn(nullptr);
+        delegate.burn();
         ASSERT_TRUE(QTest::qWaitFor([&] { return progressValue(delegate.controls().progress) > 5; }, 60000));
         EXPECT_EQ(delegate.controls().phaseLabel->text(), QStringLiteral("正在极速写入动画"));
         unplug();
@@ -266,7 +266,7 @@ namespace {
         answer = [](const Alert&) { return 1; };
 
         delegate.controls().orientationPopup->setCurrentIndex(1);
-        delegate.burn(nullptr);
+        delegate.burn();
         ASSERT_EQ(alerts.size(), 1u);
         EXPECT_FALSE(delegate.state().busy);
         QTest::qWait(300);

@@ -28,7 +28,7 @@ namespace {
         prepare();
         auto& delegate = *controller;
         pythonCandidates = { (folder / "no-python-here").string() };
-        delegate.burn(nullptr);
+        delegate.burn();
         ASSERT_EQ(alerts.size(), 2u);
         EXPECT_EQ(alerts[1].style, AlertStyle::critical);
         EXPECT_EQ(alerts[1].message, QStringLiteral("操作失败"));
@@ -78,7 +78,7 @@ namespace {
         };
 
         delegate.controls().orientationPopup->setCurrentIndex(1);
-        delegate.burn(delegate.controls().burnButton);
+        delegate.burn();
         ASSERT_TRUE(waitFor([&] { return alerts.size() == 2; }, 20000));
         EXPECT_FALSE(delegate.state().busy);
         EXPECT_EQ(alerts[1].style, AlertStyle::warning);
@@ -125,7 +125,7 @@ namespace {
         auto& delegate = *controller;
         const TerminationSignals handler([&](int signal) { delegate.terminationSignalReceived(signal); });
         const auto image = readAll(*delegate.state().preparedPath);
-        delegate.burn(nullptr);
+        delegate.burn();
         ASSERT_TRUE(QTest::qWaitFor([&] { return progressValue(delegate.controls().progress) > 5; }, 60000));
 
         const std::vector<std::pair<int, QString>> sent { { SIGHUP, QStringLiteral("SIGHUP") },
@@ -154,7 +154,7 @@ namespace {
             SCOPED_TRACE(reason.toStdString());
             alerts.clear();
             const auto phase = delegate.controls().phaseLabel->text();
-            delegate.burn(nullptr);
+            delegate.burn();
             ASSERT_EQ(alerts.size(), 1u);
             EXPECT_EQ(alerts[0].style, AlertStyle::warning);
             EXPECT_EQ(alerts[0].message, QStringLiteral("还不能烧写"));
@@ -175,7 +175,7 @@ namespace {
     {
         controller->buildWindow();
         findGadget();
-        controller->burn(nullptr);
+        controller->burn();
         ASSERT_EQ(alerts.size(), 1u);
         EXPECT_EQ(alerts[0].message, QStringLiteral("还不能烧写"));
         EXPECT_EQ(alerts[0].informativeText, QStringLiteral("请先选择并转换素材。"));
@@ -194,16 +194,16 @@ namespace {
         auto& delegate = *controller;
         if (GetParam() == Task::converting) {
             nextPick = folder / "quarters.gif";
-            delegate.choosePicture(nullptr);
+            delegate.choosePicture();
         } else {
-            delegate.burn(nullptr);
+            delegate.burn();
         }
         ASSERT_TRUE(delegate.state().busy);
         alerts.clear();
 
         EXPECT_FALSE(delegate.controls().window->close());
         QTest::keyClick(delegate.controls().window, Qt::Key_Q, Qt::ControlModifier);
-        EXPECT_FALSE(delegate.applicationShouldTerminate());
+        EXPECT_FALSE(delegate.mayQuit());
         ASSERT_EQ(alerts.size(), 3u);
         for (const auto& alert : alerts) {
             EXPECT_EQ(alert.style, AlertStyle::warning);

@@ -45,7 +45,7 @@ namespace {
     {
         startBus(true);
         prepare({ QStringLiteral("--page-delay-ms"), QStringLiteral("2") });
-        controller->burn(nullptr);
+        controller->burn();
         ASSERT_TRUE(waitFor([this] { return controller->controls().progress->value() >= 30 || !controller->state().busy; }, 120000));
         ASSERT_TRUE(controller->state().busy) << "the write ended before it could be watched";
         ASSERT_EQ(logind->requests().size(), 1u);
@@ -62,7 +62,7 @@ namespace {
     {
         startBus(true);
         prepare({ QStringLiteral("--fail-at-percent"), QStringLiteral("40") });
-        controller->burn(nullptr);
+        controller->burn();
         ASSERT_TRUE(waitUntilIdle());
         EXPECT_TRUE(failed());
         ASSERT_EQ(logind->requests().size(), 1u);
@@ -73,7 +73,7 @@ namespace {
     {
         startBus(false);
         prepare();
-        controller->burn(nullptr);
+        controller->burn();
         ASSERT_TRUE(waitUntilIdle());
         EXPECT_FALSE(failed());
         EXPECT_EQ(controller->controls().phaseLabel->text(), QStringLiteral("完成"));

@@ -76,7 +76,7 @@ namespace {
             const int asked = picks;
             nextPick = picture;
             controller->controls().chooseButton->click();
-            controller->choosePicture(controller->controls().chooseButton);
+            controller->choosePicture();
             return picks > asked;
         }
     };
@@ -101,7 +101,7 @@ namespace {
             phaseMeanwhile = controller->controls().phaseLabel->text();
             return 0; // 继续
         };
-        controller->burn(controller->controls().burnButton);
+        controller->burn();
         ASSERT_TRUE(waitUntilIdle());
 
         EXPECT_TRUE(busyMeanwhile) << "the open confirmation counts as busy";
@@ -150,7 +150,7 @@ namespace {
         prepare({ QStringLiteral("--page-delay-ms"), QStringLiteral("1") });
         const auto onScreen = readAll(*controller->state().preparedPath);
         const auto other = makeQuarterPNG("other.png");
-        controller->burn(controller->controls().burnButton);
+        controller->burn();
         ASSERT_EQ(controller->state().activity, Activity::burning);
 
         EXPECT_EQ(launchLaterWith(other), 1);

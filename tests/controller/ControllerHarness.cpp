@@ -96,7 +96,7 @@ std::filesystem::path ControllerTest::fakeResourceDirectory(const std::string& s
 void ControllerTest::findGadget(const QStringList& plugOptions)
 {
     simulate(QStringList { QStringLiteral("plug") } + plugOptions);
-    controller->scanDevice(nullptr);
+    controller->scanDevice(ScanKind::silent);
     ASSERT_TRUE(waitForScanToEnd());
     ASSERT_TRUE(controller->state().device);
 }
@@ -108,7 +108,7 @@ void ControllerTest::prepareMaterial()
     image.fill(Qt::darkCyan);
     ASSERT_TRUE(image.save(QString::fromStdString(picture.string())));
     nextPick = picture;
-    controller->choosePicture(nullptr);
+    controller->choosePicture();
     ASSERT_TRUE(waitFor([this] { return !controller->state().busy; }, 120000));
     ASSERT_TRUE(controller->state().preparedPath);
 }
@@ -128,7 +128,7 @@ void ControllerTest::holdBusy()
     const auto ffmpegs = ffmpegCandidates;
     nextPick = folder / "waiting.png";
     ffmpegCandidates = { fakeFFmpeg.string() };
-    controller->choosePicture(nullptr);
+    controller->choosePicture();
     ffmpegCandidates = ffmpegs;
     ASSERT_TRUE(controller->state().busy);
 }

@@ -66,7 +66,7 @@ namespace {
     protected:
         void scanInteractively()
         {
-            controller->scanDevice(controller->controls().scanButton);
+            controller->scanDevice(ScanKind::user);
             ASSERT_TRUE(waitFor([this] { return !controller->state().deviceScanInProgress; }, 60000));
         }
     };
@@ -115,7 +115,7 @@ namespace {
         // The helper holds the output for 20 s; the scan must not wait for it.
         plug({ QStringLiteral("--fault"), QStringLiteral("helper-holds-output") });
         controller->buildWindow();
-        controller->scanDevice(controller->controls().scanButton);
+        controller->scanDevice(ScanKind::user);
         ASSERT_TRUE(waitFor([this] { return !controller->state().deviceScanInProgress; }, 12000));
         EXPECT_TRUE(controller->state().device);
         EXPECT_TRUE(alerts.empty());
@@ -178,7 +178,7 @@ namespace {
         std::ofstream(folder / "vexa.py") << "print('{}')\n";
         std::filesystem::current_path(folder);
         resourceFolder = [nowhere] { return deviceToolFolder({ nowhere }); };
-        controller->scanDevice(controller->controls().scanButton);
+        controller->scanDevice(ScanKind::user);
         EXPECT_FALSE(controller->state().deviceScanInProgress);
         EXPECT_FALSE(controller->state().device);
         EXPECT_EQ(controller->controls().phaseLabel->text(), QStringLiteral("设备检测失败"));
@@ -186,7 +186,7 @@ namespace {
         EXPECT_EQ(alerts[0].style, AlertStyle::critical);
         EXPECT_EQ(alerts[0].informativeText,
             QString::fromStdString("找不到底层通信工具 vexa.py。已查找：\n" + nowhere.string()));
-        controller->scanDevice(nullptr); // silent: no alert, no log
+        controller->scanDevice(ScanKind::silent); // silent: no alert, no log
         EXPECT_EQ(alerts.size(), 1u);
     }
 
@@ -202,7 +202,7 @@ namespace {
         const auto before = flashAnimation();
         const auto image = readAll(*delegate.state().preparedPath);
         RoundTripProbe probe;
-        delegate.burn(nullptr);
+        delegate.burn();
         ASSERT_TRUE(waitFor([&] { return progressValue(delegate.controls().progress) > 5; }, 60000));
         ASSERT_EQ(::kill(::getpid(), SIGTERM), 0);
         EXPECT_TRUE(waitFor(
@@ -234,7 +234,7 @@ namespace {
         prepare({ QStringLiteral("--fault"), QStringLiteral("helper-holds-output") });
         auto& delegate = *controller;
         const auto image = readAll(*delegate.state().preparedPath);
-        delegate.burn(nullptr);
+        delegate.burn();
         ASSERT_TRUE(waitUntilIdle(15000));
         ASSERT_EQ(alerts.size(), 1u) << alerts.back().informativeText.toStdString();
         EXPECT_EQ(progressValue(delegate.controls().progress), 100);
@@ -253,7 +253,7 @@ namespace {
             if (delegate.state().busy)
                 bar.push_back(progressValue(delegate.controls().progress));
         };
-        delegate.burn(nullptr);
+        delegate.burn();
         ASSERT_TRUE(waitUntilIdle());
         probe.expectResponsive();
 
@@ -283,7 +283,7 @@ namespace {
         auto& delegate = *controller;
         useStandInTool(std::string("if 'info-json' in sys.argv: run_real()\n") + GetParam().write);
         const auto before = flashAnimation();
-        delegate.burn(nullptr);
+        delegate.burn();
         ASSERT_TRUE(waitUntilIdle());
 
         ASSERT_EQ(alerts.size(), 2u);
@@ -337,7 +337,7 @@ namespace {
               "open(written, 'w').close()\n"
               "run_real()\n");
         const auto image = readAll(*delegate.state().preparedPath);
-        delegate.burn(nullptr);
+        delegate.burn();
         ASSERT_TRUE(waitUntilIdle());
 
         EXPECT_TRUE(flashAnimation() == image) << "the flash does not hold the image";

@@ -86,7 +86,7 @@ namespace {
     TEST_F(DeviceScanTest, LaunchWithAPluggedGadgetTurnsGreenAndLogsTheDetectionOnce)
     {
         simulate({ QStringLiteral("plug") });
-        controller->applicationDidFinishLaunching();
+        controller->start();
         EXPECT_TRUE(controller->controls().window->isVisible());
         EXPECT_EQ(controller->state().presenceWatchIntervalMs, 1000);
         EXPECT_TRUE(controller->state().deviceScanInProgress);
@@ -107,14 +107,14 @@ namespace {
         const QStringList expected { startUpLine, deviceDetectionLogLine(*controller->state().device) };
         EXPECT_EQ(logLines(), expected);
 
-        controller->applicationWillTerminate();
+        controller->aboutToQuit();
         EXPECT_FALSE(controller->state().presenceWatchIntervalMs);
     }
 
     TEST_F(DeviceScanTest, SilentScanWithNothingPluggedShowsDisconnectedQuietly)
     {
         build();
-        controller->scanDevice(nullptr);
+        controller->scanDevice(ScanKind::silent);
         ASSERT_TRUE(waitForScanToEnd());
         EXPECT_EQ(statusText(), disconnected);
         EXPECT_EQ(statusColour(), Theme::disconnected());
@@ -129,7 +129,7 @@ namespace {
     {
         build();
         controller->controls().progress->setValue(40);
-        controller->scanDevice(controller->controls().scanButton);
+        controller->scanDevice(ScanKind::user);
         EXPECT_EQ(phase(), QStringLiteral("正在检测设备…"));
         EXPECT_EQ(controller->controls().progress->value(), 0);
         EXPECT_FALSE(controller->controls().scanButton->isEnabled());
@@ -157,7 +157,7 @@ namespace {
     {
         build();
         useTool("import sys\nsys.exit(1)\n");
-        controller->scanDevice(controller->controls().scanButton);
+        controller->scanDevice(ScanKind::user);
         ASSERT_TRUE(waitForScanToEnd());
         ASSERT_EQ(alerts.size(), 1u);
         EXPECT_EQ(alerts[0].message, QStringLiteral("未检测到设备"));
@@ -171,7 +171,7 @@ namespace {
         build();
         useTool("import sys\nfor i in range(3000):\n    print('probing port %d' % i)\n"
                 "sys.stdout.flush()\nprint('error: no ZT-3 answered', file=sys.stderr)\nsys.exit(1)\n");
-        controller->scanDevice(controller->controls().scanButton);
+        controller->scanDevice(ScanKind::user);
         ASSERT_TRUE(waitForScanToEnd());
         ASSERT_EQ(alerts.size(), 1u);
         EXPECT_TRUE(alerts[0].informativeText.endsWith(QStringLiteral("probing port 2999\nerror: no ZT-3 answered")));
@@ -188,7 +188,7 @@ namespace {
     {
         build();
         useTool("print('ready')\n");
-        controller->scanDevice(controller->controls().scanButton);
+        controller->scanDevice(ScanKind::user);
         ASSERT_TRUE(waitForScanToEnd());
         EXPECT_FALSE(controller->state().device);
         ASSERT_EQ(alerts.size(), 1u);
@@ -202,7 +202,7 @@ namespace {
     {
         build();
         useGadgetOfAnotherScreen();
-        controller->scanDevice(nullptr);
+        controller->scanDevice(ScanKind::silent);
         ASSERT_TRUE(waitForScanToEnd());
         EXPECT_EQ(statusText(), otherScreen);
         EXPECT_EQ(statusColour(), Theme::mismatched());
@@ -215,7 +215,7 @@ namespace {
 
         prepareMaterial();
         const auto linesBeforeScan = logLines();
-        controller->scanDevice(controller->controls().scanButton);
+        controller->scanDevice(ScanKind::user);
         ASSERT_TRUE(waitForScanToEnd());
         EXPECT_FALSE(controller->controls().burnButton->isEnabled());
         EXPECT_EQ(phase(), QStringLiteral("设备检测完成"));
@@ -236,14 +236,14 @@ namespace {
         std::ofstream(notExecutable) << "#!/bin/sh\n";
         pythonCandidates = { (folder / "missing").string(), notExecutable.string() };
 
-        controller->scanDevice(nullptr);
+        controller->scanDevice(ScanKind::silent);
         EXPECT_FALSE(controller->state().deviceScanInProgress);
         EXPECT_EQ(statusText(), disconnected);
         EXPECT_EQ(controller->controls().deviceDetailLabel->text(), noInterpreter);
         EXPECT_EQ(phase(), QStringLiteral("就绪"));
         EXPECT_TRUE(alerts.empty());
 
-        controller->scanDevice(controller->controls().scanButton);
+        controller->scanDevice(ScanKind::user);
         EXPECT_FALSE(controller->state().deviceScanInProgress);
         EXPECT_EQ(phase(), QStringLiteral("设备检测失败"));
         ASSERT_EQ(alerts.size(), 1u);
@@ -261,7 +261,7 @@ namespace {
         setup.unknownGadgetLookPeriod = std::chrono::minutes(10);
         restart();
         simulate({ QStringLiteral("plug") });
-        controller->applicationDidFinishLaunching();
+        controller->start();
         ASSERT_TRUE(waitFor([this] { return statusText() == connected; }));
         const auto detection = deviceDetectionLogLine(*controller->state().device);
 
@@ -289,7 +289,7 @@ namespace {
         setup.serialNodeFolder = folder / "no such folder";
         setup.unknownGadgetLookPeriod = std::chrono::milliseconds(1500);
         restart();
-        controller->applicationDidFinishLaunching();
+        controller->start();
         ASSERT_TRUE(waitForScanToEnd());
         ASSERT_EQ(statusText(), disconnected);
 
@@ -302,20 +302,20 @@ namespace {
     {
         build();
         simulate({ QStringLiteral("plug") });
-        controller->scanDevice(controller->controls().scanButton);
+        controller->scanDevice(ScanKind::user);
         ASSERT_TRUE(waitForScanToEnd());
         ASSERT_TRUE(controller->state().device);
         EXPECT_EQ(phase(), QStringLiteral("设备检测完成"));
         const auto detection = deviceDetectionLogLine(*controller->state().device);
 
-        controller->scanDevice(controller->controls().scanButton);
+        controller->scanDevice(ScanKind::user);
         EXPECT_TRUE(controller->state().device); // kept until the result
         ASSERT_TRUE(waitForScanToEnd());
         EXPECT_EQ(logLines(), (QStringList { startUpLine, detection, detection }));
         EXPECT_TRUE(alerts.empty());
 
         useTool("import sys\nprint('  port busy \\n')\nsys.exit(2)\n");
-        controller->scanDevice(controller->controls().scanButton);
+        controller->scanDevice(ScanKind::user);
         ASSERT_TRUE(waitForScanToEnd());
         EXPECT_FALSE(controller->state().device);
         EXPECT_EQ(logLines(),
@@ -330,7 +330,7 @@ namespace {
         build();
         holdBusy();
         const auto converting = phase();
-        controller->scanDevice(controller->controls().scanButton);
+        controller->scanDevice(ScanKind::user);
         controller->refreshDevicePresence();
         EXPECT_FALSE(controller->state().deviceScanInProgress);
         EXPECT_EQ(phase(), converting);
@@ -348,18 +348,18 @@ namespace {
             std::ifstream in(runs);
             return static_cast<int>(std::count(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>(), '\n'));
         };
-        controller->scanDevice(nullptr);
+        controller->scanDevice(ScanKind::silent);
         ASSERT_TRUE(controller->state().deviceScanInProgress);
         controller->refreshDevicePresence();
-        controller->scanDevice(nullptr);
+        controller->scanDevice(ScanKind::silent);
         ASSERT_TRUE(waitForScanToEnd());
         EXPECT_TRUE(alerts.empty());
         EXPECT_EQ(runCount(), 1);
 
         // Nor does a second click while the user's own scan runs.
-        controller->scanDevice(controller->controls().scanButton);
+        controller->scanDevice(ScanKind::user);
         ASSERT_TRUE(controller->state().deviceScanInProgress);
-        controller->scanDevice(controller->controls().scanButton);
+        controller->scanDevice(ScanKind::user);
         controller->refreshDevicePresence();
         ASSERT_TRUE(waitForScanToEnd());
         QThreadPool::globalInstance()->waitForDone();
@@ -371,7 +371,7 @@ namespace {
     TEST_F(DeviceScanTest, CompletionAfterTheControllerIsGoneDoesNothing)
     {
         build();
-        controller->scanDevice(controller->controls().scanButton);
+        controller->scanDevice(ScanKind::user);
         ASSERT_TRUE(controller->state().deviceScanInProgress);
         controller.reset();
         QThreadPool::globalInstance()->waitForDone();

@@ -100,11 +100,11 @@ namespace {
         convert(makeQuarterGIF());
         ASSERT_TRUE(delegate.state().preparedPath);
         EXPECT_FALSE(delegate.controls().burnButton->isEnabled());
-        delegate.burn(nullptr);
+        delegate.burn();
         EXPECT_TRUE(alerts.empty());
         EXPECT_FALSE(delegate.state().busy);
         // The window does not wait for the write: it may close.
-        EXPECT_TRUE(delegate.windowShouldClose());
+        EXPECT_TRUE(delegate.mayClose());
 
         release();
         ASSERT_TRUE(waitFor([&] { return delegate.controls().burnButton->isEnabled(); }, 20000));
@@ -128,7 +128,7 @@ namespace {
         QTest::qWait(1500);
         EXPECT_TRUE(alerts.empty());
         const auto image = readAll(*delegate.state().preparedPath);
-        delegate.burn(nullptr);
+        delegate.burn();
         ASSERT_TRUE(waitUntilIdle());
         EXPECT_EQ(alerts.size(), 1u) << alerts.back().message.toStdString();
         EXPECT_EQ(delegate.controls().phaseLabel->text(), QStringLiteral("完成"));

@@ -100,7 +100,7 @@ std::string FlowTest::flashAnimation()
 
 void FlowTest::launch()
 {
-    controller->applicationDidFinishLaunching();
+    controller->start();
     if (plugged) {
         ASSERT_TRUE(waitFor([this] { return controller->state().device.has_value(); }, 20000));
     }
@@ -126,7 +126,7 @@ bool FlowTest::waitUntilFramed(int milliseconds)
 void FlowTest::convert(const std::filesystem::path& source)
 {
     nextPick = source;
-    controller->choosePicture(nullptr);
+    controller->choosePicture();
     ASSERT_TRUE(waitUntilIdle());
 }
 

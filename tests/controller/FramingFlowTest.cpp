@@ -360,13 +360,13 @@ namespace {
         ASSERT_TRUE(waitUntilFramed());
         const auto smooth = framedAs(stripes, folder, Framing { .scale = ScaleFilter::smooth });
         ASSERT_TRUE(readAll(raw) == smooth);
-        delegate.burn(delegate.controls().burnButton);
+        delegate.burn();
         ASSERT_TRUE(waitUntilIdle());
         ASSERT_EQ(alerts.size(), 1u) << alerts.back().informativeText.toStdString();
         EXPECT_TRUE(flashAnimation() == smooth) << "the flash does not hold the smooth image";
 
         chooseScaling(delegate, 0);
-        delegate.burn(delegate.controls().burnButton);
+        delegate.burn();
         ASSERT_TRUE(waitFor([&] { return alerts.size() == 2; }, 30000));
         ASSERT_TRUE(waitUntilIdle());
         const auto sharp = framedAs(stripes, folder, Framing {});

@@ -16,9 +16,9 @@
 namespace zt3::testing {
 namespace {
 
-    // The real open panel, answered as a person would: it notes the folder the panel opened
+    // The real file dialog, answered as a person would: it notes the folder the dialog opened
     // in and picks `file` (or cancels when there is none).
-    class OpenPanelTest : public ControllerTest {
+    class FileDialogTest : public ControllerTest {
     protected:
         void SetUp() override
         {
@@ -30,7 +30,7 @@ namespace {
             restart();
         }
 
-        // The folder the panel opened in.
+        // The folder the dialog opened in.
         QString choose(const std::optional<std::filesystem::path>& file)
         {
             QString openedIn;
@@ -38,22 +38,22 @@ namespace {
             QTimer answer;
             answer.setInterval(20);
             QObject::connect(&answer, &QTimer::timeout, [&] {
-                auto* panel = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-                if (!panel)
+                auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+                if (!dialog)
                     return;
                 if (tries++ == 0)
-                    openedIn = panel->directory().absolutePath();
-                // Typed into the name field, as a person would; the panel lists a folder in
+                    openedIn = dialog->directory().absolutePath();
+                // Typed into the name field, as a person would; the dialog lists a folder in
                 // the background and is asked again, for a good while, before the test gives up.
-                auto* name = panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
                 if (!file || !name || tries > 500)
-                    return panel->reject();
+                    return dialog->reject();
                 name->setText(QString::fromStdString(file->string()));
                 // QFileDialog hides accept(); QDialog's is public and reaches it.
-                static_cast<QDialog*>(panel)->accept();
+                static_cast<QDialog*>(dialog)->accept();
             });
             answer.start();
-            controller->choosePicture(nullptr);
+            controller->choosePicture();
             return openedIn;
         }
 
@@ -73,7 +73,7 @@ namespace {
         return QDir(QString::fromStdString(path.string())).absolutePath();
     }
 
-    TEST_F(OpenPanelTest, OpensInTheFolderOfTheLastPickAndKeepsItForLaterRuns)
+    TEST_F(FileDialogTest, OpensInTheFolderOfTheLastPickAndKeepsItForLaterRuns)
     {
         const auto first = pictureIn("first place", "first.png");
         EXPECT_NE(choose(first), qPath(first.parent_path()));
@@ -86,7 +86,7 @@ namespace {
         EXPECT_NE(text.find((folder / "second place").string()), std::string::npos) << text;
     }
 
-    TEST_F(OpenPanelTest, ForgetsAFolderThatIsGone)
+    TEST_F(FileDialogTest, ForgetsAFolderThatIsGone)
     {
         std::filesystem::create_directories(settingsFile().parent_path());
         std::ofstream(settingsFile()) << "[General]\nlastFolder=" << (folder / "gone").string() << "\n";

@@ -48,7 +48,7 @@ namespace {
 
         void burn()
         {
-            controller->burn(nullptr);
+            controller->burn();
             ASSERT_TRUE(waitUntilIdle());
         }
     };

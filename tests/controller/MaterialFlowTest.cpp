@@ -50,7 +50,7 @@ namespace {
         const auto gif = makeQuarterGIF();
 
         nextPick = gif;
-        delegate.choosePicture(nullptr);
+        delegate.choosePicture();
         EXPECT_TRUE(delegate.state().busy);
         EXPECT_EQ(delegate.controls().phaseLabel->text(), QStringLiteral("正在转换素材…"));
         EXPECT_EQ(progressValue(delegate.controls().progress), 3);
@@ -164,7 +164,7 @@ namespace {
         EXPECT_THAT(logLines(), ::testing::Contains(QStringLiteral("文件不完整：") + lack + QStringLiteral("。")));
 
         answer = [](const Alert&) { return 1; };
-        controller->burn(controller->controls().burnButton);
+        controller->burn();
         ASSERT_EQ(alerts.size(), 1u);
         EXPECT_THAT(alerts[0].informativeText.toStdString(),
             ::testing::HasSubstr((QStringLiteral("\u2069\n注意：素材文件不完整，") + lack
@@ -173,7 +173,7 @@ namespace {
 
         convert(makeQuarterGIF());
         EXPECT_EQ(controller->controls().materialDetailLabel->text(), quarterDetail);
-        controller->burn(controller->controls().burnButton);
+        controller->burn();
         ASSERT_EQ(alerts.size(), 2u);
         EXPECT_THAT(alerts[1].informativeText.toStdString(), ::testing::Not(::testing::HasSubstr("不完整")));
     }
@@ -210,7 +210,7 @@ namespace {
         for (const int orientation : { 0, 1, 2, 3, 1 }) {
             SCOPED_TRACE(orientation);
             delegate.controls().orientationPopup->setCurrentIndex(orientation);
-            delegate.orientationChanged(delegate.controls().orientationPopup);
+            delegate.orientationChanged();
             EXPECT_EQ(previewTopLeft(delegate), topLeftFor(orientation));
         }
         EXPECT_EQ(filesIn(workspace() / "generated"), before);
@@ -224,7 +224,7 @@ namespace {
         launch();
         auto& delegate = *controller;
         delegate.controls().orientationPopup->setCurrentIndex(2);
-        delegate.orientationChanged(delegate.controls().orientationPopup);
+        delegate.orientationChanged();
         EXPECT_FALSE(delegate.controls().previewView->hasImage());
     }
 
@@ -237,7 +237,7 @@ namespace {
         const auto phase = delegate.controls().phaseLabel->text();
 
         nextPick = std::nullopt;
-        delegate.choosePicture(nullptr);
+        delegate.choosePicture();
         EXPECT_EQ(picks, 2);
         EXPECT_FALSE(delegate.state().busy);
         EXPECT_EQ(delegate.state().preparedPath, prepared);
@@ -256,7 +256,7 @@ namespace {
 
         ffmpegCandidates = { (folder / "no-ffmpeg-here").string() };
         nextPick = folder / "quarters.gif";
-        delegate.choosePicture(nullptr);
+        delegate.choosePicture();
         EXPECT_EQ(picks, 2);
         ASSERT_EQ(alerts.size(), 1u);
         EXPECT_EQ(alerts[0].style, AlertStyle::critical);
@@ -273,9 +273,9 @@ namespace {
         launch();
         auto& delegate = *controller;
         nextPick = makeQuarterGIF();
-        delegate.choosePicture(nullptr);
+        delegate.choosePicture();
         ASSERT_TRUE(delegate.state().busy);
-        delegate.choosePicture(nullptr);
+        delegate.choosePicture();
         EXPECT_EQ(picks, 1);
         ASSERT_TRUE(waitUntilIdle());
         EXPECT_EQ(filesIn(workspace() / "generated").size(), 5u);

@@ -40,7 +40,7 @@ namespace {
         const auto first = makeQuarterGIF("first.gif");
         const auto second = makeQuarterPNG("second.png");
         nextPick = first;
-        controller->choosePicture(nullptr);
+        controller->choosePicture();
         ASSERT_TRUE(controller->state().busy);
 
         EXPECT_FALSE(dropOnWindow(controller->controls().window, { fileUrl(second) }));

@@ -87,7 +87,7 @@ namespace {
     {
         // Nothing is plugged into this test's simulated gadget.
         spy.clear();
-        controller->scanDevice(controller->controls().scanButton);
+        controller->scanDevice(ScanKind::user);
         ASSERT_TRUE(waitForScanToEnd());
 
         EXPECT_EQ(spy.namesOf(controller->controls().phaseLabel),
@@ -102,7 +102,7 @@ namespace {
 
         // The same result again changes no text, and nothing is told.
         spy.clear();
-        controller->scanDevice(nullptr);
+        controller->scanDevice(ScanKind::silent);
         ASSERT_TRUE(waitForScanToEnd());
         EXPECT_TRUE(spy.namesOf(controller->controls().phaseLabel).isEmpty());
         EXPECT_TRUE(spy.namesOf(controller->controls().statusLabel).isEmpty());

@@ -14,7 +14,7 @@ namespace {
     TEST_F(ControllerTest, PictureOfTheWindowAfterLaunch)
     {
         simulate({ QStringLiteral("plug") });
-        controller->applicationDidFinishLaunching();
+        controller->start();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(controller->controls().window));
         ASSERT_TRUE(waitFor([this] { return controller->controls().statusLabel->text() == QStringLiteral("● 设备已连接，可烧写"); }));
 

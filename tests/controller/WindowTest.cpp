@@ -335,7 +335,7 @@ namespace {
         QImage(16, 16, QImage::Format_RGB32).save(QString::fromStdString((folder / "picture.png").string()));
         ffmpegCandidates = { fakeFFmpeg.string() };
         nextPick = folder / "picture.png";
-        controller->choosePicture(nullptr);
+        controller->choosePicture();
         ASSERT_TRUE(waitFor([this] { return !controller->state().busy; }));
 
         ASSERT_EQ(alerts.size(), 1u);
@@ -383,7 +383,7 @@ namespace {
     {
         holdBusy();
         QSignalSpy quitting(qApp, &QCoreApplication::aboutToQuit);
-        EXPECT_FALSE(controller->applicationShouldTerminate());
+        EXPECT_FALSE(controller->mayQuit());
         ASSERT_TRUE(QTest::qWaitForWindowActive(controller->controls().window));
         QTest::keyClick(controller->controls().window, Qt::Key_Q, Qt::ControlModifier);
         ASSERT_EQ(alerts.size(), 2u);
@@ -395,7 +395,7 @@ namespace {
 
         releaseBusy();
         alerts.clear();
-        EXPECT_TRUE(controller->applicationShouldTerminate());
+        EXPECT_TRUE(controller->mayQuit());
         EXPECT_TRUE(alerts.empty());
     }
 
@@ -408,7 +408,7 @@ namespace {
     TEST_F(ControllerTest, QuitWhileIdleEndsTheEventLoopAndStopsThePresenceTimer)
     {
         pythonCandidates.clear(); // nothing to scan with: no child programs
-        controller->applicationDidFinishLaunching();
+        controller->start();
         ASSERT_TRUE(QTest::qWaitForWindowActive(controller->controls().window));
         ASSERT_EQ(controller->state().presenceWatchIntervalMs, 1000);
 

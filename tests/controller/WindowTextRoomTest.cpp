@@ -77,7 +77,7 @@ namespace {
         EXPECT_GE(controller->controls().materialDetailLabel->height(),
             3 * QFontMetrics(controller->controls().materialDetailLabel->font()).ascent());
 
-        controller->burn(nullptr);
+        controller->burn();
         ASSERT_TRUE(QTest::qWaitFor([this] { return progressValue(controller->controls().progress) > 5; }, 60000));
         expectEveryTextWhole("during a burn");
 

@@ -30,7 +30,7 @@ namespace {
         return words.contains(QRegularExpression(QStringLiteral("[A-Za-z]{2,}")));
     }
 
-    // The open panel is Qt's own dialog here; once the translation is in, none of its
+    // The file dialog is Qt's own dialog here; once the translation is in, none of its
     // buttons or labels is left in English.
     TEST(QtTranslation, StandardDialogsSpeakChinese)
     {
