@@ -6,10 +6,10 @@
 #include "ConversionJob.h"
 #include "DeviceWatch.h"
 #include "FramingJob.h"
+#include "Log.h"
 #include "devicelink/Discovery.h"
 #include "devicelink/SerialPortWatch.h"
 #include "devicelink/WriteOutcome.h"
-#include "texts/LoggedLine.h"
 #include "texts/Texts.h"
 
 #include <QCloseEvent>
@@ -17,10 +17,6 @@
 #include <QFile>
 #include <QMetaEnum>
 
-#include <syslog.h>
-
-#include <cstdio>
-#include <mutex>
 #include <utility>
 
 namespace zt3 {
@@ -289,17 +285,6 @@ int Workbench::showAlert(const Alert& alert)
     const int answer = setup_.presentAlert(window, alert);
     --openAlerts_;
     return answer;
-}
-
-void logLine(const QString& text)
-{
-    static std::once_flag opened;
-    std::call_once(opened, [] { ::openlog("ZT3Tool", LOG_PID, LOG_USER); });
-    const auto line = (QStringLiteral("[ZT-3] ") + loggedLine(text)).toStdString();
-    ::syslog(LOG_NOTICE, "%s", line.c_str());
-    // One write, so that lines from different threads never interleave.
-    const auto withNewline = line + '\n';
-    std::fwrite(withNewline.data(), 1, withNewline.size(), stderr);
 }
 
 } // namespace zt3
