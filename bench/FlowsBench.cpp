@@ -225,7 +225,7 @@ void BM_FramingAdjustmentToPreview(benchmark::State& state)
     for (auto _ : state) {
         const QImage before = preview->currentImage();
         const auto start = Clock::now();
-        bench.controller.previewZoomed(step);
+        emit bench.controller.window()->previewZoomed(step);
         step = -step;
         waitFor([&] { return preview->currentImage() != before; }, 1);
         preview->repaint();

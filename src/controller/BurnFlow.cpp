@@ -1,12 +1,19 @@
-#include "Workbench.h"
+#include "BurnFlow.h"
 
 #include "BurnJob.h"
 #include "ControlRules.h"
-#include "FramingJob.h"
+#include "DeviceFlow.h"
+#include "EarlierWrite.h"
+#include "FramingFlow.h"
 #include "Log.h"
+#include "MaterialFlow.h"
+#include "WorkbenchCore.h"
+#include "WorkbenchSetup.h"
 #include "conversion/DecodedSource.h"
 #include "texts/Texts.h"
+#include "devicelink/Discovery.h"
 #include "devicelink/WriteOutcome.h"
+#include "ui/MainWindow.h"
 
 namespace zt3 {
 
@@ -32,56 +39,70 @@ namespace {
     }
 }
 
-void Workbench::burn()
+BurnFlow::BurnFlow(WorkbenchCore& core, DeviceFlow& device, const MaterialFlow& material, FramingFlow& framing,
+    const EarlierWrite& earlierWrite, QObject* parent)
+    : QObject(parent)
+    , core_(core)
+    , device_(device)
+    , material_(material)
+    , framing_(framing)
+    , earlierWrite_(earlierWrite)
 {
-    if (activity_ != Activity::idle && activity_ != Activity::scanning)
+}
+
+void BurnFlow::burn()
+{
+    const auto activity = core_.activity();
+    if (activity != Activity::idle && activity != Activity::scanning)
         return;
     // The button is off meanwhile; the tool would refuse the write anyway.
-    if (earlierWriteRuns_)
+    if (earlierWrite_.runs())
         return;
     // The files lag behind the preview while a framing is made or written: the burn goes
-    // on once they hold what the preview shows (framingWritten), never before.
-    if (framingJob_ && !framingJob_->isSettled()) {
-        burnAfterFraming_ = true;
+    // on once they hold what the preview shows, never before.
+    if (!framing_.isSettled()) {
+        framing_.whenSettled([this] { burn(); });
         return;
     }
-    if (const auto reason = burnRefusal(device, preparedPath.has_value())) {
-        showAlert({ AlertStyle::warning, burnNotYetTitle(), *reason });
+    const auto& prepared = material_.prepared();
+    const auto& device = device_.device();
+    if (const auto reason = burnRefusal(device, prepared.path.has_value())) {
+        core_.showAlert({ AlertStyle::warning, burnNotYetTitle(), *reason });
         return;
     }
     // What the confirmation names is what is written: taken now, and no new material
     // comes in while the confirmation is open.
-    const auto orientation = selectedOrientation();
+    const auto orientation = selectedOrientation(core_.window());
     const DeviceInfo confirmed = *device;
-    const auto material = *preparedPath;
-    const auto frameIntervalMs = preparedFrameIntervalMs;
-    moveTo(Activity::confirming);
-    const auto damage = decoded_ ? sourceDamageIn(decoded_->notes) : std::nullopt;
-    const int answer = showAlert(confirmation(preparedName_, damage, orientation));
+    const auto material = *prepared.path;
+    const auto frameIntervalMs = prepared.frameIntervalMs;
+    core_.moveTo(Activity::confirming);
+    const auto damage = prepared.decoded ? sourceDamageIn(prepared.decoded->notes) : std::nullopt;
+    const int answer = core_.showAlert(confirmation(prepared.name, damage, orientation));
     if (answer != 0)
-        return rest();
+        return core_.rest();
     // The presence watch goes on while the confirmation is open: the burn goes to the
     // gadget it was shown for, or nowhere.
-    if (!isConfirmedGadget(confirmed, device))
-        return burnTargetChanged(device);
+    if (!isConfirmedGadget(confirmed, device_.device()))
+        return targetChanged(device_.device());
     startProgramming(confirmed, material, orientation, frameIntervalMs);
 }
 
-void Workbench::startProgramming(const DeviceInfo& info, const std::filesystem::path& payloadPath,
+void BurnFlow::startProgramming(const DeviceInfo& info, const std::filesystem::path& payloadPath,
     OrientationCompensation orientation, std::optional<std::int64_t> frameIntervalMs)
 {
     DeviceToolCommand tool;
     try {
-        tool = deviceTool();
+        tool = core_.setup().findDeviceTool();
     } catch (const std::exception& error) {
-        return fail(error);
+        return core_.fail(describe(error), {});
     }
-    moveTo(Activity::burning);
-    showPhase(burnPreparingPhase(), 0);
+    core_.moveTo(Activity::burning);
+    core_.showPhase(burnPreparingPhase(), 0);
     auto* job = new BurnJob({ info, payloadPath, orientation, ScreenProfile::st7735_096, frameIntervalMs, tool,
-                                workspaceDirectory(), setup_.deviceToolTimeouts.writeStall },
+                                workspaceDirectory(), core_.setup().deviceToolTimeouts.writeStall },
         this);
-    connect(job, &BurnJob::progressed, this, &Workbench::showBurnProgress);
+    connect(job, &BurnJob::progressed, this, &BurnFlow::showProgress);
     connect(job, &BurnJob::finished, this, [this, job](const std::optional<DeviceInfo>& foundAgain) {
         job->deleteLater();
         finishProgramming(foundAgain);
@@ -93,79 +114,58 @@ void Workbench::startProgramming(const DeviceInfo& info, const std::filesystem::
         });
     connect(job, &BurnJob::failed, this, [this, job](const QString& description) {
         job->deleteLater();
-        if (window)
+        if (auto* window = core_.window())
             window->showProgress(0);
-        fail(description);
+        core_.fail(description, {});
     });
     connect(job, &BurnJob::gadgetChanged, this, [this, job](const std::optional<DeviceInfo>& current) {
         job->deleteLater();
-        burnTargetChanged(current);
+        targetChanged(current);
     });
     job->start();
 }
 
-void Workbench::showBurnProgress(double percent)
+void BurnFlow::showProgress(double percent)
 {
-    showPhase(burnWritingPhase(), 5 + (percent * 95) / 100);
+    core_.showPhase(burnWritingPhase(), 5 + (percent * 95) / 100);
 }
 
-void Workbench::finishProgramming(const std::optional<DeviceInfo>& foundAgain)
+void BurnFlow::finishProgramming(const std::optional<DeviceInfo>& foundAgain)
 {
-    rest();
-    takeGadgetFoundAgain(foundAgain);
-    showPhase(burnDonePhase(), 100);
+    core_.rest();
+    device_.takeFoundAfterWrite(foundAgain);
+    core_.showPhase(burnDonePhase(), 100);
     logLine(burnDoneLogLine());
-    showAutoClosingSuccess(burnDonePhase(), burnSuccessMessage(foundAgain.has_value()));
+    core_.showAutoClosingSuccess(burnDonePhase(), burnSuccessMessage(foundAgain.has_value()));
 }
 
-void Workbench::failProgramming(const WriteFailure& failure, const std::optional<DeviceInfo>& foundAgain)
+void BurnFlow::failProgramming(const WriteFailure& failure, const std::optional<DeviceInfo>& foundAgain)
 {
-    rest();
-    takeGadgetFoundAgain(foundAgain);
+    core_.rest();
+    device_.takeFoundAfterWrite(foundAgain);
     showWriteFailure(failure);
 }
 
-void Workbench::showWriteFailure(const WriteFailure& failure)
+void BurnFlow::showWriteFailure(const WriteFailure& failure)
 {
     const auto texts = burnFailureTexts(failure);
     // The bar's phase has ended; the short form stays on the phase line until the next action.
-    showPhase(texts.phase, 0);
+    core_.showPhase(texts.phase, 0);
     const auto details = QString::fromStdString(failure.details);
     logLine(burnFailureLogLine(texts));
     if (!details.trimmed().isEmpty())
         logLine(alertExcerpt(details));
     Alert alert { AlertStyle::critical, texts.headline, texts.gadget + texts.nextStep };
     alert.details = details;
-    showAlert(alert);
+    core_.showAlert(alert);
 }
 
-void Workbench::takeGadgetFoundAgain(const std::optional<DeviceInfo>& foundAgain)
+void BurnFlow::targetChanged(const std::optional<DeviceInfo>& current)
 {
-    // As the presence watch's silent scan: no phase, no alert.
-    if (foundAgain)
-        scanSucceeded(*foundAgain, false);
-    else
-        scanFailed({}, false);
-}
-
-void Workbench::burnTargetChanged(const std::optional<DeviceInfo>& current)
-{
-    rest();
-    if (current) {
-        device = current;
-        refreshDevicePresentation();
-        updateControlStates();
-        showPhase(gadgetChangedPhase(), 0);
-    } else {
-        showGadgetGone();
-    }
+    core_.rest();
+    device_.takeChangedGadget(current);
     logLine(gadgetChangedLogLine());
-    showAlert({ AlertStyle::warning, gadgetChangedTitle(), gadgetChangedExplanation() });
-}
-
-void Workbench::showAutoClosingSuccess(const QString& title, const QString& message)
-{
-    showSelfClosingNotice(window, title, message);
+    core_.showAlert({ AlertStyle::warning, gadgetChangedTitle(), gadgetChangedExplanation() });
 }
 
 } // namespace zt3

@@ -1,26 +1,36 @@
-#include "Workbench.h"
+#include "EarlierWrite.h"
 
 #include "Log.h"
-#include "texts/Texts.h"
+#include "WorkbenchCore.h"
+#include "devicelink/Discovery.h"
+#include "devicelink/WriteOutcome.h"
 #include "devicelink/WriteRecord.h"
+#include "texts/Texts.h"
+#include "ui/MainWindow.h"
 
 namespace zt3 {
 
-void Workbench::lookForEarlierWrite()
+EarlierWrite::EarlierWrite(WorkbenchCore& core, QObject* parent)
+    : QObject(parent)
+    , core_(core)
+{
+}
+
+void EarlierWrite::lookForIt()
 {
     const auto workspace = workspaceDirectory();
     const auto found = findRecordedWrite(workspace);
     if (!found) {
-        earlierWriteRuns_ = false;
-        updateControlStates();
+        runs_ = false;
+        core_.updateControlStates();
         return;
     }
     if (found->running) {
-        if (earlierWriteRuns_)
+        if (runs_)
             return;
-        earlierWriteRuns_ = true;
-        updateControlStates();
-        if (window)
+        runs_ = true;
+        core_.updateControlStates();
+        if (auto* window = core_.window())
             window->showPhase(earlierWriteRunningPhase());
         logLine(earlierWriteRunningLog(*found));
         return;
@@ -28,20 +38,22 @@ void Workbench::lookForEarlierWrite()
     // Forgotten before it is told: the alert's own event loop runs further ticks, which
     // must not find the record again.
     forgetRecordedWrite(workspace);
-    earlierWriteRuns_ = false;
-    updateControlStates();
-    reportEarlierWrite(*found);
+    runs_ = false;
+    core_.updateControlStates();
+    report(*found);
 }
 
-void Workbench::reportEarlierWrite(const RecordedWrite& write)
+void EarlierWrite::report(const RecordedWrite& write)
 {
     const auto outcome = recordedOutcome(write);
-    if (outcome.failure)
-        return showWriteFailure(*outcome.failure);
-    if (window)
+    if (outcome.failure) {
+        emit failed(*outcome.failure);
+        return;
+    }
+    if (auto* window = core_.window())
         window->showPhase(earlierWriteFinishedPhase());
     logLine(earlierWriteFinishedPhase());
-    showAutoClosingSuccess(earlierWriteFinishedPhase(), earlierWriteFinishedMessage());
+    core_.showAutoClosingSuccess(earlierWriteFinishedPhase(), earlierWriteFinishedMessage());
 }
 
 } // namespace zt3

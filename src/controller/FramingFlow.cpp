@@ -1,16 +1,21 @@
-#include "Workbench.h"
+#include "FramingFlow.h"
 
 #include "ConversionJob.h"
 #include "FramingJob.h"
 #include "Log.h"
+#include "WorkbenchCore.h"
+#include "WorkbenchSetup.h"
 #include "conversion/DecodedSource.h"
 #include "conversion/Transform.h"
 #include "core/ScreenProfile.h"
+#include "devicelink/Discovery.h"
 #include "texts/Texts.h"
+#include "ui/MainWindow.h"
 #include "ui/ScreenImages.h"
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace zt3 {
 
@@ -21,38 +26,73 @@ namespace {
     constexpr RGB8 white { 255, 255, 255 };
 }
 
-bool Workbench::takesFraming() const
+FramingFlow::FramingFlow(WorkbenchCore& core, QObject* parent)
+    : QObject(parent)
+    , core_(core)
+{
+}
+
+bool FramingFlow::takesFraming() const
 {
     // The controls are disabled while busy or without material; an input that still
     // arrives then changes nothing that a running task has taken.
-    return !isBusy(activity_) && framingJob_ && window;
+    return !isBusy(core_.activity()) && job_ && core_.window();
 }
 
-void Workbench::startFramingJob(const ConvertedMaterial& material)
+bool FramingFlow::isSettled() const
 {
+    return !job_ || job_->isSettled();
+}
+
+void FramingFlow::whenSettled(std::function<void()> then)
+{
+    whenSettled_ = std::move(then);
+}
+
+void FramingFlow::reset(const MaterialKey& key)
+{
+    decoded_.reset();
+    // The old material's framing job may still be writing the old files; its outcome no
+    // longer counts.
+    if (job_)
+        job_->deleteLater();
+    job_ = nullptr;
+    whenSettled_ = {};
+    framing_ = {};
+    showChoices();
+    key_ = key;
+}
+
+void FramingFlow::take(const ConvertedMaterial& material)
+{
+    decoded_ = material.decoded;
+    key_.width = static_cast<int>(material.info.size.width);
+    key_.height = static_cast<int>(material.info.size.height);
     MaterialFiles files { material.raw, material.preview, {} };
     for (const auto& [index, path] : material.orientedPreviews)
         if (const auto orientation = orientationFromNumber(index);
             orientation && *orientation != OrientationCompensation::normal)
             files.turnedPreviews[*orientation] = path;
     auto* job = new FramingJob(material.decoded, files, ScreenProfile::st7735_096, material.framing, material.rgb565, this);
-    framingJob_ = job;
+    job_ = job;
     framing_ = material.framing;
     connect(job, &FramingJob::framed, this, [this] { applyPreviewOrientation(); });
-    connect(job, &FramingJob::written, this, &Workbench::framingWritten);
-    connect(job, &FramingJob::failed, this, &Workbench::framingFailed);
+    connect(job, &FramingJob::written, this, &FramingFlow::written);
+    connect(job, &FramingJob::failed, this, &FramingFlow::failed);
+    showChoices();
+    applyPreviewOrientation();
 }
 
-void Workbench::scalingChanged(int index)
+void FramingFlow::scalingChanged(int index)
 {
     if (!takesFraming())
         return;
     Framing chosen = framing_;
     chosen.scale = index == 1 ? ScaleFilter::smooth : ScaleFilter::nearest;
-    reframeMaterial(chosen);
+    reframe(chosen);
 }
 
-void Workbench::backgroundChanged(int index)
+void FramingFlow::backgroundChanged(int index)
 {
     if (!takesFraming())
         return;
@@ -61,25 +101,26 @@ void Workbench::backgroundChanged(int index)
         chosen.background = black;
     else if (index == 1)
         chosen.background = white;
-    else if (const auto colour = setup_.chooseBackgroundColour(window, otherBackground_.value_or(framing_.background)))
+    else if (const auto colour
+        = core_.setup().chooseBackgroundColour(core_.window(), otherBackground_.value_or(framing_.background)))
         otherBackground_ = chosen.background = *colour;
     // A cancelled dialog leaves the pop-up showing the colour in use. While the dialog was
     // open, other material may have come (a file handed over): the choice is then void.
-    showFramingChoices();
+    showChoices();
     if (takesFraming())
-        reframeMaterial(chosen);
+        reframe(chosen);
 }
 
-void Workbench::ditherToggled(bool dither)
+void FramingFlow::ditherToggled(bool dither)
 {
     if (!takesFraming())
         return;
     Framing chosen = framing_;
     chosen.dither = dither;
-    reframeMaterial(chosen);
+    reframe(chosen);
 }
 
-void Workbench::previewDragged(double dx, double dy)
+void FramingFlow::previewDragged(double dx, double dy)
 {
     if (!takesFraming() || decoded_->pictures.empty())
         return;
@@ -97,28 +138,28 @@ void Workbench::previewDragged(double dx, double dy)
     const auto after = cropWindow(width, height, chosen, profile);
     chosen.focusX = std::clamp((after.x + after.width / 2) / width, 0.0, 1.0);
     chosen.focusY = std::clamp((after.y + after.height / 2) / height, 0.0, 1.0);
-    reframeMaterial(chosen);
+    reframe(chosen);
 }
 
-void Workbench::previewZoomed(int steps)
+void FramingFlow::previewZoomed(int steps)
 {
     if (!takesFraming())
         return;
     Framing chosen = framing_;
     chosen.zoom = std::clamp(framing_.zoom * std::pow(zoomStep, steps), 1.0, maximumZoom);
-    reframeMaterial(chosen);
+    reframe(chosen);
 }
 
-void Workbench::wholePictureToggled(bool whole)
+void FramingFlow::wholePictureToggled(bool whole)
 {
     if (!takesFraming())
         return;
     Framing chosen = framing_;
     chosen.fit = whole ? Fit::contain : Fit::cover;
-    reframeMaterial(chosen);
+    reframe(chosen);
 }
 
-void Workbench::resetFraming()
+void FramingFlow::resetFraming()
 {
     if (!takesFraming())
         return;
@@ -129,56 +170,55 @@ void Workbench::resetFraming()
     chosen.zoom = 1.0;
     chosen.focusX = 0.5;
     chosen.focusY = 0.5;
-    reframeMaterial(chosen);
+    reframe(chosen);
 }
 
-void Workbench::showFramingChoices()
+void FramingFlow::showChoices()
 {
-    if (window)
+    if (auto* window = core_.window())
         window->showFraming(framing_, otherBackground_);
 }
 
-void Workbench::reframeMaterial(const Framing& framing)
+void FramingFlow::reframe(const Framing& framing)
 {
     if (framing == framing_)
         return;
     framing_ = framing;
-    showFramingChoices();
-    framingJob_->request(framing);
+    showChoices();
+    job_->request(framing);
 }
 
-void Workbench::framingWritten(const Framing& framing)
+void FramingFlow::written(const Framing& framing)
 {
     logLine(framingChangedLogLine(framing));
     // Losing the memory of a framing costs the user a drag the next time, not the work at
     // hand: it is logged, not shown.
     try {
-        rememberFraming(workspaceDirectory(), materialKey_, framing);
+        rememberFraming(workspaceDirectory(), key_, framing);
     } catch (const std::exception& error) {
         logLine(errorLogLine(describe(error)));
     }
-    if (burnAfterFraming_ && framingJob_->isSettled()) {
-        burnAfterFraming_ = false;
-        burn();
-    }
+    if (whenSettled_ && job_->isSettled())
+        std::exchange(whenSettled_, {})();
 }
 
-void Workbench::framingFailed(const QString& description, const QString& details)
+void FramingFlow::failed(const QString& description, const QString& details)
 {
     // The preview is back to what the files hold: so are the choices shown.
-    burnAfterFraming_ = false;
-    framing_ = framingJob_->shownFraming();
-    showFramingChoices();
-    fail(description, details);
+    whenSettled_ = {};
+    framing_ = job_->shownFraming();
+    showChoices();
+    core_.fail(description, details);
 }
 
-void Workbench::applyPreviewOrientation()
+void FramingFlow::applyPreviewOrientation()
 {
-    if (!framingJob_ || !window)
+    auto* window = core_.window();
+    if (!job_ || !window)
         return;
     const auto& profile = ScreenProfile::st7735_096;
     std::string turned;
-    transformRGB565InMemory(framingJob_->shownImage(), turned, selectedOrientation(), profile);
+    transformRGB565InMemory(job_->shownImage(), turned, selectedOrientation(window), profile);
     window->showPreviewFrames(screenImages(turned, profile));
 }
 

@@ -1,14 +1,18 @@
-#include "Workbench.h"
+#include "MaterialFlow.h"
 
 #include "ControlRules.h"
 #include "ConversionJob.h"
-#include "FramingJob.h"
+#include "FramingFlow.h"
 #include "FramingMemory.h"
 #include "Log.h"
+#include "WorkbenchCore.h"
+#include "WorkbenchSetup.h"
 #include "conversion/DecodedSource.h"
 #include "core/ScreenProfile.h"
+#include "devicelink/Discovery.h"
 #include "texts/ShownName.h"
 #include "texts/Texts.h"
+#include "ui/MainWindow.h"
 
 namespace zt3 {
 
@@ -35,77 +39,83 @@ namespace {
     }
 }
 
-void Workbench::choosePicture()
+MaterialFlow::MaterialFlow(WorkbenchCore& core, FramingFlow& framing, QObject* parent)
+    : QObject(parent)
+    , core_(core)
+    , framing_(framing)
 {
-    if (!acceptsNewMaterial())
+}
+
+MaterialFlow::~MaterialFlow()
+{
+    if (conversion_)
+        conversion_->cancel();
+}
+
+void MaterialFlow::choose()
+{
+    if (!acceptsNew())
         return;
-    if (const auto source = setup_.chooseSourceFile(window))
-        openPicture(*source);
+    if (const auto source = core_.setup().chooseSourceFile(core_.window()))
+        open(*source);
 }
 
-bool Workbench::acceptsNewMaterial() const
+bool MaterialFlow::acceptsNew() const
 {
-    return takesNewMaterial(activity_, openAlerts_ > 0);
+    return takesNewMaterial(core_.activity(), core_.alertIsOpen());
 }
 
-bool Workbench::openPicture(const std::filesystem::path& source)
+bool MaterialFlow::open(const std::filesystem::path& source)
 {
-    if (!acceptsNewMaterial()) {
-        noteRefusedMaterial();
+    if (!acceptsNew()) {
+        noteRefused();
         return false;
     }
-    const auto ffmpeg = setup_.findFFmpeg();
+    const auto ffmpeg = core_.setup().findFFmpeg();
     if (!ffmpeg) {
-        showAlert({ AlertStyle::critical, missingFFmpegTitle(), missingFFmpegExplanation() });
+        core_.showAlert({ AlertStyle::critical, missingFFmpegTitle(), missingFFmpegExplanation() });
         return true;
     }
     startConversion(source, *ffmpeg);
     return true;
 }
 
-void Workbench::noteRefusedMaterial()
+void MaterialFlow::noteRefused()
 {
     // Only the confirmation and an open alert get a note, instead of a second alert:
     // while a task runs, its phase line says why nothing new is taken.
-    if (!window)
+    if (!core_.window())
         return;
-    if (activity_ == Activity::confirming)
-        showPhase(refusedWhileConfirmingPhase(), 0);
-    else if (openAlerts_ > 0)
-        showPhase(refusedWhileAlertPhase(), 0);
+    if (core_.activity() == Activity::confirming)
+        core_.showPhase(refusedWhileConfirmingPhase(), 0);
+    else if (core_.alertIsOpen())
+        core_.showPhase(refusedWhileAlertPhase(), 0);
 }
 
-void Workbench::startConversion(const std::filesystem::path& source, const std::string& ffmpeg)
+void MaterialFlow::startConversion(const std::filesystem::path& source, const std::string& ffmpeg)
 {
-    preparedPath.reset();
-    preparedFrameIntervalMs.reset();
-    orientedPreviewPaths.clear();
-    preparedName_.clear();
-    decoded_.reset();
-    // The old material's framing job may still be writing the old files; its outcome no
-    // longer counts.
-    if (framingJob_)
-        framingJob_->deleteLater();
-    framingJob_ = nullptr;
-    burnAfterFraming_ = false;
-    framing_ = {};
-    showFramingChoices();
+    prepared_.path.reset();
+    prepared_.frameIntervalMs.reset();
+    prepared_.orientedPreviewPaths.clear();
+    prepared_.name.clear();
+    prepared_.decoded.reset();
+    // The picture comes back framed as the user left it the last time, if it is the same
+    // size; the key is made once so that remembering it later finds the same entry.
+    const MaterialKey key { std::filesystem::absolute(source).lexically_normal(), 0, 0 };
+    framing_.reset(key);
     // The old material is gone: its preview and its description go with it, so that a
     // failed conversion leaves no line describing a file that is no longer prepared.
-    if (window) {
+    if (auto* window = core_.window()) {
         window->clearPreview();
         window->clearMaterial();
     }
 
-    moveTo(Activity::converting);
-    showPhase(convertingPhase(), 3);
+    core_.moveTo(Activity::converting);
+    core_.showPhase(convertingPhase(), 3);
     logLine(conversionStartLogLine(QString::fromStdString(source.filename().string())));
 
-    // The picture comes back framed as the user left it the last time, if it is the same
-    // size; the key is made once so that remembering it later finds the same entry.
     const auto workspace = workspaceDirectory();
-    materialKey_ = { std::filesystem::absolute(source).lexically_normal(), 0, 0 };
-    auto framingFor = [workspace, key = materialKey_](const DecodedSource& decoded) {
+    auto framingFor = [workspace, key](const DecodedSource& decoded) {
         MaterialKey sized = key;
         sized.width = static_cast<int>(decoded.info.size.width);
         sized.height = static_cast<int>(decoded.info.size.height);
@@ -122,46 +132,62 @@ void Workbench::startConversion(const std::filesystem::path& source, const std::
     connect(job, &ConversionJob::failed, this, [this, job](const QString& description, const QString& details) {
         job->deleteLater();
         if (job == conversion_)
-            fail(description, details);
+            core_.fail(description, details);
     });
     job->start();
 }
 
-void Workbench::finishConversion(const std::filesystem::path& source, const ConvertedMaterial& material)
+void MaterialFlow::finishConversion(const std::filesystem::path& source, const ConvertedMaterial& material)
 {
     const auto& profile = ScreenProfile::st7735_096;
-    preparedPath = material.raw;
-    preparedName_ = shownFileName(source);
-    preparedFrameIntervalMs = frameIntervalMs;
-    previewPath = material.preview;
-    orientedPreviewPaths = material.orientedPreviews;
-    decoded_ = material.decoded;
-    materialKey_.width = static_cast<int>(material.info.size.width);
-    materialKey_.height = static_cast<int>(material.info.size.height);
-    startFramingJob(material);
-    showFramingChoices();
-    applyPreviewOrientation();
-    if (window)
+    prepared_.path = material.raw;
+    prepared_.name = shownFileName(source);
+    prepared_.frameIntervalMs = frameIntervalMs;
+    prepared_.previewPath = material.preview;
+    prepared_.orientedPreviewPaths = material.orientedPreviews;
+    prepared_.decoded = material.decoded;
+    framing_.take(material);
+    if (auto* window = core_.window())
         window->showMaterial(describe(source, *material.decoded, profile));
-    rest();
-    showPhase(convertedPhase(), 0);
+    core_.rest();
+    core_.showPhase(convertedPhase(), 0);
     for (const auto& note : material.decoded->notes)
         logLine(conversionNoteText(note));
-    logLine(conversionDoneLogLine(profile.frameCount, profile.width, profile.height, frameIntervalMs, framing_));
+    logLine(conversionDoneLogLine(profile.frameCount, profile.width, profile.height, frameIntervalMs, framing_.framing()));
 }
 
-void Workbench::orientationChanged()
+void MaterialFlow::orientationChanged()
 {
     // The pop-up is disabled while busy; a choice that still arrives changes nothing that
     // a running task or the open confirmation has taken.
-    if (isBusy(activity_))
+    if (isBusy(core_.activity()))
         return;
-    applyPreviewOrientation();
+    framing_.applyPreviewOrientation();
 }
 
-OrientationCompensation Workbench::selectedOrientation() const
+bool MaterialFlow::askToLeaveConversion()
 {
-    return orientationFromNumber(window ? window->orientationIndex() : 0).value_or(OrientationCompensation::normal);
+    // Keeping the conversion is the default: Return must not throw one away.
+    constexpr int stopAndQuit = 1;
+    const int answer = core_.showAlert({ AlertStyle::warning, conversionBusyTitle(), conversionBusyText(),
+        { keepConvertingButton(), stopAndQuitButton() }, 0 });
+    if (answer != stopAndQuit)
+        return false;
+    // The conversion may have ended while the alert was open; quitting still stands.
+    stopConversion();
+    return true;
+}
+
+void MaterialFlow::stopConversion()
+{
+    if (!conversion_)
+        return;
+    // The job kills ffmpeg and removes what the conversion made on its own thread; the
+    // application waits for that thread before it ends.
+    conversion_->cancel();
+    conversion_ = nullptr;
+    if (core_.activity() == Activity::converting)
+        core_.rest();
 }
 
 } // namespace zt3

@@ -1,14 +1,8 @@
 #include "Workbench.h"
 
 #include "ApplicationIcon.h"
-#include "BurnJob.h"
 #include "ControlRules.h"
-#include "ConversionJob.h"
-#include "DeviceWatch.h"
-#include "FramingJob.h"
 #include "Log.h"
-#include "devicelink/Discovery.h"
-#include "devicelink/SerialPortWatch.h"
 #include "devicelink/WriteOutcome.h"
 #include "texts/Texts.h"
 
@@ -32,82 +26,73 @@ namespace {
 
 Workbench::Workbench(WorkbenchSetup setup)
     : setup_(std::move(setup))
-    , watch_(new DeviceWatch(this))
 {
-    // A known gadget's port is looked at every second. While none is known the device tool
-    // (a python start-up each time) runs only when a serial node appears or the slower
-    // fallback comes round, so that an idle workbench costs next to nothing.
-    connect(watch_, &DeviceWatch::tick, this, [this] {
-        if (device)
-            refreshDevicePresence();
-        if (earlierWriteRuns_)
-            lookForEarlierWrite();
+    connect(&device_, &DeviceFlow::ticked, this, [this] {
+        if (earlierWrite_.runs())
+            earlierWrite_.lookForIt();
     });
-    connect(watch_, &DeviceWatch::found, this, &Workbench::scanSucceeded);
-    connect(watch_, &DeviceWatch::failed, this, &Workbench::scanFailed);
+    connect(&earlierWrite_, &EarlierWrite::failed, &burn_, &BurnFlow::showWriteFailure);
 }
 
 Workbench::~Workbench()
 {
-    if (conversion_)
-        conversion_->cancel();
-    delete window;
+    delete window_;
 }
 
 void Workbench::start()
 {
     buildWindow();
-    window->show();
-    window->raise();
-    window->activateWindow();
+    window_->show();
+    window_->raise();
+    window_->activateWindow();
     // Set before anything can disable a control: a file named on the command line starts
     // converting at once, and the focus then comes back here when the conversion ends,
     // instead of nowhere.
-    window->focusFirstControl();
-    scanDevice(ScanKind::silent);
-    watch_->startTicking();
-    auto* nodes = new SerialPortWatch(setup_.serialNodeFolder, setup_.unknownGadgetLookPeriod, watch_);
-    connect(nodes, &SerialPortWatch::lookNow, this, [this] {
-        if (!device)
-            refreshDevicePresence();
-    });
-    nodes->start();
+    window_->focusFirstControl();
+    device_.startWatching();
     connect(qApp, &QCoreApplication::aboutToQuit, this, &Workbench::aboutToQuit);
     // Once the window is up: its end may be told in an alert.
-    QMetaObject::invokeMethod(this, &Workbench::lookForEarlierWrite, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(&earlierWrite_, &EarlierWrite::lookForIt, Qt::QueuedConnection);
 }
 
 void Workbench::buildWindow()
 {
-    window = new MainWindow;
-    window->setWindowIcon(applicationIcon());
+    window_ = new MainWindow;
+    window_->setWindowIcon(applicationIcon());
     connectWindow();
-    refreshDevicePresentation();
+    connectFraming();
+    device_.showPresence();
     updateControlStates();
     logLine(fixedLayoutLogLine());
 }
 
 void Workbench::connectWindow()
 {
+    auto* window = window_.data();
     connect(window, &MainWindow::scanClicked, this, [this] { scanDevice(ScanKind::user); });
     connect(window, &MainWindow::chooseClicked, this, &Workbench::choosePicture);
     connect(window, &MainWindow::burnClicked, this, &Workbench::burn);
     connect(window, &MainWindow::orientationChosen, this, &Workbench::orientationChanged);
-    connect(window, &MainWindow::scalingChosen, this, &Workbench::scalingChanged);
-    connect(window, &MainWindow::previewDragged, this, &Workbench::previewDragged);
-    connect(window, &MainWindow::previewZoomed, this, &Workbench::previewZoomed);
-    connect(window, &MainWindow::wholePictureToggled, this, &Workbench::wholePictureToggled);
-    connect(window, &MainWindow::backgroundChosen, this, &Workbench::backgroundChanged);
-    connect(window, &MainWindow::ditherToggled, this, &Workbench::ditherToggled);
-    connect(window, &MainWindow::framingResetClicked, this, &Workbench::resetFraming);
     connect(window, &MainWindow::pictureDropped, this,
         [this](const QString& path) { openPicture(QFile::encodeName(path).toStdString()); });
-    connect(window, &MainWindow::dropRefused, this, [this] { noteRefusedMaterial(); });
+    connect(window, &MainWindow::dropRefused, &material_, &MaterialFlow::noteRefused);
     connect(window, &MainWindow::quitRequested, this, [this] {
         if (mayQuit())
             QCoreApplication::quit();
     });
     connect(window, &MainWindow::closeRequested, this, &Workbench::closeRequested);
+}
+
+void Workbench::connectFraming()
+{
+    auto* window = window_.data();
+    connect(window, &MainWindow::scalingChosen, &framing_, &FramingFlow::scalingChanged);
+    connect(window, &MainWindow::previewDragged, &framing_, &FramingFlow::previewDragged);
+    connect(window, &MainWindow::previewZoomed, &framing_, &FramingFlow::previewZoomed);
+    connect(window, &MainWindow::wholePictureToggled, &framing_, &FramingFlow::wholePictureToggled);
+    connect(window, &MainWindow::backgroundChosen, &framing_, &FramingFlow::backgroundChanged);
+    connect(window, &MainWindow::ditherToggled, &framing_, &FramingFlow::ditherToggled);
+    connect(window, &MainWindow::framingResetClicked, &framing_, &FramingFlow::resetFraming);
 }
 
 void Workbench::closeRequested(QCloseEvent* event)
@@ -131,14 +116,14 @@ void Workbench::moveTo(Activity next)
 
 void Workbench::rest()
 {
-    moveTo(watch_->isUserScan() ? Activity::scanning : Activity::idle);
+    moveTo(device_.userScanRuns() ? Activity::scanning : Activity::idle);
 }
 
 bool Workbench::mayClose()
 {
     switch (activity_) {
     case Activity::converting:
-        return askToLeaveConversion();
+        return material_.askToLeaveConversion();
     case Activity::burning:
         // A flash write must finish once started.
         showAlert({ AlertStyle::warning, flashWriteBusyTitle(), flashWriteBusyText() });
@@ -153,31 +138,6 @@ bool Workbench::mayClose()
     return true;
 }
 
-bool Workbench::askToLeaveConversion()
-{
-    // Keeping the conversion is the default: Return must not throw one away.
-    constexpr int stopAndQuit = 1;
-    const int answer = showAlert({ AlertStyle::warning, conversionBusyTitle(), conversionBusyText(),
-        { keepConvertingButton(), stopAndQuitButton() }, 0 });
-    if (answer != stopAndQuit)
-        return false;
-    // The conversion may have ended while the alert was open; quitting still stands.
-    stopConversion();
-    return true;
-}
-
-void Workbench::stopConversion()
-{
-    if (!conversion_)
-        return;
-    // The job kills ffmpeg and removes what the conversion made on its own thread; the
-    // application waits for that thread before it ends.
-    conversion_->cancel();
-    conversion_ = nullptr;
-    if (activity_ == Activity::converting)
-        rest();
-}
-
 bool Workbench::mayQuit()
 {
     return mayClose();
@@ -189,7 +149,7 @@ void Workbench::terminationSignalReceived(int signal)
     // each repeat would stack one more over the running burn. A conversion may be left.
     if (activity_ == Activity::converting) {
         logLine(conversionStoppedBySignalLine(QString::fromStdString(signalName(signal))));
-        stopConversion();
+        material_.stopConversion();
         QCoreApplication::quit();
         return;
     }
@@ -203,27 +163,27 @@ void Workbench::terminationSignalReceived(int signal)
 
 void Workbench::bringToFront()
 {
-    if (!window)
+    if (!window_)
         return;
-    window->show();
-    window->setWindowState((window->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
-    window->raise();
-    window->activateWindow();
+    window_->show();
+    window_->setWindowState((window_->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    window_->raise();
+    window_->activateWindow();
 }
 
 void Workbench::aboutToQuit()
 {
-    watch_->stopTicking();
+    device_.stopWatching();
 }
 
 void Workbench::updateControlStates()
 {
-    if (!window)
+    if (!window_)
         return;
     // The silent scan of the presence watch is no activity, so the scan button neither blinks nor loses the focus.
-    const auto enabled = controlEnabling(activity_, device, preparedPath.has_value());
+    const auto enabled = controlEnabling(activity_, device_.device(), material_.prepared().path.has_value());
     // A write left by an earlier window holds the gadget until it ends.
-    window->enableControls(enabled.scan, enabled.choose, enabled.burn && !earlierWriteRuns_, enabled.orientation,
+    window_->enableControls(enabled.scan, enabled.choose, enabled.burn && !earlierWrite_.runs(), enabled.orientation,
         enabled.framing);
 }
 
@@ -250,31 +210,23 @@ void Workbench::showPhase(const QString& phase, double progress)
     // The bar belongs to the phase beside it: a new phase brings its own value, so a bar
     // left full or half-way never stands beside a phase that it does not measure.
     phase_ = phase;
-    if (!window)
+    if (!window_)
         return;
-    window->showProgress(progress);
-    window->showPhase(phase);
-}
-
-std::filesystem::path Workbench::workspaceDirectory() const
-{
-    return zt3::workspaceDirectory();
-}
-
-DeviceToolCommand Workbench::deviceTool() const
-{
-    return setup_.findDeviceTool();
+    window_->showProgress(progress);
+    window_->showPhase(phase);
 }
 
 WorkbenchSnapshot Workbench::state() const
 {
-    return { activity_, device, preparedPath, preparedFrameIntervalMs, previewPath, orientedPreviewPaths,
-        isBusy(activity_), !framingJob_ || framingJob_->isSettled(), watch_->isScanning(), watch_->tickInterval() };
+    const auto& prepared = material_.prepared();
+    return { activity_, device_.device(), prepared.path, prepared.frameIntervalMs, prepared.previewPath,
+        prepared.orientedPreviewPaths, isBusy(activity_), framing_.isSettled(), device_.scanRuns(),
+        device_.watchInterval() };
 }
 
 MainWindowControls Workbench::controls() const
 {
-    return window ? window->controls() : MainWindowControls {};
+    return window_ ? window_->controls() : MainWindowControls {};
 }
 
 int Workbench::showAlert(const Alert& alert)
@@ -282,9 +234,14 @@ int Workbench::showAlert(const Alert& alert)
     // Counted so that a file handed over meanwhile is refused instead of stacking a
     // second alert over this one.
     ++openAlerts_;
-    const int answer = setup_.presentAlert(window, alert);
+    const int answer = setup_.presentAlert(window_, alert);
     --openAlerts_;
     return answer;
+}
+
+void Workbench::showAutoClosingSuccess(const QString& title, const QString& message)
+{
+    showSelfClosingNotice(window_, title, message);
 }
 
 } // namespace zt3

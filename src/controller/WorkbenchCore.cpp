@@ -1,0 +1,12 @@
+#include "WorkbenchCore.h"
+
+#include "ui/MainWindow.h"
+
+namespace zt3 {
+
+OrientationCompensation selectedOrientation(const MainWindow* window)
+{
+    return orientationFromNumber(window ? window->orientationIndex() : 0).value_or(OrientationCompensation::normal);
+}
+
+} // namespace zt3
