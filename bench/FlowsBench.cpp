@@ -78,8 +78,8 @@ struct Bench {
     zt3::WorkbenchSetup setup()
     {
         zt3::WorkbenchSetup setup;
-        setup.presentAlert = [](QWidget*, const zt3::Alert&) { return 0; };
-        setup.chooseSourceFile = [this](QWidget*) { return std::optional(source); };
+        setup.presentAlert = [](QWidget*, const zt3::Alert&, const zt3::AlertAnswer& answered) { answered(0); };
+        setup.chooseSourceFile = [this](QWidget*, const zt3::PictureChosen& chosen) { chosen(source); };
         return setup;
     }
     ~Bench()

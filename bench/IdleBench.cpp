@@ -82,7 +82,7 @@ using SetupChange = std::function<void(zt3::WorkbenchSetup&, const std::filesyst
 zt3::WorkbenchSetup benchSetup(const std::filesystem::path& folder, const SetupChange& adjust)
 {
     zt3::WorkbenchSetup setup;
-    setup.presentAlert = [](QWidget*, const zt3::Alert&) { return 0; };
+    setup.presentAlert = [](QWidget*, const zt3::Alert&, const zt3::AlertAnswer& answered) { answered(0); };
     if (adjust)
         adjust(setup, folder);
     return setup;

@@ -126,37 +126,58 @@ QString alertWindowTitle()
     return QStringLiteral("ZT3Tool");
 }
 
+namespace {
+    // The message box of `alert`, its buttons in the alert's order.
+    QList<QAbstractButton*> fill(QMessageBox& box, const Alert& alert)
+    {
+        box.setWindowTitle(alertWindowTitle());
+        box.setIcon(iconFor(alert.style));
+        // A device's or a file's text must never be read as markup. QMessageBox gives its
+        // text format to the main label only; the informative label is made by
+        // setInformativeText and guesses the format from the text unless told.
+        box.setTextFormat(Qt::PlainText);
+        box.setText(alert.message);
+        const QString shown = alertExcerpt(alert.informativeText);
+        box.setInformativeText(shown);
+        QStringList detailed;
+        if (shown != alert.informativeText)
+            detailed.append(alert.informativeText);
+        if (!alert.details.isEmpty())
+            detailed.append(alert.details);
+        if (!detailed.isEmpty()) {
+            installDetailsButtonTexts();
+            box.setDetailedText(detailed.join(QStringLiteral("\n\n")));
+        }
+        if (auto* informative = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+            informative->setTextFormat(Qt::PlainText);
+        QList<QAbstractButton*> buttons;
+        for (qsizetype i = 0; i < alert.buttons.size(); ++i) {
+            // The first button is the default; the others answer as "cancel" roles.
+            const auto role = i == 0 ? QMessageBox::AcceptRole : QMessageBox::RejectRole;
+            buttons.append(box.addButton(alert.buttons[i], role));
+        }
+        if (alert.defaultButton >= 0 && alert.defaultButton < buttons.size())
+            box.setDefaultButton(qobject_cast<QPushButton*>(buttons[alert.defaultButton]));
+        return buttons;
+    }
+}
+
+void openAlert(QWidget* parent, const Alert& alert, AlertAnswer answered)
+{
+    auto* box = new QMessageBox(parent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    const auto buttons = fill(*box, alert);
+    QObject::connect(box, &QMessageBox::finished, box, [box, buttons, answered = std::move(answered)] {
+        if (answered)
+            answered(static_cast<int>(buttons.indexOf(box->clickedButton())));
+    });
+    box->open();
+}
+
 int presentAlertModally(QWidget* parent, const Alert& alert)
 {
     QMessageBox box(parent);
-    box.setWindowTitle(alertWindowTitle());
-    box.setIcon(iconFor(alert.style));
-    // A device's or a file's text must never be read as markup. QMessageBox gives its
-    // text format to the main label only; the informative label is made by
-    // setInformativeText and guesses the format from the text unless told.
-    box.setTextFormat(Qt::PlainText);
-    box.setText(alert.message);
-    const QString shown = alertExcerpt(alert.informativeText);
-    box.setInformativeText(shown);
-    QStringList detailed;
-    if (shown != alert.informativeText)
-        detailed.append(alert.informativeText);
-    if (!alert.details.isEmpty())
-        detailed.append(alert.details);
-    if (!detailed.isEmpty()) {
-        installDetailsButtonTexts();
-        box.setDetailedText(detailed.join(QStringLiteral("\n\n")));
-    }
-    if (auto* informative = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
-        informative->setTextFormat(Qt::PlainText);
-    QList<QAbstractButton*> buttons;
-    for (qsizetype i = 0; i < alert.buttons.size(); ++i) {
-        // The first button is the default; the others answer as "cancel" roles.
-        const auto role = i == 0 ? QMessageBox::AcceptRole : QMessageBox::RejectRole;
-        buttons.append(box.addButton(alert.buttons[i], role));
-    }
-    if (alert.defaultButton >= 0 && alert.defaultButton < buttons.size())
-        box.setDefaultButton(qobject_cast<QPushButton*>(buttons[alert.defaultButton]));
+    const auto buttons = fill(box, alert);
     box.exec();
     return static_cast<int>(buttons.indexOf(box.clickedButton()));
 }

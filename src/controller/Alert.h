@@ -30,16 +30,21 @@ struct Alert {
 // length, so that an alert always fits the screen.
 QString alertExcerpt(const QString& text);
 
-// Shows `alert` modally over `parent` and returns the index of the button pressed
-// (-1 when it was closed otherwise). A long informative text is shown as its excerpt, with
-// the whole text behind the button that shows the details, followed there by the alert's
-// details. The one place where the controller meets
-// QMessageBox, so that tests can answer alerts without a person.
 // The title bar of every alert and notice: the application's display name. An untitled
 // dialog would show the binary's name ("zt3tool") instead.
 QString alertWindowTitle();
 
-using AlertPresenter = std::function<int(QWidget* parent, const Alert& alert)>;
+// Takes the index of the button pressed (-1 when the alert was closed otherwise).
+using AlertAnswer = std::function<void(int button)>;
+// Shows an alert over `parent` and hands its answer on, once. The workbench's alerts go
+// through one of these (openAlert, or a test's), so that tests answer them without a person.
+using AlertPresenter = std::function<void(QWidget* parent, const Alert& alert, AlertAnswer answered)>;
+
+// Shows `alert` over `parent` and returns at once; `answered` gets the button pressed when
+// the alert is closed. A long informative text is shown as its excerpt, with the whole
+// text behind the button that shows the details, followed there by the alert's details.
+void openAlert(QWidget* parent, const Alert& alert, AlertAnswer answered);
+// The same alert, shown modally: returns the index of the button pressed once it is closed.
 int presentAlertModally(QWidget* parent, const Alert& alert);
 
 // Shows a window-modal informational notice over `parent` with the one confirm button,

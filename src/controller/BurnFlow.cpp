@@ -72,24 +72,26 @@ void BurnFlow::burn()
     }
     // What the confirmation names is what is written: taken now, and no new material
     // comes in while the confirmation is open.
-    const auto orientation = selectedOrientation(core_.window());
-    const DeviceInfo confirmed = *device;
-    const auto material = *prepared.path;
-    const auto frameIntervalMs = prepared.frameIntervalMs;
-    core_.moveTo(Activity::confirming);
-    const auto damage = prepared.decoded ? sourceDamageIn(prepared.decoded->notes) : std::nullopt;
-    const int answer = core_.showAlert(confirmation(prepared.name, damage, orientation));
-    if (answer != 0)
-        return core_.rest();
-    // The presence watch goes on while the confirmation is open: the burn goes to the
-    // gadget it was shown for, or nowhere.
-    if (!isConfirmedGadget(confirmed, device_.device()))
-        return targetChanged(device_.device());
-    startProgramming(confirmed, material, orientation, frameIntervalMs);
+    confirm({ *device, *prepared.path, selectedOrientation(core_.window()), prepared.frameIntervalMs });
 }
 
-void BurnFlow::startProgramming(const DeviceInfo& info, const std::filesystem::path& payloadPath,
-    OrientationCompensation orientation, std::optional<std::int64_t> frameIntervalMs)
+void BurnFlow::confirm(const Confirmed& burn)
+{
+    core_.moveTo(Activity::confirming);
+    const auto& decoded = material_.prepared().decoded;
+    const auto damage = decoded ? sourceDamageIn(decoded->notes) : std::nullopt;
+    core_.ask(confirmation(material_.prepared().name, damage, burn.orientation), [this, burn](int answer) {
+        if (answer != 0)
+            return core_.rest();
+        // The presence watch goes on while the confirmation is open: the burn goes to the
+        // gadget it was shown for, or nowhere.
+        if (!isConfirmedGadget(burn.gadget, device_.device()))
+            return targetChanged(device_.device());
+        startProgramming(burn);
+    });
+}
+
+void BurnFlow::startProgramming(const Confirmed& burn)
 {
     DeviceToolCommand tool;
     try {
@@ -99,8 +101,9 @@ void BurnFlow::startProgramming(const DeviceInfo& info, const std::filesystem::p
     }
     core_.moveTo(Activity::burning);
     core_.showPhase(burnPreparingPhase(), 0);
-    auto* job = new BurnJob({ info, payloadPath, orientation, ScreenProfile::st7735_096, frameIntervalMs, tool,
-                                workspaceDirectory(), core_.setup().deviceToolTimeouts.writeStall },
+    auto* job = new BurnJob({ burn.gadget, burn.material, burn.orientation, ScreenProfile::st7735_096,
+                                burn.frameIntervalMs, tool, workspaceDirectory(),
+                                core_.setup().deviceToolTimeouts.writeStall },
         this);
     connect(job, &BurnJob::progressed, this, &BurnFlow::showProgress);
     connect(job, &BurnJob::finished, this, [this, job](const std::optional<DeviceInfo>& foundAgain) {

@@ -33,8 +33,16 @@ public:
     void showWriteFailure(const WriteFailure& failure);
 
 private:
-    void startProgramming(const DeviceInfo& info, const std::filesystem::path& payloadPath,
-        OrientationCompensation orientation, std::optional<std::int64_t> frameIntervalMs);
+    // What the confirmation named, which is what is written.
+    struct Confirmed {
+        DeviceInfo gadget;
+        std::filesystem::path material;
+        OrientationCompensation orientation;
+        std::optional<std::int64_t> frameIntervalMs;
+    };
+
+    void confirm(const Confirmed& burn);
+    void startProgramming(const Confirmed& burn);
     void showProgress(double percent);
     void finishProgramming(const std::optional<DeviceInfo>& foundAgain);
     void failProgramming(const WriteFailure& failure, const std::optional<DeviceInfo>& foundAgain);

@@ -35,7 +35,7 @@ void EarlierWrite::lookForIt()
         logLine(earlierWriteRunningLog(*found));
         return;
     }
-    // Forgotten before it is told: the alert's own event loop runs further ticks, which
+    // Forgotten before it is told: the ticks go on while its alert waits for an answer, and
     // must not find the record again.
     forgetRecordedWrite(workspace);
     runs_ = false;

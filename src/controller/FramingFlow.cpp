@@ -97,18 +97,29 @@ void FramingFlow::backgroundChanged(int index)
     if (!takesFraming())
         return;
     Framing chosen = framing_;
-    if (index == 0)
-        chosen.background = black;
-    else if (index == 1)
-        chosen.background = white;
-    else if (const auto colour
-        = core_.setup().chooseBackgroundColour(core_.window(), otherBackground_.value_or(framing_.background)))
-        otherBackground_ = chosen.background = *colour;
-    // A cancelled dialog leaves the pop-up showing the colour in use. While the dialog was
-    // open, other material may have come (a file handed over): the choice is then void.
+    if (index == 2)
+        return askForOtherBackground(chosen);
+    chosen.background = index == 0 ? black : white;
     showChoices();
-    if (takesFraming())
-        reframe(chosen);
+    reframe(chosen);
+}
+
+void FramingFlow::askForOtherBackground(Framing chosen)
+{
+    const auto current = otherBackground_.value_or(framing_.background);
+    core_.setup().chooseBackgroundColour(core_.window(), current,
+        [self = QPointer<FramingFlow>(this), chosen](const std::optional<RGB8>& colour) mutable {
+            if (!self)
+                return;
+            if (colour)
+                self->otherBackground_ = chosen.background = *colour;
+            // A cancelled dialog leaves the pop-up showing the colour in use. While the
+            // dialog was open, other material may have come (a file handed over): the
+            // choice is then void.
+            self->showChoices();
+            if (self->takesFraming())
+                self->reframe(chosen);
+        });
 }
 
 void FramingFlow::ditherToggled(bool dither)

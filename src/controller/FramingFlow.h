@@ -56,6 +56,8 @@ private:
     bool takesFraming() const;
     // The framing controls and lines show `framing_`.
     void showChoices();
+    // The colour dialog's colour as the background of `chosen`, once it is answered.
+    void askForOtherBackground(Framing chosen);
     // Asks for the material framed as `framing` says; the controls show it at once.
     void reframe(const Framing& framing);
     // The files hold the framing shown: it is logged and remembered for the picture, and

@@ -56,8 +56,11 @@ void MaterialFlow::choose()
 {
     if (!acceptsNew())
         return;
-    if (const auto source = core_.setup().chooseSourceFile(core_.window()))
-        open(*source);
+    core_.setup().chooseSourceFile(
+        core_.window(), [self = QPointer<MaterialFlow>(this)](const std::optional<std::filesystem::path>& source) {
+            if (self && source)
+                self->open(*source);
+        });
 }
 
 bool MaterialFlow::acceptsNew() const
@@ -165,17 +168,19 @@ void MaterialFlow::orientationChanged()
     framing_.applyPreviewOrientation();
 }
 
-bool MaterialFlow::askToLeaveConversion()
+void MaterialFlow::askToLeaveConversion(std::function<void()> left)
 {
     // Keeping the conversion is the default: Return must not throw one away.
     constexpr int stopAndQuit = 1;
-    const int answer = core_.showAlert({ AlertStyle::warning, conversionBusyTitle(), conversionBusyText(),
-        { keepConvertingButton(), stopAndQuitButton() }, 0 });
-    if (answer != stopAndQuit)
-        return false;
-    // The conversion may have ended while the alert was open; quitting still stands.
-    stopConversion();
-    return true;
+    const Alert alert { AlertStyle::warning, conversionBusyTitle(), conversionBusyText(),
+        { keepConvertingButton(), stopAndQuitButton() }, 0 };
+    core_.ask(alert, [this, left = std::move(left)](int answer) {
+        if (answer != stopAndQuit)
+            return;
+        // The conversion may have ended while the alert was open; leaving still stands.
+        stopConversion();
+        left();
+    });
 }
 
 void MaterialFlow::stopConversion()

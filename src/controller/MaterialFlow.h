@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -49,8 +50,9 @@ public:
     // New material refused: a short note on the phase line where an alert would stack.
     void noteRefused();
     void orientationChanged();
-    // The alert of closing during a conversion; true when the user chose to stop it.
-    bool askToLeaveConversion();
+    // The alert of closing during a conversion; `left` runs once the user has chosen to
+    // stop it and it is stopped.
+    void askToLeaveConversion(std::function<void()> left);
     // Stops the running conversion, which removes all it made; its outcome never comes.
     void stopConversion();
 

@@ -195,19 +195,14 @@ void SingleWorkbench::answer(QLocalSocket* socket)
             socket->deleteLater();
             return;
         }
-        // Opening may show an alert, whose event loop may see the peer hang up and the
-        // socket go.
-        const QPointer<QLocalSocket> peer(socket);
         if (onComeForward)
             onComeForward();
         char reply = cameForwardAnswer;
         if (!file.empty())
             reply = onOpenFile && onOpenFile(std::filesystem::path(file)) ? openingAnswer : busyAnswer;
-        if (!peer)
-            return;
-        peer->write(&reply, 1);
+        socket->write(&reply, 1);
         // Sends the answer, then hangs up.
-        peer->disconnectFromServer();
+        socket->disconnectFromServer();
     };
     connect(socket, &QLocalSocket::readyRead, socket, readMore);
     // What came before the connection was made known here is read now.

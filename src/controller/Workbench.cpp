@@ -123,7 +123,8 @@ bool Workbench::mayClose()
 {
     switch (activity_) {
     case Activity::converting:
-        return material_.askToLeaveConversion();
+        material_.askToLeaveConversion([] { QCoreApplication::quit(); });
+        return false;
     case Activity::burning:
         // A flash write must finish once started.
         showAlert({ AlertStyle::warning, flashWriteBusyTitle(), flashWriteBusyText() });
@@ -229,14 +230,18 @@ MainWindowControls Workbench::controls() const
     return window_ ? window_->controls() : MainWindowControls {};
 }
 
-int Workbench::showAlert(const Alert& alert)
+void Workbench::ask(const Alert& alert, AlertAnswer then)
 {
     // Counted so that a file handed over meanwhile is refused instead of stacking a
     // second alert over this one.
-    ++openAlerts_;
-    const int answer = setup_.presentAlert(window_, alert);
-    --openAlerts_;
-    return answer;
+    ++alertsWaiting_;
+    setup_.presentAlert(window_, alert, [self = QPointer<Workbench>(this), then = std::move(then)](int button) {
+        if (!self)
+            return;
+        --self->alertsWaiting_;
+        if (then)
+            then(button);
+    });
 }
 
 void Workbench::showAutoClosingSuccess(const QString& title, const QString& message)

@@ -54,9 +54,9 @@ public:
     // Lifecycle. start() builds and shows the window, starts the scan and the watches.
     void start();
     void buildWindow();
-    // Whether the window may close now. While a conversion runs, asks whether to stop it
-    // (then stops it, true) or go on (false); false, after the busy alert, while a burn is
-    // confirmed or the flash is written; true otherwise.
+    // Whether the window may close now: true at rest. False while a conversion runs, after
+    // asking whether to stop it (stopping it quits the workbench); false, after the busy
+    // alert, while a burn is confirmed or the flash is written.
     bool mayClose();
     bool mayQuit(); // the same rule for Ctrl+Q
     // The application is quitting: the watches stop.
@@ -101,8 +101,8 @@ private:
     const WorkbenchSetup& setup() const override { return setup_; }
     void showPhase(const QString& phase, double progress) override;
     const QString& phase() const override { return phase_; }
-    int showAlert(const Alert& alert) override;
-    bool alertIsOpen() const override { return openAlerts_ > 0; }
+    void ask(const Alert& alert, AlertAnswer then) override;
+    bool alertIsOpen() const override { return alertsWaiting_ > 0; }
 
     void connectWindow();
     void connectFraming();
@@ -112,7 +112,7 @@ private:
     const WorkbenchSetup setup_;
     QPointer<MainWindow> window_;
     Activity activity_ = Activity::idle;
-    int openAlerts_ = 0;
+    int alertsWaiting_ = 0; // alerts shown and not answered yet
     QString phase_; // what the phase line shows
     FramingFlow framing_ { *this };
     MaterialFlow material_ { *this, framing_ };

@@ -30,8 +30,9 @@ public:
     virtual void showPhase(const QString& phase, double progress) = 0;
     virtual const QString& phase() const = 0;
 
-    // Shows `alert` and returns the index of the button pressed.
-    virtual int showAlert(const Alert& alert) = 0;
+    // Shows `alert` and returns at once; `then` gets the button pressed once it is answered.
+    virtual void ask(const Alert& alert, AlertAnswer then) = 0;
+    void showAlert(const Alert& alert) { ask(alert, {}); }
     // Whether an alert waits for an answer now.
     virtual bool alertIsOpen() const = 0;
     // Leaves a busy activity, shows the failure on the phase line, logs it and tells it.

@@ -12,9 +12,9 @@ WorkbenchSetup::WorkbenchSetup()
     // looked at on each use.
     : findFFmpeg([places = ffmpegSearchList()] { return firstExecutable(places); })
     , findDeviceTool([places = pythonCandidates()] { return locateDeviceTool(places, resourceDirectory); })
-    , presentAlert(presentAlertModally)
-    , chooseSourceFile(askForPictureFile)
-    , chooseBackgroundColour(askForBackgroundColour)
+    , presentAlert(openAlert)
+    , chooseSourceFile(openPictureFileDialog)
+    , chooseBackgroundColour(openBackgroundColourDialog)
 {
 }
 

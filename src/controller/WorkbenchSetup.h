@@ -2,8 +2,9 @@
 
 #include "Alert.h"
 #include "DeviceToolLookup.h"
-#include "conversion/FramePalette.h"
 #include "devicelink/DeviceTool.h"
+#include "ui/BackgroundColourDialog.h"
+#include "ui/PictureFileDialog.h"
 
 #include <chrono>
 #include <filesystem>
@@ -25,11 +26,12 @@ struct WorkbenchSetup {
     // the device tool's lookup throws when there is nothing to run it with.
     std::function<std::optional<std::string>()> findFFmpeg;
     std::function<DeviceToolCommand()> findDeviceTool;
+    // Alerts and the file dialog for the picture to convert answer later, through the
+    // function they are given; nothing is chosen when the dialog is cancelled.
     AlertPresenter presentAlert;
-    // The file dialog for the picture to convert; nothing when it is cancelled.
-    std::function<std::optional<std::filesystem::path>(QWidget* parent)> chooseSourceFile;
+    std::function<void(QWidget* parent, PictureChosen chosen)> chooseSourceFile;
     // Asks for another background colour, starting from `current`; nothing when cancelled.
-    std::function<std::optional<RGB8>(QWidget* parent, RGB8 current)> chooseBackgroundColour;
+    std::function<void(QWidget* parent, RGB8 current, BackgroundChosen chosen)> chooseBackgroundColour;
     DeviceToolTimeouts deviceToolTimeouts;
     // While no gadget is known: the folder watched for new serial nodes, and how often the
     // device tool is asked anyway, for ports that appear elsewhere.

@@ -6,14 +6,21 @@
 
 namespace zt3 {
 
-std::optional<RGB8> askForBackgroundColour(QWidget* parent, RGB8 current)
+void openBackgroundColourDialog(QWidget* parent, RGB8 current, BackgroundChosen chosen)
 {
-    const QColor chosen = QColorDialog::getColor(QColor(current[0], current[1], current[2]), parent,
-        backgroundDialogTitle());
-    if (!chosen.isValid())
-        return std::nullopt;
-    return RGB8 { static_cast<std::uint8_t>(chosen.red()), static_cast<std::uint8_t>(chosen.green()),
-        static_cast<std::uint8_t>(chosen.blue()) };
+    auto* dialog = new QColorDialog(QColor(current[0], current[1], current[2]), parent);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowTitle(backgroundDialogTitle());
+    QObject::connect(dialog, &QDialog::finished, dialog, [dialog, chosen = std::move(chosen)](int result) {
+        const QColor colour = result == QDialog::Accepted ? dialog->selectedColor() : QColor();
+        if (!chosen)
+            return;
+        if (!colour.isValid())
+            return chosen(std::nullopt);
+        chosen(RGB8 { static_cast<std::uint8_t>(colour.red()), static_cast<std::uint8_t>(colour.green()),
+            static_cast<std::uint8_t>(colour.blue()) });
+    });
+    dialog->open();
 }
 
 } // namespace zt3

@@ -9,22 +9,39 @@
 
 namespace zt3 {
 
-std::optional<std::filesystem::path> askForPictureFile(QWidget* parent)
-{
-    QFileDialog panel(parent, pictureDialogTitle());
+namespace {
     // The last folder lives in the user's config folder.
-    QSettings settings(QStringLiteral("ZT3Tool"), QStringLiteral("zt3tool"));
-    const auto lastFolder = settings.value(QStringLiteral("lastFolder")).toString();
+    QSettings lastFolderSettings()
+    {
+        return QSettings(QStringLiteral("ZT3Tool"), QStringLiteral("zt3tool"));
+    }
+
+    std::optional<std::filesystem::path> answerOf(const QFileDialog& dialog, int result)
+    {
+        if (result != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return std::nullopt;
+        const auto chosen = dialog.selectedFiles().first();
+        lastFolderSettings().setValue(QStringLiteral("lastFolder"), QFileInfo(chosen).absolutePath());
+        return std::filesystem::path(QFile::encodeName(chosen).toStdString());
+    }
+}
+
+void openPictureFileDialog(QWidget* parent, PictureChosen chosen)
+{
+    auto* dialog = new QFileDialog(parent, pictureDialogTitle());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    const auto lastFolder = lastFolderSettings().value(QStringLiteral("lastFolder")).toString();
     if (!lastFolder.isEmpty() && QFileInfo(lastFolder).isDir())
-        panel.setDirectory(lastFolder);
-    panel.setFileMode(QFileDialog::ExistingFile);
-    panel.setAcceptMode(QFileDialog::AcceptOpen);
-    panel.setNameFilter(pictureDialogFilter());
-    if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty())
-        return std::nullopt;
-    const auto chosen = panel.selectedFiles().first();
-    settings.setValue(QStringLiteral("lastFolder"), QFileInfo(chosen).absolutePath());
-    return std::filesystem::path(QFile::encodeName(chosen).toStdString());
+        dialog->setDirectory(lastFolder);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setNameFilter(pictureDialogFilter());
+    QObject::connect(dialog, &QDialog::finished, dialog, [dialog, chosen = std::move(chosen)](int result) {
+        const auto picture = answerOf(*dialog, result);
+        if (chosen)
+            chosen(picture);
+    });
+    dialog->open();
 }
 
 } // namespace zt3

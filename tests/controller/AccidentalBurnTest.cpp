@@ -20,9 +20,9 @@ namespace {
         void SetUp() override
         {
             FlowTest::SetUp();
-            setup.presentAlert = [this](QWidget* parent, const Alert& alert) {
+            setup.presentAlert = [this](QWidget* parent, const Alert& alert, AlertAnswer answered) {
                 alerts.push_back(alert);
-                return presentAlertModally(parent, alert);
+                openAlert(parent, alert, std::move(answered));
             };
             restart();
             QObject::connect(controller.get(), &Workbench::activityChanged, [this](Activity activity) {

@@ -6,10 +6,13 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
+
+#include <vector>
 
 namespace zt3::testing {
 namespace {
@@ -72,6 +75,30 @@ namespace {
                 });
                 EXPECT_EQ(presentAlertModally(nullptr, alert), named) << "key " << key;
             }
+    }
+
+    // The workbench's alerts: openAlert returns while the box is open, with nothing
+    // answered yet; the button pressed is answered once, and the box goes away.
+    TEST(Alert, OpenAlertAnswersTheButtonPressedOnceItIsPressed)
+    {
+        for (const int pressed : { 0, 1, 2 }) {
+            const Alert alert { AlertStyle::warning, QStringLiteral("正在转换素材"), QStringLiteral("text"),
+                { QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙") }, 1 };
+            std::vector<int> answers;
+            openAlert(nullptr, alert, [&](int button) { answers.push_back(button); });
+            QPointer<QMessageBox> box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            EXPECT_TRUE(answers.empty()) << "answered before a button was pressed";
+            EXPECT_EQ(box->text(), alert.message);
+            ASSERT_EQ(box->buttons().size(), 3);
+            EXPECT_EQ(box->defaultButton()->text(), QStringLiteral("乙"));
+            for (auto* button : box->buttons())
+                if (button->text() == alert.buttons[pressed])
+                    button->click();
+            EXPECT_EQ(answers, std::vector<int> { pressed });
+            EXPECT_TRUE(QTest::qWaitFor([&] { return box.isNull(); }, 5000)) << "the box stayed";
+            EXPECT_EQ(answers, std::vector<int> { pressed });
+        }
     }
 
     // A program's own words are shown only behind the details button, after a long text

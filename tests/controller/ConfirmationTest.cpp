@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <utility>
 
 namespace zt3::testing {
 namespace {
@@ -161,6 +162,55 @@ namespace {
         EXPECT_EQ(controller->controls().phaseLabel->text(), QStringLiteral("完成"));
         EXPECT_EQ(conversionsStarted(logLines()), 1);
         EXPECT_TRUE(flashAnimation() == onScreen);
+    }
+
+    // Alerts answered later, as the window's are: while one waits for its answer, new
+    // material is refused with a note; once it is answered, a file is taken again.
+    TEST_F(NewMaterialRefused, AnAlertWaitingForItsAnswerKeepsNewMaterialOutUntilAnswered)
+    {
+        launch();
+        const auto picture = makeQuarterPNG();
+        answerLater = true;
+        convert(makeTextFile("not-a-picture.gif", "plain text"));
+        ASSERT_EQ(waiting.size(), 1u);
+        EXPECT_EQ(alerts.back().message, QStringLiteral("操作失败"));
+        EXPECT_FALSE(controller->acceptsNewMaterial());
+        EXPECT_EQ(launchLaterWith(picture), 1);
+        EXPECT_EQ(controller->controls().phaseLabel->text(), QStringLiteral("请先关闭提示，未打开新的素材"));
+
+        answerLater = false;
+        std::exchange(waiting, {}).front()(0);
+        EXPECT_TRUE(controller->acceptsNewMaterial());
+        EXPECT_EQ(launchLaterWith(picture), 0);
+        ASSERT_TRUE(waitUntilIdle());
+        EXPECT_EQ(conversionsStarted(logLines()), 2);
+        EXPECT_TRUE(controller->state().preparedPath.has_value());
+        EXPECT_EQ(alerts.size(), 1u);
+    }
+
+    // The confirmation answered later: nothing is written and nothing new comes in until
+    // "继续" is pressed; then the write runs to its end.
+    TEST_F(NewMaterialRefused, TheConfirmationAnsweredLaterWritesOnlyOnceAnswered)
+    {
+        prepare();
+        const auto before = flashAnimation();
+        const auto onScreen = readAll(*controller->state().preparedPath);
+        answerLater = true;
+        controller->burn();
+        ASSERT_EQ(waiting.size(), 1u);
+        EXPECT_EQ(alerts.back().message, confirmationTitle);
+        EXPECT_EQ(controller->state().activity, Activity::confirming);
+        EXPECT_EQ(launchLaterWith(makeQuarterPNG("other.png")), 1);
+        EXPECT_EQ(controller->controls().phaseLabel->text(), refusedNote);
+        EXPECT_TRUE(flashAnimation() == before);
+
+        answerLater = false;
+        std::exchange(waiting, {}).front()(0); // 继续
+        EXPECT_EQ(controller->state().activity, Activity::burning);
+        ASSERT_TRUE(waitUntilIdle());
+        EXPECT_EQ(controller->controls().phaseLabel->text(), QStringLiteral("完成"));
+        EXPECT_TRUE(flashAnimation() == onScreen);
+        EXPECT_EQ(conversionsStarted(logLines()), 1);
     }
 
 } // namespace

@@ -42,13 +42,16 @@ void ControllerTest::SetUp()
     resourceFolder = resourceDirectory;
     setup.findFFmpeg = [this] { return firstExecutable(ffmpegCandidates); };
     setup.findDeviceTool = [this] { return locateDeviceTool(pythonCandidates, resourceFolder); };
-    setup.presentAlert = [this](QWidget*, const Alert& alert) {
+    setup.presentAlert = [this](QWidget*, const Alert& alert, const AlertAnswer& answered) {
         alerts.push_back(alert);
-        return answer ? answer(alert) : 0;
+        if (answerLater)
+            waiting.push_back(answered);
+        else
+            answered(answer ? answer(alert) : 0);
     };
-    setup.chooseSourceFile = [this](QWidget*) {
+    setup.chooseSourceFile = [this](QWidget*, const PictureChosen& chosen) {
         ++picks;
-        return nextPick;
+        chosen(nextPick);
     };
     restart();
 }

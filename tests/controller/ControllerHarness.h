@@ -62,8 +62,11 @@ protected:
     WorkbenchSetup setup;
     std::unique_ptr<Workbench> controller;
     std::vector<Alert> alerts;
-    // How alerts are answered (default: the first button).
+    // How alerts are answered (default: the first button), at once; while `answerLater`
+    // holds, they wait in `waiting` instead, in the order shown, for the test to answer.
     std::function<int(const Alert&)> answer;
+    bool answerLater = false;
+    std::vector<AlertAnswer> waiting;
     // The next answer of the file dialog (std::nullopt cancels) and how many times it was asked.
     std::optional<std::filesystem::path> nextPick;
     int picks = 0;

@@ -224,9 +224,9 @@ namespace {
         // The colour dialog's answer, and the colours it was opened on.
         std::optional<RGB8> dialogAnswer = RGB8 { 0x20, 0x40, 0x60 };
         std::vector<RGB8> offered;
-        setup.chooseBackgroundColour = [&](QWidget*, RGB8 current) {
+        setup.chooseBackgroundColour = [&](QWidget*, RGB8 current, const BackgroundChosen& chosen) {
             offered.push_back(current);
-            return dialogAnswer;
+            chosen(dialogAnswer);
         };
         restart();
         launch();

@@ -26,7 +26,7 @@ namespace {
             ControllerTest::SetUp();
             // No ffmpeg: a pick ends in the missing-ffmpeg alert instead of a conversion.
             ffmpegCandidates = {};
-            setup.chooseSourceFile = askForPictureFile;
+            setup.chooseSourceFile = openPictureFileDialog;
             restart();
         }
 
@@ -54,6 +54,8 @@ namespace {
             });
             answer.start();
             controller->choosePicture();
+            // The dialog answers once it has been seen and is gone.
+            EXPECT_TRUE(waitFor([&] { return tries > 0 && !QApplication::activeModalWidget(); }));
             return openedIn;
         }
 
