@@ -317,10 +317,14 @@ QWidget* MainWindow::control(Control control) const
     return nullptr;
 }
 
-void MainWindow::chooseOrientation(int index)
+void MainWindow::choose(Control popup, int index)
 {
-    controls_->orientationPopup->setCurrentIndex(index);
-    emit orientationChosen(index);
+    // The pop-ups report a choice by QComboBox::activated, as the choice panel does.
+    auto* choices = qobject_cast<ThemedPopUpButton*>(control(popup));
+    if (!choices)
+        return;
+    choices->setCurrentIndex(index);
+    emit choices->activated(index);
 }
 
 void MainWindow::showDevice(const QString& status, DeviceLook look, const QString& detail)

@@ -89,8 +89,10 @@ public:
     // The widget itself, for what is about the widgets: the keyboard, the focus, drag and
     // drop, assistive tools, the layout and the look.
     QWidget* control(Control control) const;
-    // The user's choice of an orientation: the pop-up shows it and orientationChosen reports it.
-    void chooseOrientation(int index);
+    // The user's choice of item `index` in the pop-up `popup` (orientation, scaling or
+    // background): the pop-up shows it and reports it through its signal. Nothing for
+    // another control.
+    void choose(Control popup, int index);
     // The framing controls and the lines that describe them show `framing`; the
     // background pop-up's last item names `otherBackground` when there is one.
     void showFraming(const Framing& framing, const std::optional<RGB8>& otherBackground);
