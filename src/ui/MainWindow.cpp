@@ -293,20 +293,14 @@ QWidget* MainWindow::control(Control control) const
         return c.zoomOutButton;
     case Control::zoomIn:
         return c.zoomInButton;
-    case Control::zoom:
-        return c.zoomLabel;
     case Control::deviceStatus:
         return c.statusLabel;
     case Control::deviceDetail:
         return c.deviceDetailLabel;
     case Control::material:
         return c.materialDetailLabel;
-    case Control::framingNote:
-        return c.framingNoteLabel;
     case Control::preview:
         return c.previewView;
-    case Control::previewNote:
-        return c.previewNoteLabel;
     case Control::previewSection:
         return c.previewBox;
     case Control::phase:

@@ -185,6 +185,7 @@ namespace {
         convert(stripes);
         EXPECT_EQ(window->scalingIndex(), 1);
         EXPECT_EQ(window->zoomText(), QStringLiteral("1.25×"));
+        EXPECT_EQ(window->previewNote(), QStringLiteral("预览与最终烧写使用相同的取景和方向补偿。"));
         EXPECT_TRUE(readAll(*delegate.state().preparedPath) == framedAs(delegate, stripes, folder, left));
         EXPECT_EQ(logLines().back(),
             QStringLiteral("素材已转换为 36 帧、160×80，每帧 100 ms；手动取景，平滑缩放，放大 1.25×，多余部分裁切，不留黑边。"));
@@ -195,6 +196,7 @@ namespace {
         ASSERT_TRUE(waitUntilFramed());
         convert(stripes);
         EXPECT_EQ(window->scalingIndex(), 0);
+        EXPECT_EQ(window->previewNote(), QStringLiteral("预览与最终烧写使用相同的居中裁切和方向补偿。"));
         EXPECT_TRUE(readAll(*delegate.state().preparedPath) == framedAs(delegate, stripes, folder, Framing {}));
     }
 
@@ -250,6 +252,7 @@ namespace {
         EXPECT_EQ(offered.back(), (RGB8 { 0x20, 0x40, 0x60 })) << "the dialog opens on the colour chosen before";
 
         emit window->ditherToggled(true);
+        EXPECT_TRUE(window->isDithered());
         ASSERT_TRUE(waitUntilFramed());
         EXPECT_TRUE(readAll(raw) == rawFor(Framing { .dither = true, .background = { 0x20, 0x40, 0x60 } }));
         EXPECT_EQ(window->framingNote(),
