@@ -82,6 +82,7 @@ public:
         phase,
         progress,
     };
+    // Whether the user can use `control` now.
     bool isControlEnabled(Control control) const;
     // The widget itself, for what is about the widgets: the keyboard, the focus, drag and
     // drop, assistive tools, the layout and the look.
