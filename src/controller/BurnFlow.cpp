@@ -92,8 +92,8 @@ void Workbench::startProgramming(const DeviceInfo& info, const std::filesystem::
         });
     connect(job, &BurnJob::failed, this, [this, job](const QString& description) {
         job->deleteLater();
-        if (window)
-            window->showProgress(0);
+        if (window_)
+            window_->showProgress(0);
         fail(description);
     });
     connect(job, &BurnJob::gadgetChanged, this, [this, job](const std::optional<DeviceInfo>& current) {
@@ -164,7 +164,7 @@ void Workbench::burnTargetChanged(const std::optional<DeviceInfo>& current)
 
 void Workbench::showAutoClosingSuccess(const QString& title, const QString& message)
 {
-    showSelfClosingNotice(window, title, message);
+    showSelfClosingNotice(window_, title, message);
 }
 
 } // namespace zt3

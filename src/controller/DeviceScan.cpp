@@ -85,8 +85,8 @@ void Workbench::showDisconnected(const QString& detail, const std::optional<QStr
 {
     const bool wasKnown = device.has_value();
     device.reset();
-    if (window)
-        window->showDevice(deviceDisconnectedStatus(), DeviceLook::disconnected, detail);
+    if (window_)
+        window_->showDevice(deviceDisconnectedStatus(), DeviceLook::disconnected, detail);
     if (phase)
         showPhase(*phase, 0);
     updateControlStates();
@@ -96,12 +96,12 @@ void Workbench::showDisconnected(const QString& detail, const std::optional<QStr
 
 void Workbench::refreshDevicePresentation()
 {
-    if (!device || !window)
+    if (!device || !window_)
         return;
     if (device->isSupportedScreen())
-        window->showDevice(deviceReadyStatus(), DeviceLook::ready, deviceDetailLine(*device));
+        window_->showDevice(deviceReadyStatus(), DeviceLook::ready, deviceDetailLine(*device));
     else
-        window->showDevice(deviceMismatchedStatus(), DeviceLook::mismatched, deviceDetailLine(*device));
+        window_->showDevice(deviceMismatchedStatus(), DeviceLook::mismatched, deviceDetailLine(*device));
 }
 
 void Workbench::refreshDevicePresence()

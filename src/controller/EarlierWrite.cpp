@@ -19,8 +19,8 @@ void Workbench::lookForEarlierWrite()
             return;
         earlierWriteRuns_ = true;
         updateControlStates();
-        if (window)
-            window->showPhase(earlierWriteRunningPhase());
+        if (window_)
+            window_->showPhase(earlierWriteRunningPhase());
         logLine(earlierWriteRunningLog(*found));
         return;
     }
@@ -37,8 +37,8 @@ void Workbench::reportEarlierWrite(const RecordedWrite& write)
     const auto outcome = recordedOutcome(write);
     if (outcome.failure)
         return showWriteFailure(*outcome.failure);
-    if (window)
-        window->showPhase(earlierWriteFinishedPhase());
+    if (window_)
+        window_->showPhase(earlierWriteFinishedPhase());
     logLine(earlierWriteFinishedPhase());
     showAutoClosingSuccess(earlierWriteFinishedPhase(), earlierWriteFinishedMessage());
 }

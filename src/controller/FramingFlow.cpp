@@ -24,7 +24,7 @@ bool Workbench::takesFraming() const
 {
     // The controls are disabled while busy or without material; an input that still
     // arrives then changes nothing that a running task has taken.
-    return !isBusy(activity_) && framingJob_ && window;
+    return !isBusy(activity_) && framingJob_ && window_;
 }
 
 void Workbench::startFramingJob(const ConvertedMaterial& material)
@@ -60,7 +60,7 @@ void Workbench::backgroundChanged(int index)
         chosen.background = black;
     else if (index == 1)
         chosen.background = white;
-    else if (const auto colour = chooseBackgroundColour(window, otherBackground_.value_or(framing_.background)))
+    else if (const auto colour = chooseBackgroundColour(window_, otherBackground_.value_or(framing_.background)))
         otherBackground_ = chosen.background = *colour;
     // A cancelled dialog leaves the pop-up showing the colour in use. While the dialog was
     // open, other material may have come (a file handed over): the choice is then void.
@@ -133,8 +133,8 @@ void Workbench::resetFraming()
 
 void Workbench::showFramingChoices()
 {
-    if (window)
-        window->showFraming(framing_, otherBackground_);
+    if (window_)
+        window_->showFraming(framing_, otherBackground_);
 }
 
 void Workbench::reframeMaterial(const Framing& framing)
@@ -158,7 +158,7 @@ void Workbench::framingWritten(const Framing& framing)
     }
     if (burnAfterFraming_ && framingJob_->isSettled()) {
         burnAfterFraming_ = false;
-        burn(window);
+        burn(window_);
     }
 }
 
@@ -173,12 +173,12 @@ void Workbench::framingFailed(const QString& description, const QString& details
 
 void Workbench::applyPreviewOrientation()
 {
-    if (!framingJob_ || !window)
+    if (!framingJob_ || !window_)
         return;
     const auto& profile = ScreenProfile::st7735_096;
     std::string turned;
     transformRGB565InMemory(framingJob_->shownImage(), turned, selectedOrientation(), profile);
-    window->showPreviewFrames(screenImages(turned, profile));
+    window_->showPreviewFrames(screenImages(turned, profile));
 }
 
 } // namespace zt3

@@ -38,7 +38,7 @@ void Workbench::choosePicture(QObject*)
 {
     if (!acceptsNewMaterial())
         return;
-    if (const auto source = chooseSourceFile(window))
+    if (const auto source = chooseSourceFile(window_))
         openPicture(*source);
 }
 
@@ -66,7 +66,7 @@ void Workbench::noteRefusedMaterial()
 {
     // Only the confirmation and an open alert get a note, instead of a second alert:
     // while a task runs, its phase line says why nothing new is taken.
-    if (!window)
+    if (!window_)
         return;
     if (activity_ == Activity::confirming)
         showPhase(refusedWhileConfirmingPhase(), 0);
@@ -91,9 +91,9 @@ void Workbench::startConversion(const std::filesystem::path& source, const std::
     showFramingChoices();
     // The old material is gone: its preview and its description go with it, so that a
     // failed conversion leaves no line describing a file that is no longer prepared.
-    if (window) {
-        window->clearPreview();
-        window->clearMaterial();
+    if (window_) {
+        window_->clearPreview();
+        window_->clearMaterial();
     }
 
     moveTo(Activity::converting);
@@ -140,8 +140,8 @@ void Workbench::finishConversion(const std::filesystem::path& source, const Conv
     startFramingJob(material);
     showFramingChoices();
     applyPreviewOrientation();
-    if (window)
-        window->showMaterial(describe(source, *material.decoded, profile));
+    if (window_)
+        window_->showMaterial(describe(source, *material.decoded, profile));
     rest();
     showPhase(convertedPhase(), 0);
     for (const auto& note : material.decoded->notes)
@@ -160,7 +160,7 @@ void Workbench::orientationChanged(QObject*)
 
 OrientationCompensation Workbench::selectedOrientation() const
 {
-    return orientationFromNumber(window ? window->orientationIndex() : 0).value_or(OrientationCompensation::normal);
+    return orientationFromNumber(window_ ? window_->orientationIndex() : 0).value_or(OrientationCompensation::normal);
 }
 
 } // namespace zt3

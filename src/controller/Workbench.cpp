@@ -61,19 +61,19 @@ Workbench::~Workbench()
 {
     if (conversion_)
         conversion_->cancel();
-    delete window;
+    delete window_;
 }
 
 void Workbench::applicationDidFinishLaunching()
 {
     buildWindow();
-    window->show();
-    window->raise();
-    window->activateWindow();
+    window_->show();
+    window_->raise();
+    window_->activateWindow();
     // Set before anything can disable a control: a file named on the command line starts
     // converting at once, and the focus then comes back here when the conversion ends,
     // instead of nowhere.
-    window->focusFirstControl();
+    window_->focusFirstControl();
     scanDevice(nullptr);
     watch_->startTicking();
     auto* nodes = new SerialPortWatch(serialNodeFolder, unknownGadgetLookPeriod, watch_);
@@ -89,9 +89,9 @@ void Workbench::applicationDidFinishLaunching()
 
 void Workbench::buildWindow()
 {
-    window = new MainWindow;
-    window->setWindowIcon(applicationIcon());
-    window->shouldClose = [this] { return windowShouldClose(); };
+    window_ = new MainWindow;
+    window_->setWindowIcon(applicationIcon());
+    window_->shouldClose = [this] { return windowShouldClose(); };
     connectWindow();
     refreshDevicePresentation();
     updateControlStates();
@@ -101,22 +101,22 @@ void Workbench::buildWindow()
 void Workbench::connectWindow()
 {
     // The window stands as the sender of whatever the user does in it.
-    QObject* user = window;
-    connect(window, &MainWindow::scanClicked, this, [this, user] { scanDevice(user); });
-    connect(window, &MainWindow::chooseClicked, this, [this, user] { choosePicture(user); });
-    connect(window, &MainWindow::burnClicked, this, [this, user] { burn(user); });
-    connect(window, &MainWindow::orientationChosen, this, [this, user] { orientationChanged(user); });
-    connect(window, &MainWindow::scalingChosen, this, &Workbench::scalingChanged);
-    connect(window, &MainWindow::previewDragged, this, &Workbench::previewDragged);
-    connect(window, &MainWindow::previewZoomed, this, &Workbench::previewZoomed);
-    connect(window, &MainWindow::wholePictureToggled, this, &Workbench::wholePictureToggled);
-    connect(window, &MainWindow::backgroundChosen, this, &Workbench::backgroundChanged);
-    connect(window, &MainWindow::ditherToggled, this, &Workbench::ditherToggled);
-    connect(window, &MainWindow::framingResetClicked, this, &Workbench::resetFraming);
-    connect(window, &MainWindow::pictureDropped, this,
+    QObject* user = window_;
+    connect(window_, &MainWindow::scanClicked, this, [this, user] { scanDevice(user); });
+    connect(window_, &MainWindow::chooseClicked, this, [this, user] { choosePicture(user); });
+    connect(window_, &MainWindow::burnClicked, this, [this, user] { burn(user); });
+    connect(window_, &MainWindow::orientationChosen, this, [this, user] { orientationChanged(user); });
+    connect(window_, &MainWindow::scalingChosen, this, &Workbench::scalingChanged);
+    connect(window_, &MainWindow::previewDragged, this, &Workbench::previewDragged);
+    connect(window_, &MainWindow::previewZoomed, this, &Workbench::previewZoomed);
+    connect(window_, &MainWindow::wholePictureToggled, this, &Workbench::wholePictureToggled);
+    connect(window_, &MainWindow::backgroundChosen, this, &Workbench::backgroundChanged);
+    connect(window_, &MainWindow::ditherToggled, this, &Workbench::ditherToggled);
+    connect(window_, &MainWindow::framingResetClicked, this, &Workbench::resetFraming);
+    connect(window_, &MainWindow::pictureDropped, this,
         [this](const QString& path) { openPicture(QFile::encodeName(path).toStdString()); });
-    connect(window, &MainWindow::dropRefused, this, [this] { noteRefusedMaterial(); });
-    connect(window, &MainWindow::quitRequested, this, [this] {
+    connect(window_, &MainWindow::dropRefused, this, [this] { noteRefusedMaterial(); });
+    connect(window_, &MainWindow::quitRequested, this, [this] {
         if (applicationShouldTerminate())
             QCoreApplication::quit();
     });
@@ -210,12 +210,12 @@ void Workbench::terminationSignalReceived(int signal)
 
 void Workbench::bringToFront()
 {
-    if (!window)
+    if (!window_)
         return;
-    window->show();
-    window->setWindowState((window->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
-    window->raise();
-    window->activateWindow();
+    window_->show();
+    window_->setWindowState((window_->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    window_->raise();
+    window_->activateWindow();
 }
 
 void Workbench::applicationWillTerminate()
@@ -225,12 +225,12 @@ void Workbench::applicationWillTerminate()
 
 void Workbench::updateControlStates()
 {
-    if (!window)
+    if (!window_)
         return;
     // The silent scan of the presence watch is no activity, so the scan button neither blinks nor loses the focus.
     const auto enabled = controlEnabling(activity_, device, preparedPath.has_value());
     // A write left by an earlier window holds the gadget until it ends.
-    window->enableControls(enabled.scan, enabled.choose, enabled.burn && !earlierWriteRuns_, enabled.orientation,
+    window_->enableControls(enabled.scan, enabled.choose, enabled.burn && !earlierWriteRuns_, enabled.orientation,
         enabled.framing);
 }
 
@@ -257,10 +257,10 @@ void Workbench::showPhase(const QString& phase, double progress)
     // The bar belongs to the phase beside it: a new phase brings its own value, so a bar
     // left full or half-way never stands beside a phase that it does not measure.
     phase_ = phase;
-    if (!window)
+    if (!window_)
         return;
-    window->showProgress(progress);
-    window->showPhase(phase);
+    window_->showProgress(progress);
+    window_->showPhase(phase);
 }
 
 std::optional<std::string> Workbench::ffmpegPath() const
@@ -289,17 +289,12 @@ WorkbenchSnapshot Workbench::state() const
         isBusy(activity_), !framingJob_ || framingJob_->isSettled(), watch_->isScanning(), watch_->tickInterval() };
 }
 
-MainWindowControls Workbench::controls() const
-{
-    return window ? window->controls() : MainWindowControls {};
-}
-
 int Workbench::showAlert(const Alert& alert)
 {
     // Counted so that a file handed over meanwhile is refused instead of stacking a
     // second alert over this one.
     ++openAlerts_;
-    const int answer = presentAlert(window, alert);
+    const int answer = presentAlert(window_, alert);
     --openAlerts_;
     return answer;
 }

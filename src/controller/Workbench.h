@@ -113,8 +113,8 @@ public:
 
     Activity activity() const { return activity_; }
     WorkbenchSnapshot state() const;
-    // The window's changing controls (all null before buildWindow()).
-    MainWindowControls controls() const;
+    // The window, null before buildWindow().
+    MainWindow* window() const { return window_; }
 
     // Seams for tests: where the outside programs and the device tool are looked for,
     // how alerts and the open panel are answered. The defaults are the real ones.
@@ -202,7 +202,7 @@ private:
     void lookForEarlierWrite();
     void reportEarlierWrite(const RecordedWrite& write);
 
-    QPointer<MainWindow> window;
+    QPointer<MainWindow> window_;
     DeviceWatch* watch_ = nullptr;
     QPointer<ConversionJob> conversion_;
 

@@ -1,4 +1,5 @@
 #include "FlowsHarness.h"
+#include "WindowControls.h"
 
 #include "ui/ChoicePanel.h"
 #include "ui/ThemedPopUpButton.h"
@@ -66,16 +67,17 @@ namespace {
     {
         prepare();
         const auto flashBefore = flashAnimation();
-        const auto& controls = controller->controls();
-        ASSERT_TRUE(controls.burnButton->isEnabled());
+        auto* window = controller->window();
+        auto* orientation = controlOf<ThemedPopUpButton>(window, Control::orientation);
+        ASSERT_TRUE(window->isControlEnabled(Control::burn));
 
-        for (QWidget* control : std::initializer_list<QWidget*> { controls.window, controls.scanButton,
-                 controls.chooseButton, controls.orientationPopup, controls.burnButton }) {
+        for (QWidget* control : std::initializer_list<QWidget*> { window, window->control(Control::scan),
+                 window->control(Control::choose), orientation, window->control(Control::burn) }) {
             SCOPED_TRACE(control->metaObject()->className());
             returnTwice(control);
             ASSERT_TRUE(waitUntilIdle());
-            if (controls.orientationPopup->choices && controls.orientationPopup->choices->isVisible())
-                controls.orientationPopup->hidePopup();
+            if (orientation->choices && orientation->choices->isVisible())
+                orientation->hidePopup();
         }
         EXPECT_FALSE(burnStarted);
         EXPECT_EQ(picks, 1) << "only the material's own pick; Return opened no file chooser";
@@ -89,7 +91,7 @@ namespace {
         // The click opens the confirmation; two stray Returns follow while it is open.
         QTimer::singleShot(100, [] { pressReturn(); });
         QTimer::singleShot(300, [] { pressReturn(); });
-        QTest::mouseClick(controller->controls().burnButton, Qt::LeftButton);
+        QTest::mouseClick(controller->window()->control(Control::burn), Qt::LeftButton);
         QTest::qWait(400);
         closeStrayAlert();
         ASSERT_TRUE(waitUntilIdle());

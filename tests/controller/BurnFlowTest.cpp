@@ -1,12 +1,11 @@
 #include "FlowsHarness.h"
+#include "WindowControls.h"
 #include "support/AccessibleEventSpy.h"
 
-#include "ui/ProgressValue.h"
 #include "controller/TerminationSignals.h"
 #include "core/OrientationCompensation.h"
 #include "devicelink/DeviceInfo.h"
 #include "ui/MainWindow.h"
-#include "ui/ThemedPopUpButton.h"
 #include "texts/Texts.h"
 
 #include <QLabel>
@@ -91,12 +90,12 @@ namespace {
         prepare();
         auto& delegate = *controller;
         ASSERT_TRUE(delegate.state().device);
-        ASSERT_TRUE(delegate.controls().burnButton->isEnabled());
+        ASSERT_TRUE(delegate.window()->isControlEnabled(Control::burn));
         const auto image = readAll(*delegate.state().preparedPath);
         const auto generatedBefore = filesIn(workspace() / "generated");
 
-        delegate.controls().orientationPopup->setCurrentIndex(number(orientation));
-        delegate.burn(delegate.controls().burnButton);
+        delegate.window()->choose(Control::orientation, number(orientation));
+        emit delegate.window()->burnClicked();
         ASSERT_EQ(alerts.size(), 1u);
         const auto& confirmation = alerts[0];
         EXPECT_EQ(confirmation.style, AlertStyle::warning);
@@ -106,15 +105,15 @@ namespace {
         EXPECT_EQ(confirmation.buttons, QStringList({ QStringLiteral("继续"), QStringLiteral("取消") }));
         EXPECT_EQ(confirmation.defaultButton, 1) << "Return answers 取消";
         EXPECT_TRUE(delegate.state().busy);
-        EXPECT_EQ(delegate.controls().phaseLabel->text(), QStringLiteral("准备烧写…"));
-        EXPECT_EQ(progressValue(delegate.controls().progress), 0);
-        EXPECT_FALSE(delegate.controls().burnButton->isEnabled());
+        EXPECT_EQ(delegate.window()->phase(), QStringLiteral("准备烧写…"));
+        EXPECT_EQ(delegate.window()->progress(), 0);
+        EXPECT_FALSE(delegate.window()->isControlEnabled(Control::burn));
         ASSERT_TRUE(waitUntilIdle());
 
         ASSERT_EQ(alerts.size(), 1u) << alerts.back().informativeText.toStdString();
-        EXPECT_EQ(progressValue(delegate.controls().progress), 100);
-        EXPECT_EQ(delegate.controls().phaseLabel->text(), QStringLiteral("完成"));
-        EXPECT_TRUE(delegate.controls().burnButton->isEnabled());
+        EXPECT_EQ(delegate.window()->progress(), 100);
+        EXPECT_EQ(delegate.window()->phase(), QStringLiteral("完成"));
+        EXPECT_TRUE(delegate.window()->isControlEnabled(Control::burn));
         EXPECT_TRUE(logLines().contains(QStringLiteral("逐页确认写入完成；极速模式已跳过写后回读。")));
 
         const auto expected = compensated(image, orientation);
@@ -176,8 +175,8 @@ namespace {
         prepare({ QStringLiteral("--fail-at-percent"), QStringLiteral("40") });
         auto& delegate = *controller;
         std::vector<double> bar;
-        QObject::connect(delegate.controls().progress, &QProgressBar::valueChanged, [&] {
-            bar.push_back(progressValue(delegate.controls().progress));
+        QObject::connect(controlOf<QProgressBar>(delegate.window(), Control::progress), &QProgressBar::valueChanged, [&] {
+            bar.push_back(delegate.window()->progress());
         });
         delegate.burn(nullptr);
         ASSERT_TRUE(waitUntilIdle());
@@ -199,10 +198,10 @@ namespace {
         // the phase line keeps the failure's short form, and the burn can be tried again.
         ASSERT_GE(bar.size(), 2u);
         EXPECT_DOUBLE_EQ(*std::max_element(bar.begin(), bar.end()), 43);
-        EXPECT_EQ(progressValue(delegate.controls().progress), 0);
-        EXPECT_EQ(delegate.controls().phaseLabel->text(), QStringLiteral("主板停止响应（40%）"));
+        EXPECT_EQ(delegate.window()->progress(), 0);
+        EXPECT_EQ(delegate.window()->phase(), QStringLiteral("主板停止响应（40%）"));
         EXPECT_FALSE(delegate.state().busy);
-        EXPECT_TRUE(delegate.controls().burnButton->isEnabled());
+        EXPECT_TRUE(delegate.window()->isControlEnabled(Control::burn));
 
         // The log says what happened, then the excerpt of the tool's lines in one line of
         // its own, each of them after a visible mark: its error line first, then the last
@@ -235,8 +234,8 @@ namespace {
         prepare({ QStringLiteral("--page-delay-ms"), QStringLiteral("3") });
         auto& delegate = *controller;
         delegate.burn(nullptr);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return progressValue(delegate.controls().progress) > 5; }, 60000));
-        EXPECT_EQ(delegate.controls().phaseLabel->text(), QStringLiteral("正在极速写入动画"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return delegate.window()->progress() > 5; }, 60000));
+        EXPECT_EQ(delegate.window()->phase(), QStringLiteral("正在极速写入动画"));
         unplug();
         ASSERT_TRUE(waitUntilIdle());
 
@@ -249,10 +248,10 @@ namespace {
         // The scan after the write found no gadget: shown at once, while the phase line keeps
         // where the write stopped.
         EXPECT_FALSE(delegate.state().device);
-        EXPECT_EQ(delegate.controls().statusLabel->text(), QStringLiteral("● 设备未连接"));
-        EXPECT_EQ(delegate.controls().phaseLabel->text(), QStringLiteral("主板停止响应（%1%）").arg(percent[1].str().c_str()));
-        EXPECT_EQ(progressValue(delegate.controls().progress), 0);
-        EXPECT_FALSE(delegate.controls().burnButton->isEnabled());
+        EXPECT_EQ(delegate.window()->deviceStatus(), QStringLiteral("● 设备未连接"));
+        EXPECT_EQ(delegate.window()->phase(), QStringLiteral("主板停止响应（%1%）").arg(percent[1].str().c_str()));
+        EXPECT_EQ(delegate.window()->progress(), 0);
+        EXPECT_FALSE(delegate.window()->isControlEnabled(Control::burn));
     }
 
     TEST_F(BurnFlow, CancelInTheConfirmationWritesNothing)
@@ -261,11 +260,11 @@ namespace {
         auto& delegate = *controller;
         const auto flash = flashAnimation();
         const auto generated = filesIn(workspace() / "generated");
-        const auto phase = delegate.controls().phaseLabel->text();
-        const double bar = progressValue(delegate.controls().progress);
+        const auto phase = delegate.window()->phase();
+        const double bar = delegate.window()->progress();
         answer = [](const Alert&) { return 1; };
 
-        delegate.controls().orientationPopup->setCurrentIndex(1);
+        delegate.window()->choose(Control::orientation, 1);
         delegate.burn(nullptr);
         ASSERT_EQ(alerts.size(), 1u);
         EXPECT_FALSE(delegate.state().busy);
@@ -273,8 +272,8 @@ namespace {
         EXPECT_EQ(filesIn(workspace() / "generated"), generated);
         EXPECT_FALSE(std::filesystem::exists(workspace() / "backups"));
         EXPECT_TRUE(flashAnimation() == flash);
-        EXPECT_EQ(delegate.controls().phaseLabel->text(), phase);
-        EXPECT_EQ(progressValue(delegate.controls().progress), bar);
+        EXPECT_EQ(delegate.window()->phase(), phase);
+        EXPECT_EQ(delegate.window()->progress(), bar);
         EXPECT_TRUE(visibleNotices(*controller).empty());
     }
 
@@ -282,7 +281,7 @@ namespace {
     {
         auto& delegate = *controller;
         delegate.buildWindow();
-        delegate.controls().window->show();
+        delegate.window()->show();
         delegate.showAutoClosingSuccess(QStringLiteral("完成"), QStringLiteral("好了"));
         auto notices = visibleNotices(*controller);
         ASSERT_EQ(notices.size(), 1u);
@@ -291,14 +290,14 @@ namespace {
         QTest::qWait(4500);
         EXPECT_TRUE(notice && notice->isVisible());
         EXPECT_TRUE(QTest::qWaitFor([&] { return !notice || !notice->isVisible(); }, 1500));
-        EXPECT_TRUE(delegate.controls().window->isVisible());
+        EXPECT_TRUE(delegate.window()->isVisible());
     }
 
     TEST_F(SuccessNotice, ClosesAtOnceOnOKAndItsTimerThenLeavesALaterNoticeAlone)
     {
         auto& delegate = *controller;
         delegate.buildWindow();
-        delegate.controls().window->show();
+        delegate.window()->show();
         delegate.showAutoClosingSuccess(QStringLiteral("完成"), QStringLiteral("第一次"));
         QPointer<QMessageBox> first = visibleNotices(*controller).at(0);
         QTest::mouseClick(onlyButton(first), Qt::LeftButton);
@@ -320,7 +319,7 @@ namespace {
         ASSERT_TRUE(AccessibleEventSpy::active());
         auto& delegate = *controller;
         delegate.buildWindow();
-        delegate.controls().window->show();
+        delegate.window()->show();
         delegate.showAutoClosingSuccess(QStringLiteral("完成"), QStringLiteral("好了"));
         QPointer<QMessageBox> notice = visibleNotices(*controller).at(0);
         EXPECT_EQ(notice->informativeText(), QStringLiteral("好了"));

@@ -1,4 +1,5 @@
 #include "FlowsHarness.h"
+#include "WindowControls.h"
 
 #include "controller/LaterLaunches.h"
 #include "controller/SingleWorkbench.h"
@@ -65,18 +66,18 @@ namespace {
         bool handOver(const std::filesystem::path& picture) { return launchLaterWith(picture) == 0; }
         bool dragAndDrop(const std::filesystem::path& picture)
         {
-            return dropOnWindow(controller->controls().window, { fileUrl(picture) });
+            return dropOnWindow(controller->window(), { fileUrl(picture) });
         }
         bool dropOfAnEarlierDrag(const std::filesystem::path& picture)
         {
-            return dropAfterEarlierEnter(controller->controls().window, { fileUrl(picture) });
+            return dropAfterEarlierEnter(controller->window(), { fileUrl(picture) });
         }
         bool chooseButton(const std::filesystem::path& picture)
         {
             const int asked = picks;
             nextPick = picture;
-            controller->controls().chooseButton->click();
-            controller->choosePicture(controller->controls().chooseButton);
+            controlOf<QPushButton>(controller->window(), Control::choose)->click();
+            emit controller->window()->chooseClicked();
             return picks > asked;
         }
     };
@@ -89,7 +90,7 @@ namespace {
         const auto other = makeQuarterPNG("other.png");
 
         if (GetParam().dragEnteredBefore)
-            ASSERT_TRUE(dragOver(controller->controls().window, { fileUrl(other) }));
+            ASSERT_TRUE(dragOver(controller->window(), { fileUrl(other) }));
         bool taken = true;
         bool busyMeanwhile = false;
         QString phaseMeanwhile;
@@ -98,10 +99,10 @@ namespace {
                 return 0;
             busyMeanwhile = controller->state().busy;
             taken = GetParam().bringIn(*this, other);
-            phaseMeanwhile = controller->controls().phaseLabel->text();
+            phaseMeanwhile = controller->window()->phase();
             return 0; // 继续
         };
-        controller->burn(controller->controls().burnButton);
+        emit controller->window()->burnClicked();
         ASSERT_TRUE(waitUntilIdle());
 
         EXPECT_TRUE(busyMeanwhile) << "the open confirmation counts as busy";
@@ -110,8 +111,8 @@ namespace {
         ASSERT_EQ(alerts.size(), 1u) << "a refusal is a note, never a second alert";
         EXPECT_EQ(conversionsStarted(logLines()), 1);
         EXPECT_EQ(controller->state().preparedPath, preparedBefore);
-        EXPECT_TRUE(controller->controls().materialDetailLabel->text().startsWith(QStringLiteral("\u2068quarters.gif\u2069\n")));
-        EXPECT_EQ(controller->controls().phaseLabel->text(), QStringLiteral("完成"));
+        EXPECT_TRUE(controller->window()->materialText().startsWith(QStringLiteral("\u2068quarters.gif\u2069\n")));
+        EXPECT_EQ(controller->window()->phase(), QStringLiteral("完成"));
         EXPECT_TRUE(flashAnimation() == onScreen) << "the flash holds another image than the one on screen";
     }
 
@@ -150,15 +151,15 @@ namespace {
         prepare({ QStringLiteral("--page-delay-ms"), QStringLiteral("1") });
         const auto onScreen = readAll(*controller->state().preparedPath);
         const auto other = makeQuarterPNG("other.png");
-        controller->burn(controller->controls().burnButton);
+        emit controller->window()->burnClicked();
         ASSERT_EQ(controller->state().activity, Activity::burning);
 
         EXPECT_EQ(launchLaterWith(other), 1);
         EXPECT_EQ(controller->state().activity, Activity::burning);
-        EXPECT_FALSE(controller->controls().chooseButton->isEnabled());
+        EXPECT_FALSE(controller->window()->isControlEnabled(Control::choose));
         ASSERT_TRUE(waitUntilIdle());
 
-        EXPECT_EQ(controller->controls().phaseLabel->text(), QStringLiteral("完成"));
+        EXPECT_EQ(controller->window()->phase(), QStringLiteral("完成"));
         EXPECT_EQ(conversionsStarted(logLines()), 1);
         EXPECT_TRUE(flashAnimation() == onScreen);
     }
