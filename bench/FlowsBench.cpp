@@ -7,7 +7,6 @@
 #include "controller/Workbench.h"
 #include "core/ProcessRunner.h"
 #include "ui/MainWindow.h"
-#include "ui/PreviewImageView.h"
 
 #include <QEventLoop>
 #include <QMessageBox>
@@ -95,7 +94,7 @@ void measurePickToPreview(benchmark::State& state, Bench& bench, const std::stri
     for (auto _ : state) {
         auto start = Clock::now();
         bench.controller.choosePicture(nullptr);
-        waitFor([&] { return !bench.controller.state().busy && bench.controller.controls().previewView->hasImage(); }, 1);
+        waitFor([&] { return !bench.controller.state().busy && bench.controller.window()->hasPreview(); }, 1);
         const std::chrono::duration<double> application = Clock::now() - start;
         if (!bench.controller.state().preparedPath)
             state.SkipWithError("the conversion failed");
@@ -118,7 +117,7 @@ void BM_PickToPreviewAgainstShell(benchmark::State& state)
     run(ffmpeg, { "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=480x270:rate=10",
                     "-frames:v", "50", bench.source.string() });
     bench.controller.buildWindow();
-    bench.controller.controls().window->shouldClose = nullptr;
+    bench.controller.window()->shouldClose = nullptr;
 
     // The same five commands as one conversion: the sampling run, the preview run, and the
     // three orientation previews (50 frames at 10 per second: a 5 s loop, 7.2 frames/s).
@@ -157,7 +156,7 @@ void BM_PickPhotoToPreviewAgainstShell(benchmark::State& state)
     else if (kind == "heic")
         run("/usr/bin/heif-enc", { "-q", "85", "-o", bench.source.string(), png.string() });
     bench.controller.buildWindow();
-    bench.controller.controls().window->shouldClose = nullptr;
+    bench.controller.window()->shouldClose = nullptr;
     state.SetLabel(kind);
 
     const auto peer = bench.folder / "peer";
@@ -203,24 +202,24 @@ void BM_FramingAdjustmentToPreview(benchmark::State& state)
     }
     state.SetLabel(gif ? "600-frame 480x360 GIF" : "12-megapixel JPEG");
     bench.controller.buildWindow();
-    bench.controller.controls().window->shouldClose = nullptr;
+    bench.controller.window()->shouldClose = nullptr;
     bench.controller.choosePicture(nullptr);
     waitFor([&] { return !bench.controller.state().busy; }, 10);
     if (!bench.controller.state().preparedPath) {
         state.SkipWithError("the conversion failed");
         return;
     }
-    auto* preview = bench.controller.controls().previewView;
+    auto* window = bench.controller.window();
     double previewSeconds = 0;
     double filesSeconds = 0;
     int step = 1;
     for (auto _ : state) {
-        const QImage before = preview->currentImage();
+        const QImage before = window->previewFrame();
         const auto start = Clock::now();
         bench.controller.previewZoomed(step);
         step = -step;
-        waitFor([&] { return preview->currentImage() != before; }, 1);
-        preview->repaint();
+        waitFor([&] { return window->previewFrame() != before; }, 1);
+        window->control(zt3::MainWindow::Control::preview)->repaint();
         const std::chrono::duration<double> shown = Clock::now() - start;
         waitFor([&] { return bench.controller.state().framingSettled; }, 1);
         filesSeconds += std::chrono::duration<double>(Clock::now() - start).count();
@@ -240,7 +239,7 @@ void BM_ProcessorTimeWhileWriting(benchmark::State& state)
     run(ffmpeg, { "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=480x270:rate=10",
                     "-frames:v", "50", bench.source.string() });
     bench.controller.buildWindow();
-    bench.controller.controls().window->shouldClose = nullptr;
+    bench.controller.window()->shouldClose = nullptr;
     bench.controller.scanDevice(nullptr);
     waitFor([&] { return !bench.controller.state().deviceScanInProgress; }, 10);
     bench.controller.choosePicture(nullptr);
@@ -261,7 +260,7 @@ void BM_ProcessorTimeWhileWriting(benchmark::State& state)
         const std::chrono::duration<double> elapsed = Clock::now() - start;
         wall += elapsed.count();
         state.SetIterationTime(elapsed.count());
-        for (auto* notice : bench.controller.controls().window->findChildren<QMessageBox*>())
+        for (auto* notice : bench.controller.window()->findChildren<QMessageBox*>())
             notice->accept();
     }
     state.counters["cpu_ms"] = benchmark::Counter(processor * 1000 / state.iterations());
