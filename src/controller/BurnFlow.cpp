@@ -3,6 +3,7 @@
 #include "BurnJob.h"
 #include "ControlRules.h"
 #include "FramingJob.h"
+#include "Log.h"
 #include "conversion/DecodedSource.h"
 #include "texts/Texts.h"
 #include "devicelink/WriteOutcome.h"
