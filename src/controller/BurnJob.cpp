@@ -10,6 +10,7 @@
 #include "devicelink/DeviceTool.h"
 #include "devicelink/DeviceWrite.h"
 #include "devicelink/AfterBurnCheck.h"
+#include "devicelink/ConfirmedGadget.h"
 
 #include <algorithm>
 #include <memory>
@@ -27,12 +28,6 @@ namespace {
         auto part = firstCharacters(uid, 12);
         std::replace_if(part.begin(), part.end(), [](char c) { return c == '/' || c == '\0'; }, '_');
         return "animation-layout-" + part + "-" + timeStamp() + ".bin";
-    }
-
-    bool isConfirmedGadget(const DeviceInfo& confirmed, const std::optional<DeviceInfo>& current)
-    {
-        return current && current->port == confirmed.port && current->uid == confirmed.uid
-            && current->isSupportedScreen();
     }
 
     // Thrown when the gadget on the port is not the confirmed one; it carries what the
