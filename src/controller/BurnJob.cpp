@@ -12,6 +12,8 @@
 #include "devicelink/AfterBurnCheck.h"
 #include "devicelink/ConfirmedGadget.h"
 
+#include <QPointer>
+
 #include <algorithm>
 #include <memory>
 #include <mutex>
