@@ -3,8 +3,10 @@
 #include "BurnJob.h"
 #include "ControlRules.h"
 #include "FramingJob.h"
+#include "Log.h"
 #include "conversion/DecodedSource.h"
 #include "texts/Texts.h"
+#include "devicelink/ConfirmedGadget.h"
 #include "devicelink/WriteOutcome.h"
 
 namespace zt3 {
@@ -21,13 +23,6 @@ namespace {
         // Overwriting the flash is never what Return does: proceeding takes a choice of its own.
         alert.defaultButton = 1;
         return alert;
-    }
-
-    // The gadget the user confirmed, still there and still of the supported screen.
-    bool isConfirmedGadget(const DeviceInfo& confirmed, const std::optional<DeviceInfo>& current)
-    {
-        return current && current->port == confirmed.port && current->uid == confirmed.uid
-            && current->isSupportedScreen();
     }
 }
 

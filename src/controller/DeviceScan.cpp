@@ -2,6 +2,7 @@
 
 #include "ControlRules.h"
 #include "DeviceWatch.h"
+#include "Log.h"
 #include "texts/Texts.h"
 
 #include <system_error>

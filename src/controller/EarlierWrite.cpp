@@ -1,5 +1,6 @@
 #include "Workbench.h"
 
+#include "Log.h"
 #include "texts/Texts.h"
 #include "devicelink/WriteRecord.h"
 

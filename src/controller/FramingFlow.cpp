@@ -2,6 +2,7 @@
 
 #include "ConversionJob.h"
 #include "FramingJob.h"
+#include "Log.h"
 #include "conversion/DecodedSource.h"
 #include "conversion/Transform.h"
 #include "core/ScreenProfile.h"

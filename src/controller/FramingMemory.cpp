@@ -1,6 +1,6 @@
 #include "FramingMemory.h"
 
-#include "Workbench.h"
+#include "Log.h"
 #include "WorkspaceFolders.h"
 #include "core/FileIO.h"
 #include "texts/Texts.h"

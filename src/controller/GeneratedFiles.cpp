@@ -1,7 +1,7 @@
 #include "GeneratedFiles.h"
 
+#include "Log.h"
 #include "TimeStamp.h"
-#include "Workbench.h"
 #include "conversion/IntermediateFile.h"
 #include "core/OutputClaim.h"
 #include "core/PlatformError.h"

@@ -1,5 +1,6 @@
 #include "LaterLaunches.h"
 
+#include "Log.h"
 #include "SingleWorkbench.h"
 #include "Workbench.h"
 #include "texts/Texts.h"

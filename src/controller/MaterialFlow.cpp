@@ -4,6 +4,7 @@
 #include "ConversionJob.h"
 #include "FramingJob.h"
 #include "FramingMemory.h"
+#include "Log.h"
 #include "conversion/DecodedSource.h"
 #include "core/ScreenProfile.h"
 #include "texts/ShownName.h"

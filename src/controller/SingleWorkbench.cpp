@@ -1,6 +1,6 @@
 #include "SingleWorkbench.h"
 
-#include "Workbench.h"
+#include "Log.h"
 #include "core/PlatformError.h"
 #include "texts/Texts.h"
 

@@ -1,6 +1,6 @@
 #include "SleepInhibitor.h"
 
-#include "Workbench.h"
+#include "Log.h"
 #include "texts/Texts.h"
 
 #include <QDBusConnection>

@@ -4,6 +4,7 @@
 #include "Alert.h"
 #include "FileToOpen.h"
 #include "LaterLaunches.h"
+#include "Log.h"
 #include "GeneratedFiles.h"
 #include "SingleWorkbench.h"
 #include "TerminationSignals.h"

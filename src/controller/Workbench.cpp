@@ -6,11 +6,11 @@
 #include "ConversionJob.h"
 #include "DeviceWatch.h"
 #include "FramingJob.h"
+#include "Log.h"
 #include "conversion/FFmpegLookup.h"
 #include "devicelink/Discovery.h"
 #include "devicelink/SerialPortWatch.h"
 #include "devicelink/WriteOutcome.h"
-#include "texts/LoggedLine.h"
 #include "texts/Texts.h"
 #include "ui/BackgroundColourDialog.h"
 #include "ui/PictureFileDialog.h"
@@ -18,11 +18,6 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QMetaEnum>
-
-#include <syslog.h>
-
-#include <cstdio>
-#include <mutex>
 
 namespace zt3 {
 
@@ -297,17 +292,6 @@ int Workbench::showAlert(const Alert& alert)
     const int answer = presentAlert(window_, alert);
     --openAlerts_;
     return answer;
-}
-
-void logLine(const QString& text)
-{
-    static std::once_flag opened;
-    std::call_once(opened, [] { ::openlog("ZT3Tool", LOG_PID, LOG_USER); });
-    const auto line = (QStringLiteral("[ZT-3] ") + loggedLine(text)).toStdString();
-    ::syslog(LOG_NOTICE, "%s", line.c_str());
-    // One write, so that lines from different threads never interleave.
-    const auto withNewline = line + '\n';
-    std::fwrite(withNewline.data(), 1, withNewline.size(), stderr);
 }
 
 } // namespace zt3

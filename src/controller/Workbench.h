@@ -226,8 +226,4 @@ private:
     bool burnAfterFraming_ = false;       // a burn asked while the files lagged behind
 };
 
-// "[ZT-3] " + text to the system log and to standard error, as exactly one line there
-// (see loggedLine).
-void logLine(const QString& text);
-
 } // namespace zt3

@@ -2,7 +2,6 @@
 
 #include "controller/Workbench.h"
 #include "support/TemporaryFolder.h"
-#include "ui/MainWindow.h"
 #include "ui/ThemedPopUpButton.h"
 
 #include <gtest/gtest.h>
