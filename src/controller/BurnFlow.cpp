@@ -164,7 +164,7 @@ void Workbench::burnTargetChanged(const std::optional<DeviceInfo>& current)
 
 void Workbench::showAutoClosingSuccess(const QString& title, const QString& message)
 {
-    showSelfClosingNotice(window, title, message);
+    showSelfClosingNotice(window, title, message, timings.successNoticeLifetime);
 }
 
 } // namespace zt3
