@@ -75,7 +75,7 @@ void Workbench::applicationDidFinishLaunching()
     // instead of nowhere.
     window->focusFirstControl();
     scanDevice(nullptr);
-    watch_->startTicking();
+    watch_->startTicking(timings.presenceTick);
     auto* nodes = new SerialPortWatch(serialNodeFolder, unknownGadgetLookPeriod, watch_);
     connect(nodes, &SerialPortWatch::lookNow, this, [this] {
         if (!device)

@@ -9,6 +9,9 @@ namespace zt3 {
 struct WorkbenchTimings {
     // The success notice closes itself this long after it is shown.
     std::chrono::milliseconds successNoticeLifetime { 5'000 };
+    // How often the device watch ticks: the known gadget's port is looked at, and a write
+    // left by an earlier window is looked for while it runs.
+    std::chrono::milliseconds presenceTick { 1'000 };
 };
 
 } // namespace zt3
