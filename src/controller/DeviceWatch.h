@@ -14,9 +14,9 @@ class QTimer;
 namespace zt3 {
 
 // Asks the gadget what it is (a scan, off the main thread) and ticks regularly (once a
-// second, in the workbench) so that its owner can check the gadget is still there. It knows whether a scan runs and
-// whether that scan answers the user or is the silent one of the presence check; what a
-// tick or an answer means is decided by the owner.
+// second, in the workbench) so that its owner can check the gadget is still there. It
+// knows whether a scan runs and whether that scan answers the user or is the silent one
+// of the presence check; what a tick or an answer means is decided by the owner.
 class DeviceWatch : public QObject {
     Q_OBJECT
 public:
