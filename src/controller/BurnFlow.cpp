@@ -159,7 +159,7 @@ void Workbench::burnTargetChanged(const std::optional<DeviceInfo>& current)
 
 void Workbench::showAutoClosingSuccess(const QString& title, const QString& message)
 {
-    showSelfClosingNotice(window_, title, message);
+    showSelfClosingNotice(window_, title, message, timings.successNoticeLifetime);
 }
 
 } // namespace zt3

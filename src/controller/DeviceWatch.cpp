@@ -43,13 +43,12 @@ DeviceWatch::DeviceWatch(QObject* parent)
     : QObject(parent)
     , timer_(new QTimer(this))
 {
-    timer_->setInterval(1000);
     connect(timer_, &QTimer::timeout, this, &DeviceWatch::tick);
 }
 
-void DeviceWatch::startTicking()
+void DeviceWatch::startTicking(std::chrono::milliseconds interval)
 {
-    timer_->start();
+    timer_->start(interval);
 }
 
 void DeviceWatch::stopTicking()

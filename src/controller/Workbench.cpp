@@ -70,7 +70,7 @@ void Workbench::applicationDidFinishLaunching()
     // instead of nowhere.
     window_->focusFirstControl();
     scanDevice(nullptr);
-    watch_->startTicking();
+    watch_->startTicking(timings.presenceTick);
     auto* nodes = new SerialPortWatch(serialNodeFolder, unknownGadgetLookPeriod, watch_);
     connect(nodes, &SerialPortWatch::lookNow, this, [this] {
         if (!device)

@@ -4,6 +4,7 @@
 #include "Alert.h"
 #include "DeviceToolLookup.h"
 #include "FramingMemory.h"
+#include "WorkbenchTimings.h"
 #include "conversion/Framing.h"
 #include "core/OrientationCompensation.h"
 #include "devicelink/DeviceInfo.h"
@@ -126,6 +127,7 @@ public:
     std::function<std::optional<RGB8>(QWidget* parent, RGB8 current)> chooseBackgroundColour;
     std::function<std::filesystem::path()> locateResourceDirectory;
     DeviceToolTimeouts deviceToolTimeouts;
+    WorkbenchTimings timings;
     // While no gadget is known: the folder watched for new serial nodes, and how often the
     // device tool is asked anyway, for ports that appear elsewhere.
     std::filesystem::path serialNodeFolder = "/dev";

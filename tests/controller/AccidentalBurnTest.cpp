@@ -41,18 +41,48 @@ namespace {
         }
 
         // Return twice, as a person would: the second one answers whatever the first one
-        // opened, since an alert waits for its answer inside the first.
+        // opened, since an alert waits for its answer inside the first. Queued before the
+        // first, it runs inside that alert's own loop, once the alert is shown; with no
+        // alert, right after the first.
         void returnTwice(QWidget* from)
         {
             from->setFocus();
-            QTimer::singleShot(100, [] { pressReturn(); });
+            bool second = false;
+            QTimer::singleShot(0, [&second] {
+                pressReturnOpeningNothing();
+                second = true;
+            });
             QTest::keyClick(from, Qt::Key_Return);
-            QTest::qWait(200);
+            EXPECT_TRUE(QTest::qWaitFor([&second] { return second; }, 10000));
             closeStrayAlert();
         }
 
+        // Return on whatever has the keyboard; an alert that it opens is closed at once, as
+        // a failure, instead of waiting for an answer that never comes.
+        static void pressReturnOpeningNothing()
+        {
+            QTimer guard;
+            guard.setSingleShot(true);
+            QObject::connect(&guard, &QTimer::timeout, [] { closeStrayAlert(); });
+            guard.start(0);
+            pressReturn();
+        }
+
+        // Presses Return on the alert once it is shown, then, should Return have left it
+        // open, closes it as a failure, so that whatever waits inside it goes on.
+        static void answerWithReturnOnceShown()
+        {
+            if (!QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; }, 10000)) {
+                ADD_FAILURE() << "no alert opened";
+                return;
+            }
+            pressReturn();
+            if (!QTest::qWaitFor([] { return QApplication::activeModalWidget() == nullptr; }, 10000))
+                closeStrayAlert();
+        }
+
         // An alert that no key closed would keep the test waiting for ever.
-        void closeStrayAlert()
+        static void closeStrayAlert()
         {
             if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
                 ADD_FAILURE() << "an alert stayed open: " << box->text().toStdString();
@@ -88,11 +118,12 @@ namespace {
     {
         prepare();
         const auto flashBefore = flashAnimation();
-        // The click opens the confirmation; two stray Returns follow while it is open.
-        QTimer::singleShot(100, [] { pressReturn(); });
-        QTimer::singleShot(300, [] { pressReturn(); });
+        // The click opens the confirmation and waits inside it for its answer: the first
+        // stray Return goes to it, the second to whatever has the keyboard once the click
+        // has its answer.
+        QTimer::singleShot(0, [] { answerWithReturnOnceShown(); });
         QTest::mouseClick(controller->window()->control(Control::burn), Qt::LeftButton);
-        QTest::qWait(400);
+        pressReturnOpeningNothing();
         closeStrayAlert();
         ASSERT_TRUE(waitUntilIdle());
 

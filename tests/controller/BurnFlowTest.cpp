@@ -8,16 +8,20 @@
 #include "ui/MainWindow.h"
 #include "texts/Texts.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
+#include <functional>
 #include <fstream>
 #include <regex>
 
@@ -87,6 +91,8 @@ namespace {
     TEST_P(BurnEachOrientation, WritesTheCompensatedImageAndKeepsABackup)
     {
         const auto orientation = GetParam();
+        // The notice is read after the flash: it must not close itself meanwhile.
+        controller->timings.successNoticeLifetime = std::chrono::hours(1);
         prepare();
         auto& delegate = *controller;
         ASSERT_TRUE(delegate.state().device);
@@ -268,7 +274,9 @@ namespace {
         delegate.burn(nullptr);
         ASSERT_EQ(alerts.size(), 1u);
         EXPECT_FALSE(delegate.state().busy);
-        QTest::qWait(300);
+        // Whatever the answer left queued has run.
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(delegate.state().busy);
         EXPECT_EQ(filesIn(workspace() / "generated"), generated);
         EXPECT_FALSE(std::filesystem::exists(workspace() / "backups"));
         EXPECT_TRUE(flashAnimation() == flash);
@@ -277,40 +285,76 @@ namespace {
         EXPECT_TRUE(visibleNotices(*controller).empty());
     }
 
-    TEST_F(SuccessNotice, ClosesItselfAfterFiveSeconds)
+    // A timer of the test's own, started after a notice, that fires once the notice's time is
+    // up: timers shorter than two seconds are precise and fire in the order they are due, so
+    // that a notice that closes itself has closed by then, and one that stays is seen to stay.
+    class Moment {
+    public:
+        explicit Moment(std::chrono::milliseconds after, std::function<void()> then = [] { })
+        {
+            timer_.setSingleShot(true);
+            timer_.setTimerType(Qt::PreciseTimer);
+            QObject::connect(&timer_, &QTimer::timeout, [this, then = std::move(then)] {
+                then();
+                come_ = true;
+            });
+            timer_.start(after);
+        }
+        bool waitUntilCome() { return QTest::qWaitFor([this] { return come_; }, 20000); }
+
+    private:
+        QTimer timer_;
+        bool come_ = false;
+    };
+
+    TEST_F(SuccessNotice, ClosesItselfOnceItsTimeIsUp)
     {
         auto& delegate = *controller;
+        EXPECT_EQ(delegate.timings.successNoticeLifetime, std::chrono::seconds(5)) << "the time its text tells";
+        delegate.timings.successNoticeLifetime = std::chrono::milliseconds(400);
         delegate.buildWindow();
         delegate.window()->show();
+        QPointer<QMessageBox> notice;
+        bool shownHalfWay = false;
+        Moment halfWay(std::chrono::milliseconds(200), [&] { shownHalfWay = notice && notice->isVisible(); });
         delegate.showAutoClosingSuccess(QStringLiteral("完成"), QStringLiteral("好了"));
         auto notices = visibleNotices(*controller);
         ASSERT_EQ(notices.size(), 1u);
-        QPointer<QMessageBox> notice = notices[0];
+        notice = notices[0];
         EXPECT_EQ(notice->informativeText(), QStringLiteral("好了\n\n此窗口将在 5 秒后自动关闭。"));
-        QTest::qWait(4500);
-        EXPECT_TRUE(notice && notice->isVisible());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !notice || !notice->isVisible(); }, 1500));
+        ASSERT_TRUE(halfWay.waitUntilCome());
+        EXPECT_TRUE(shownHalfWay) << "closed before its time";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !notice || !notice->isVisible(); }, 20000));
         EXPECT_TRUE(delegate.window()->isVisible());
     }
 
     TEST_F(SuccessNotice, ClosesAtOnceOnOKAndItsTimerThenLeavesALaterNoticeAlone)
     {
         auto& delegate = *controller;
+        delegate.timings.successNoticeLifetime = std::chrono::milliseconds(300);
         delegate.buildWindow();
         delegate.window()->show();
         delegate.showAutoClosingSuccess(QStringLiteral("完成"), QStringLiteral("第一次"));
         QPointer<QMessageBox> first = visibleNotices(*controller).at(0);
+        QPointer<QMessageBox> second;
+        bool secondShown = false;
+        bool secondStayed = false;
+        Moment firstsTimeUp(delegate.timings.successNoticeLifetime, [&] {
+            secondShown = !second.isNull();
+            secondStayed = second && second->isVisible();
+        });
         QTest::mouseClick(onlyButton(first), Qt::LeftButton);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !first || !first->isVisible(); }, 200));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !first || !first->isVisible(); }, 10000));
 
-        QTest::qWait(2500);
+        // The second notice's time is up after the first one's.
+        delegate.timings.successNoticeLifetime = std::chrono::milliseconds(600);
         delegate.showAutoClosingSuccess(QStringLiteral("完成"), QStringLiteral("第二次"));
-        QPointer<QMessageBox> second = visibleNotices(*controller).at(0);
+        second = visibleNotices(*controller).at(0);
         EXPECT_EQ(second->informativeText(), QStringLiteral("第二次\n\n此窗口将在 5 秒后自动关闭。"));
-        // The first notice's timer fires about now; the second notice must stay.
-        QTest::qWait(3000);
-        EXPECT_TRUE(second && second->isVisible());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !second || !second->isVisible(); }, 2500));
+        ASSERT_TRUE(firstsTimeUp.waitUntilCome());
+        ASSERT_TRUE(secondShown) << "the first notice's time was up before the second was shown";
+        EXPECT_TRUE(secondStayed) << "the first notice's timer closed the second";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !second || !second->isVisible(); }, 20000));
     }
 
     TEST_F(SuccessNotice, StaysUntilDismissedWhileAScreenReaderListens)
@@ -318,15 +362,17 @@ namespace {
         AccessibleEventSpy screenReader;
         ASSERT_TRUE(AccessibleEventSpy::active());
         auto& delegate = *controller;
+        delegate.timings.successNoticeLifetime = std::chrono::milliseconds(100);
         delegate.buildWindow();
         delegate.window()->show();
         delegate.showAutoClosingSuccess(QStringLiteral("完成"), QStringLiteral("好了"));
+        Moment timeUp(delegate.timings.successNoticeLifetime);
         QPointer<QMessageBox> notice = visibleNotices(*controller).at(0);
         EXPECT_EQ(notice->informativeText(), QStringLiteral("好了"));
-        QTest::qWait(5600);
+        ASSERT_TRUE(timeUp.waitUntilCome());
         ASSERT_TRUE(notice && notice->isVisible());
         QTest::mouseClick(onlyButton(notice), Qt::LeftButton);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !notice || !notice->isVisible(); }, 1000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !notice || !notice->isVisible(); }, 10000));
     }
 
 } // namespace

@@ -326,6 +326,8 @@ namespace {
 
     TEST_P(ScanAfterTheWrite, DecidesWhatTheBurnSays)
     {
+        // The notice is read after the flash: it must not close itself meanwhile.
+        controller->timings.successNoticeLifetime = std::chrono::hours(1);
         prepare();
         auto& delegate = *controller;
         useStandInTool(std::string("written = os.path.join(here, 'written')\n"

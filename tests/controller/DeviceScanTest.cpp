@@ -1,6 +1,7 @@
 #include "ControllerHarness.h"
 #include "WindowControls.h"
 #include "controller/DeviceToolLookup.h"
+#include "devicelink/SerialPortWatch.h"
 
 #include "ui/Theme.h"
 #include "texts/Texts.h"
@@ -11,6 +12,7 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QThreadPool>
 #include <QTimer>
 
@@ -262,6 +264,7 @@ namespace {
         // The gadget's folder stands in for /dev; the fallback is too slow to matter here.
         controller->serialNodeFolder = folder / "sim";
         controller->unknownGadgetLookPeriod = std::chrono::minutes(10);
+        controller->timings.presenceTick = std::chrono::milliseconds(50);
         simulate({ QStringLiteral("plug") });
         controller->applicationDidFinishLaunching();
         ASSERT_TRUE(waitFor([this] { return statusText() == connected; }));
@@ -275,8 +278,13 @@ namespace {
         EXPECT_EQ(phase(), QStringLiteral("设备已断开"));
         EXPECT_EQ(logLines(), (QStringList { startUpLine, detection, QStringLiteral("设备已断开。") }));
 
-        // With nothing new in the folder, the second ticks run no scan at all.
-        EXPECT_FALSE(waitFor([this] { return controller->state().deviceScanInProgress; }, 2500));
+        // With nothing new in the folder, nothing asks for a look and the next ticks run no
+        // scan at all.
+        QSignalSpy looks(controller->findChild<SerialPortWatch*>(), &SerialPortWatch::lookNow);
+        bool scanned = false;
+        ASSERT_TRUE(waitForTicks(3, [&] { scanned = scanned || controller->state().deviceScanInProgress; }));
+        EXPECT_FALSE(scanned);
+        EXPECT_EQ(looks.size(), 0);
         EXPECT_TRUE(controller->state().presenceWatchIntervalMs);
 
         // The port's node appearing starts one at once; it finds the gadget.
@@ -289,7 +297,7 @@ namespace {
     TEST_F(DeviceScanTest, WithNoFolderToWatchTheFallbackStillFindsAGadget)
     {
         controller->serialNodeFolder = folder / "no such folder";
-        controller->unknownGadgetLookPeriod = std::chrono::milliseconds(1500);
+        controller->unknownGadgetLookPeriod = std::chrono::milliseconds(200);
         controller->applicationDidFinishLaunching();
         ASSERT_TRUE(waitForScanToEnd());
         ASSERT_EQ(statusText(), disconnected);

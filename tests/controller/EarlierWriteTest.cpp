@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 
 namespace zt3::testing {
@@ -90,6 +91,8 @@ namespace {
     {
         plug({ QStringLiteral("--uid"), QString::fromStdString(uid) });
         leaveAnOrphanedWrite(GetParam().python);
+        // The write is looked for on each tick while it runs; the test need not wait seconds.
+        controller->timings.presenceTick = std::chrono::milliseconds(50);
         launch();
         auto& delegate = *controller;
         const auto runningPhase = QStringLiteral("上次的烧写仍在进行，结束前不能烧写…");
@@ -125,8 +128,10 @@ namespace {
 
         // Told once: the next ticks find nothing more to say, and the burn now runs.
         alerts.clear();
-        QTest::qWait(1500);
+        const auto notices = visibleNotices(delegate).size();
+        ASSERT_TRUE(waitForTicks(3));
         EXPECT_TRUE(alerts.empty());
+        EXPECT_LE(visibleNotices(delegate).size(), notices);
         const auto image = readAll(*delegate.state().preparedPath);
         delegate.burn(nullptr);
         ASSERT_TRUE(waitUntilIdle());

@@ -27,6 +27,9 @@ void FlowTest::SetUp()
 {
     ControllerTest::SetUp();
     ::setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
+    // The gadget's port appears in its own folder, not in /dev: watched instead, so that a
+    // gadget plugged again is looked for at once rather than by the slow fallback.
+    controller->serialNodeFolder = folder / "sim";
     controller->chooseSourceFile = [this](QWidget*) {
         ++picks;
         return nextPick;
