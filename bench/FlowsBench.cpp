@@ -8,7 +8,6 @@
 #include "core/ProcessRunner.h"
 #include "devicelink/Discovery.h"
 #include "ui/MainWindow.h"
-#include "ui/PreviewImageView.h"
 
 #include <QEventLoop>
 #include <QMessageBox>
@@ -103,7 +102,7 @@ void measurePickToPreview(benchmark::State& state, Bench& bench, const std::stri
     for (auto _ : state) {
         auto start = Clock::now();
         bench.controller.choosePicture();
-        waitFor([&] { return !bench.controller.state().busy && bench.controller.controls().previewView->hasImage(); }, 1);
+        waitFor([&] { return !bench.controller.state().busy && bench.controller.window()->hasPreview(); }, 1);
         const std::chrono::duration<double> application = Clock::now() - start;
         if (!bench.controller.state().preparedPath)
             state.SkipWithError("the conversion failed");
@@ -126,7 +125,7 @@ void BM_PickToPreviewAgainstShell(benchmark::State& state)
     run(ffmpeg, { "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=480x270:rate=10",
                     "-frames:v", "50", bench.source.string() });
     bench.controller.buildWindow();
-    QObject::disconnect(bench.controller.controls().window, &zt3::MainWindow::closeRequested, nullptr, nullptr);
+    QObject::disconnect(bench.controller.window(), &zt3::MainWindow::closeRequested, nullptr, nullptr);
 
     // The same five commands as one conversion: the sampling run, the preview run, and the
     // three orientation previews (50 frames at 10 per second: a 5 s loop, 7.2 frames/s).
@@ -165,7 +164,7 @@ void BM_PickPhotoToPreviewAgainstShell(benchmark::State& state)
     else if (kind == "heic")
         run("/usr/bin/heif-enc", { "-q", "85", "-o", bench.source.string(), png.string() });
     bench.controller.buildWindow();
-    QObject::disconnect(bench.controller.controls().window, &zt3::MainWindow::closeRequested, nullptr, nullptr);
+    QObject::disconnect(bench.controller.window(), &zt3::MainWindow::closeRequested, nullptr, nullptr);
     state.SetLabel(kind);
 
     const auto peer = bench.folder / "peer";
@@ -211,24 +210,24 @@ void BM_FramingAdjustmentToPreview(benchmark::State& state)
     }
     state.SetLabel(gif ? "600-frame 480x360 GIF" : "12-megapixel JPEG");
     bench.controller.buildWindow();
-    QObject::disconnect(bench.controller.controls().window, &zt3::MainWindow::closeRequested, nullptr, nullptr);
+    QObject::disconnect(bench.controller.window(), &zt3::MainWindow::closeRequested, nullptr, nullptr);
     bench.controller.choosePicture();
     waitFor([&] { return !bench.controller.state().busy; }, 10);
     if (!bench.controller.state().preparedPath) {
         state.SkipWithError("the conversion failed");
         return;
     }
-    auto* preview = bench.controller.controls().previewView;
+    auto* window = bench.controller.window();
     double previewSeconds = 0;
     double filesSeconds = 0;
     int step = 1;
     for (auto _ : state) {
-        const QImage before = preview->currentImage();
+        const QImage before = window->previewFrame();
         const auto start = Clock::now();
         emit bench.controller.window()->previewZoomed(step);
         step = -step;
-        waitFor([&] { return preview->currentImage() != before; }, 1);
-        preview->repaint();
+        waitFor([&] { return window->previewFrame() != before; }, 1);
+        window->control(zt3::MainWindow::Control::preview)->repaint();
         const std::chrono::duration<double> shown = Clock::now() - start;
         waitFor([&] { return bench.controller.state().framingSettled; }, 1);
         filesSeconds += std::chrono::duration<double>(Clock::now() - start).count();
@@ -248,7 +247,7 @@ void BM_ProcessorTimeWhileWriting(benchmark::State& state)
     run(ffmpeg, { "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=480x270:rate=10",
                     "-frames:v", "50", bench.source.string() });
     bench.controller.buildWindow();
-    QObject::disconnect(bench.controller.controls().window, &zt3::MainWindow::closeRequested, nullptr, nullptr);
+    QObject::disconnect(bench.controller.window(), &zt3::MainWindow::closeRequested, nullptr, nullptr);
     bench.controller.scanDevice(zt3::ScanKind::silent);
     waitFor([&] { return !bench.controller.state().deviceScanInProgress; }, 10);
     bench.controller.choosePicture();
@@ -269,7 +268,7 @@ void BM_ProcessorTimeWhileWriting(benchmark::State& state)
         const std::chrono::duration<double> elapsed = Clock::now() - start;
         wall += elapsed.count();
         state.SetIterationTime(elapsed.count());
-        for (auto* notice : bench.controller.controls().window->findChildren<QMessageBox*>())
+        for (auto* notice : bench.controller.window()->findChildren<QMessageBox*>())
             notice->accept();
     }
     state.counters["cpu_ms"] = benchmark::Counter(processor * 1000 / state.iterations());

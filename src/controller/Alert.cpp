@@ -182,7 +182,8 @@ int presentAlertModally(QWidget* parent, const Alert& alert)
     return static_cast<int>(buttons.indexOf(box.clickedButton()));
 }
 
-void showSelfClosingNotice(QWidget* parent, const QString& title, const QString& message)
+void showSelfClosingNotice(
+    QWidget* parent, const QString& title, const QString& message, std::chrono::milliseconds lifetime)
 {
     auto* notice = new QMessageBox(parent);
     notice->setAttribute(Qt::WA_DeleteOnClose);
@@ -201,7 +202,7 @@ void showSelfClosingNotice(QWidget* parent, const QString& title, const QString&
     if (!closesItself)
         return;
     // Pressing its button closes and deletes the notice, which leaves this timer nothing to do.
-    QTimer::singleShot(5000, notice, [notice = QPointer<QMessageBox>(notice)] {
+    QTimer::singleShot(lifetime, notice, [notice = QPointer<QMessageBox>(notice)] {
         if (notice && notice->isVisible())
             notice->accept();
     });

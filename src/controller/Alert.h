@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <functional>
 
 class QWidget;
@@ -48,7 +49,9 @@ void openAlert(QWidget* parent, const Alert& alert, AlertAnswer answered);
 int presentAlertModally(QWidget* parent, const Alert& alert);
 
 // Shows a window-modal informational notice over `parent` with the one confirm button,
-// which closes itself 5 seconds later unless the user has closed it. Returns at once.
-void showSelfClosingNotice(QWidget* parent, const QString& title, const QString& message);
+// which closes itself `lifetime` later (the workbench's 5 seconds, as its text says) unless
+// the user has closed it. Returns at once.
+void showSelfClosingNotice(
+    QWidget* parent, const QString& title, const QString& message, std::chrono::milliseconds lifetime);
 
 } // namespace zt3

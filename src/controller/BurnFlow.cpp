@@ -11,6 +11,7 @@
 #include "WorkbenchSetup.h"
 #include "conversion/DecodedSource.h"
 #include "texts/Texts.h"
+#include "devicelink/ConfirmedGadget.h"
 #include "devicelink/Discovery.h"
 #include "devicelink/WriteOutcome.h"
 #include "ui/MainWindow.h"
@@ -29,13 +30,6 @@ namespace {
         // Overwriting the flash is never what Return does: proceeding takes a choice of its own.
         alert.defaultButton = 1;
         return alert;
-    }
-
-    // The gadget the user confirmed, still there and still of the supported screen.
-    bool isConfirmedGadget(const DeviceInfo& confirmed, const std::optional<DeviceInfo>& current)
-    {
-        return current && current->port == confirmed.port && current->uid == confirmed.uid
-            && current->isSupportedScreen();
     }
 }
 

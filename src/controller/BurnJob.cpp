@@ -1,7 +1,7 @@
 #include "BurnJob.h"
 
+#include "BackgroundJob.h"
 #include "GeneratedFiles.h"
-#include "MainQueue.h"
 #include "SleepInhibitor.h"
 #include "TimeStamp.h"
 #include "WorkspaceFolders.h"
@@ -10,13 +10,14 @@
 #include "devicelink/DeviceTool.h"
 #include "devicelink/DeviceWrite.h"
 #include "devicelink/AfterBurnCheck.h"
+#include "devicelink/ConfirmedGadget.h"
 
 #include <QPointer>
-#include <QThreadPool>
 
 #include <algorithm>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <variant>
 
 namespace zt3 {
@@ -29,12 +30,6 @@ namespace {
         auto part = firstCharacters(uid, 12);
         std::replace_if(part.begin(), part.end(), [](char c) { return c == '/' || c == '\0'; }, '_');
         return "animation-layout-" + part + "-" + timeStamp() + ".bin";
-    }
-
-    bool isConfirmedGadget(const DeviceInfo& confirmed, const std::optional<DeviceInfo>& current)
-    {
-        return current && current->port == confirmed.port && current->uid == confirmed.uid
-            && current->isSupportedScreen();
     }
 
     // Thrown when the gadget on the port is not the confirmed one; it carries what the
@@ -124,9 +119,10 @@ namespace {
         std::optional<double> waiting;
     };
 
-    ProgressCallback progressSender(QPointer<BurnJob> job)
+    // Made on the main thread, called on the burn's.
+    ProgressCallback progressSender(BurnJob* job)
     {
-        return [job, latest = std::make_shared<LatestProgress>()](double percent) {
+        return [job = QPointer(job), latest = std::make_shared<LatestProgress>()](double percent) {
             {
                 const std::lock_guard hold(latest->lock);
                 const bool queued = latest->waiting.has_value();
@@ -134,15 +130,13 @@ namespace {
                 if (queued)
                     return;
             }
-            queueOnMainThread([job, latest] {
+            deliverOnMainThread(job, {}, [job, latest] {
                 double newest = 0;
                 {
                     const std::lock_guard hold(latest->lock);
-                    newest = *latest->waiting;
-                    latest->waiting.reset();
+                    newest = *std::exchange(latest->waiting, std::nullopt);
                 }
-                if (job)
-                    emit job->progressed(newest);
+                emit job->progressed(newest);
             });
         };
     }
@@ -158,29 +152,27 @@ BurnJob::BurnJob(BurnOrder order, QObject* parent)
 
 void BurnJob::start()
 {
-    // The pointer is made here and only read in the steps queued back to this thread.
-    QThreadPool::globalInstance()->start([job = QPointer(this), order = order_] {
-        Outcome outcome;
-        try {
-            outcome = programDevice(order, progressSender(job));
-        } catch (const GadgetChanged& changed) {
-            outcome = changed;
-        } catch (const std::exception& error) {
-            outcome = describe(error);
-        }
-        queueOnMainThread([job, outcome = std::move(outcome)] {
-            if (!job)
-                return;
+    runInBackground(
+        this,
+        [order = order_, onProgress = progressSender(this)]() -> Outcome {
+            try {
+                return programDevice(order, onProgress);
+            } catch (const GadgetChanged& changed) {
+                return changed;
+            } catch (const std::exception& error) {
+                return describe(error);
+            }
+        },
+        [this](const Outcome& outcome) {
             if (const auto* changed = std::get_if<GadgetChanged>(&outcome))
-                emit job->gadgetChanged(changed->current);
+                emit gadgetChanged(changed->current);
             else if (const auto* failure = std::get_if<QString>(&outcome))
-                emit job->failed(*failure);
+                emit failed(*failure);
             else if (const auto& written = std::get<Written>(outcome); written.outcome.failure)
-                emit job->writeFailed(*written.outcome.failure, written.foundAgain);
+                emit writeFailed(*written.outcome.failure, written.foundAgain);
             else
-                emit job->finished(written.foundAgain);
+                emit finished(written.foundAgain);
         });
-    });
 }
 
 } // namespace zt3

@@ -1,14 +1,11 @@
 #include "ConversionJob.h"
 
+#include "BackgroundJob.h"
 #include "GeneratedFiles.h"
-#include "MainQueue.h"
 #include "WorkspaceFolders.h"
 #include "texts/Texts.h"
 #include "conversion/Preparation.h"
 #include "core/AppError.h"
-
-#include <QPointer>
-#include <QThreadPool>
 
 #include <fstream>
 #include <optional>
@@ -61,6 +58,14 @@ namespace {
             material.orientedPreviews[number(orientation)] = path;
         return material;
     }
+
+    // The material made, or why it could not be: `details` holds ffmpeg's or a library's
+    // own words.
+    struct Outcome {
+        std::optional<ConvertedMaterial> material;
+        QString failure;
+        QString details;
+    };
 }
 
 ConversionJob::ConversionJob(ConversionOrder order, QObject* parent)
@@ -71,28 +76,27 @@ ConversionJob::ConversionJob(ConversionOrder order, QObject* parent)
 
 void ConversionJob::start()
 {
-    // The pointer is made here and only read in the steps queued back to this thread.
-    QThreadPool::globalInstance()->start([job = QPointer(this), order = order_, stop = stop_.get_token()] {
-        std::optional<ConvertedMaterial> material;
-        QString failure;
-        QString details;
-        try {
-            material = convertMaterial(order, stop);
-        } catch (const AppError& error) {
-            failure = describe(error);
-            details = QString::fromStdString(error.data().details);
-        } catch (const std::exception& error) {
-            failure = describe(error);
-        }
-        queueOnMainThread([job, stop, material = std::move(material), failure, details] {
-            if (!job || stop.stop_requested())
-                return;
-            if (material)
-                emit job->finished(*material);
+    runInBackground(
+        this,
+        [order = order_, stop = stop_.get_token()] {
+            Outcome outcome;
+            try {
+                outcome.material = convertMaterial(order, stop);
+            } catch (const AppError& error) {
+                outcome.failure = describe(error);
+                outcome.details = QString::fromStdString(error.data().details);
+            } catch (const std::exception& error) {
+                outcome.failure = describe(error);
+            }
+            return outcome;
+        },
+        [this](Outcome outcome) {
+            if (outcome.material)
+                emit finished(*outcome.material);
             else
-                emit job->failed(failure, details);
-        });
-    });
+                emit failed(outcome.failure, outcome.details);
+        },
+        stop_.get_token());
 }
 
 void ConversionJob::cancel()

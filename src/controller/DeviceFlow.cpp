@@ -46,7 +46,7 @@ std::optional<int> DeviceFlow::watchInterval() const
 void DeviceFlow::startWatching()
 {
     scan(ScanKind::silent);
-    watch_->startTicking();
+    watch_->startTicking(core_.setup().timings.presenceTick);
     // While no gadget is known the device tool (a python start-up each time) runs only when
     // a serial node appears or the slower fallback comes round, so that an idle workbench
     // costs next to nothing.

@@ -1,12 +1,10 @@
 #include "DeviceWatch.h"
 
-#include "MainQueue.h"
+#include "BackgroundJob.h"
 #include "texts/Texts.h"
 #include "core/AppError.h"
 #include "devicelink/DeviceTool.h"
 
-#include <QPointer>
-#include <QThreadPool>
 #include <QTimer>
 
 #include <utility>
@@ -33,19 +31,24 @@ namespace {
                                  .toStdString() } });
         return DeviceInfo::decode(result.output);
     }
+
+    // The gadget that answered, or why none did.
+    struct ScanAnswer {
+        std::optional<DeviceInfo> info;
+        QString failure;
+    };
 }
 
 DeviceWatch::DeviceWatch(QObject* parent)
     : QObject(parent)
     , timer_(new QTimer(this))
 {
-    timer_->setInterval(1000);
     connect(timer_, &QTimer::timeout, this, &DeviceWatch::tick);
 }
 
-void DeviceWatch::startTicking()
+void DeviceWatch::startTicking(std::chrono::milliseconds interval)
 {
-    timer_->start();
+    timer_->start(interval);
 }
 
 void DeviceWatch::stopTicking()
@@ -66,20 +69,18 @@ void DeviceWatch::scan(const DeviceToolCommand& tool, bool forUser)
         return;
     scanning_ = true;
     forUser_ = forUser;
-    // The pointer is made here and only read in the step queued back to this thread.
-    QThreadPool::globalInstance()->start([watch = QPointer(this), tool, timeout = reportTimeout] {
-        std::optional<DeviceInfo> info;
-        QString failure;
-        try {
-            info = readDeviceReport(tool, timeout);
-        } catch (const std::exception& error) {
-            failure = describe(error);
-        }
-        queueOnMainThread([watch, info = std::move(info), failure] {
-            if (watch)
-                watch->deliver(info, failure);
-        });
-    });
+    runInBackground(
+        this,
+        [tool, timeout = reportTimeout] {
+            ScanAnswer answer;
+            try {
+                answer.info = readDeviceReport(tool, timeout);
+            } catch (const std::exception& error) {
+                answer.failure = describe(error);
+            }
+            return answer;
+        },
+        [this](const ScanAnswer& answer) { deliver(answer.info, answer.failure); });
 }
 
 void DeviceWatch::giveScanToUser()

@@ -13,16 +13,16 @@ class QTimer;
 
 namespace zt3 {
 
-// Asks the gadget what it is (a scan, off the main thread) and ticks once a second so
-// that its owner can check the gadget is still there. It knows whether a scan runs and
-// whether that scan answers the user or is the silent one of the presence check; what a
-// tick or an answer means is decided by the owner.
+// Asks the gadget what it is (a scan, off the main thread) and ticks regularly (once a
+// second, in the workbench) so that its owner can check the gadget is still there. It
+// knows whether a scan runs and whether that scan answers the user or is the silent one
+// of the presence check; what a tick or an answer means is decided by the owner.
 class DeviceWatch : public QObject {
     Q_OBJECT
 public:
     explicit DeviceWatch(QObject* parent = nullptr);
 
-    void startTicking();
+    void startTicking(std::chrono::milliseconds interval);
     void stopTicking();
     // The tick's interval while it runs.
     std::optional<int> tickInterval() const;

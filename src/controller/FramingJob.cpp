@@ -1,15 +1,13 @@
 #include "FramingJob.h"
 
-#include "MainQueue.h"
+#include "BackgroundJob.h"
 #include "conversion/FrameRendering.h"
 #include "conversion/Preparation.h"
 #include "core/AppError.h"
 #include "texts/Texts.h"
 
-#include <QPointer>
-#include <QThreadPool>
-
 #include <utility>
+#include <variant>
 
 namespace zt3 {
 
@@ -24,24 +22,24 @@ namespace {
     template <typename Task, typename Done, typename Failed>
     void runOffMainThread(FramingJob* owner, Task task, Done done, Failed failed)
     {
-        // The pointer is made here and only read in the steps queued back to this thread.
-        QThreadPool::globalInstance()->start([job = QPointer(owner), task = std::move(task), done, failed]() mutable {
-            try {
-                auto outcome = task();
-                queueOnMainThread([job, done, outcome = std::move(outcome)]() mutable {
-                    if (job)
-                        done(std::move(outcome));
-                });
-            } catch (const std::exception& error) {
-                const auto* appError = dynamic_cast<const AppError*>(&error);
-                TaskFailure failure { describe(error),
-                    appError ? QString::fromStdString(appError->data().details) : QString() };
-                queueOnMainThread([job, failed, failure] {
-                    if (job)
-                        failed(failure);
-                });
-            }
-        });
+        using Made = decltype(task());
+        runInBackground(
+            owner,
+            [task = std::move(task)]() mutable -> std::variant<Made, TaskFailure> {
+                try {
+                    return task();
+                } catch (const std::exception& error) {
+                    const auto* appError = dynamic_cast<const AppError*>(&error);
+                    return TaskFailure { describe(error),
+                        appError ? QString::fromStdString(appError->data().details) : QString() };
+                }
+            },
+            [done = std::move(done), failed = std::move(failed)](std::variant<Made, TaskFailure> outcome) mutable {
+                if (auto* made = std::get_if<Made>(&outcome))
+                    done(std::move(*made));
+                else
+                    failed(std::get<TaskFailure>(outcome));
+            });
     }
 }
 

@@ -225,11 +225,6 @@ WorkbenchSnapshot Workbench::state() const
         device_.watchInterval() };
 }
 
-MainWindowControls Workbench::controls() const
-{
-    return window_ ? window_->controls() : MainWindowControls {};
-}
-
 void Workbench::ask(const Alert& alert, AlertAnswer then)
 {
     // Counted so that a file handed over meanwhile is refused instead of stacking a
@@ -246,7 +241,7 @@ void Workbench::ask(const Alert& alert, AlertAnswer then)
 
 void Workbench::showAutoClosingSuccess(const QString& title, const QString& message)
 {
-    showSelfClosingNotice(window_, title, message);
+    showSelfClosingNotice(window_, title, message, setup_.timings.successNoticeLifetime);
 }
 
 } // namespace zt3

@@ -86,9 +86,8 @@ public:
 
     Activity activity() const override { return activity_; }
     WorkbenchSnapshot state() const;
-    // The window (null before buildWindow()) and its changing controls (all null then).
+    // The window, null before buildWindow().
     MainWindow* window() const override { return window_; }
-    MainWindowControls controls() const;
 
 signals:
     void activityChanged(Activity activity);
@@ -114,11 +113,13 @@ private:
     Activity activity_ = Activity::idle;
     int alertsWaiting_ = 0; // alerts shown and not answered yet
     QString phase_; // what the phase line shows
-    FramingFlow framing_ { *this };
-    MaterialFlow material_ { *this, framing_ };
-    DeviceFlow device_ { *this };
-    EarlierWrite earlierWrite_ { *this };
-    BurnFlow burn_ { *this, device_, material_, framing_, earlierWrite_ };
+    // The parts, children of the workbench as its jobs and watches are of them; each is
+    // gone before the workbench's own QObject, which then has nothing of theirs to delete.
+    FramingFlow framing_ { *this, this };
+    MaterialFlow material_ { *this, framing_, this };
+    DeviceFlow device_ { *this, this };
+    EarlierWrite earlierWrite_ { *this, this };
+    BurnFlow burn_ { *this, device_, material_, framing_, earlierWrite_, this };
 };
 
 } // namespace zt3

@@ -2,6 +2,7 @@
 
 #include "Alert.h"
 #include "DeviceToolLookup.h"
+#include "WorkbenchTimings.h"
 #include "devicelink/DeviceTool.h"
 #include "ui/BackgroundColourDialog.h"
 #include "ui/PictureFileDialog.h"
@@ -33,6 +34,7 @@ struct WorkbenchSetup {
     // Asks for another background colour, starting from `current`; nothing when cancelled.
     std::function<void(QWidget* parent, RGB8 current, BackgroundChosen chosen)> chooseBackgroundColour;
     DeviceToolTimeouts deviceToolTimeouts;
+    WorkbenchTimings timings;
     // While no gadget is known: the folder watched for new serial nodes, and how often the
     // device tool is asked anyway, for ports that appear elsewhere.
     std::filesystem::path serialNodeFolder = "/dev";

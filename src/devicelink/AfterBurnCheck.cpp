@@ -1,10 +1,10 @@
 #include "AfterBurnCheck.h"
 
+#include "core/BlankText.h"
+
 namespace zt3 {
 
 namespace {
-
-    bool isBlank(const std::string& text) { return text.find_first_not_of(" \t\r\n") == std::string::npos; }
 
     WriteOutcome failed(WriteFailureKind kind, std::optional<AnimationMismatch> mismatch, std::string details)
     {

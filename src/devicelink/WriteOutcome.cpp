@@ -1,13 +1,12 @@
 #include "WriteOutcome.h"
 
+#include "core/BlankText.h"
+
 #include <cstring>
-#include <string_view>
 
 namespace zt3 {
 
 namespace {
-
-    bool isBlank(std::string_view text) { return text.find_first_not_of(" \t\r\n") == std::string_view::npos; }
 
     WriteFailureKind failureKind(const WriteEnd& end)
     {

@@ -66,6 +66,7 @@ namespace {
 MainWindow::MainWindow(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
               | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
+    , controls_(std::make_unique<MainWindowControls>())
 {
     static const bool accessibleInstalled = (QAccessible::installFactory(windowAccessibleFactory), true);
     Q_UNUSED(accessibleInstalled);
@@ -77,13 +78,14 @@ MainWindow::MainWindow(QWidget* parent)
     setPalette(ground);
     setAutoFillBackground(true);
     setAcceptDrops(true);
-    controls_.window = this;
-    buildWindowTree(this, pageInScrollArea(), controls_);
+    buildWindowTree(this, pageInScrollArea(), *controls_);
     fitToScreen();
 
     auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
     connect(quit, &QShortcut::activated, this, &MainWindow::quitRequested);
 }
+
+MainWindow::~MainWindow() = default;
 
 QWidget* MainWindow::pageInScrollArea()
 {
@@ -141,19 +143,19 @@ QSize MainWindow::frameExtent() const
 
 void MainWindow::focusFirstControl()
 {
-    controls_.scanButton->setFocus(Qt::ActiveWindowFocusReason);
+    controls_->scanButton->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 void MainWindow::showFraming(const Framing& framing, const std::optional<RGB8>& otherBackground)
 {
     // What is shown here was chosen already: the toggles report only the user's changes.
-    const QSignalBlocker wholeQuiet(controls_.wholePictureButton);
-    const QSignalBlocker ditherQuiet(controls_.ditherButton);
-    controls_.scalingPopup->setCurrentIndex(framing.scale == ScaleFilter::smooth ? 1 : 0);
-    controls_.wholePictureButton->setChecked(framing.fit == Fit::contain);
-    controls_.ditherButton->setChecked(framing.dither);
-    controls_.zoomLabel->setText(zoomValue(framing.zoom));
-    auto* background = controls_.backgroundPopup;
+    const QSignalBlocker wholeQuiet(controls_->wholePictureButton);
+    const QSignalBlocker ditherQuiet(controls_->ditherButton);
+    controls_->scalingPopup->setCurrentIndex(framing.scale == ScaleFilter::smooth ? 1 : 0);
+    controls_->wholePictureButton->setChecked(framing.fit == Fit::contain);
+    controls_->ditherButton->setChecked(framing.dither);
+    controls_->zoomLabel->setText(zoomValue(framing.zoom));
+    auto* background = controls_->backgroundPopup;
     background->setItemText(2, otherBackgroundChoice(otherBackground));
     if (framing.background == RGB8 { 0, 0, 0 })
         background->setCurrentIndex(0);
@@ -161,70 +163,219 @@ void MainWindow::showFraming(const Framing& framing, const std::optional<RGB8>& 
         background->setCurrentIndex(1);
     else
         background->setCurrentIndex(2);
-    controls_.framingNoteLabel->setText(framingNote(framing));
-    controls_.previewNoteLabel->setText(previewNote(framing));
+    controls_->framingNoteLabel->setText(zt3::framingNote(framing));
+    controls_->previewNoteLabel->setText(zt3::previewNote(framing));
+}
+
+QString MainWindow::deviceStatus() const
+{
+    return controls_->statusLabel->text();
+}
+
+QColor MainWindow::deviceStatusColour() const
+{
+    return controls_->statusLabel->palette().color(QPalette::WindowText);
+}
+
+QString MainWindow::deviceDetail() const
+{
+    return controls_->deviceDetailLabel->text();
+}
+
+QString MainWindow::materialText() const
+{
+    return controls_->materialDetailLabel->text();
+}
+
+bool MainWindow::isMaterialShown() const
+{
+    return controls_->materialDetailLabel->isVisible();
+}
+
+QString MainWindow::phase() const
+{
+    return controls_->phaseLabel->text();
+}
+
+double MainWindow::progress() const
+{
+    return progressValue(controls_->progress);
+}
+
+QString MainWindow::zoomText() const
+{
+    return controls_->zoomLabel->text();
+}
+
+QString MainWindow::framingNote() const
+{
+    return controls_->framingNoteLabel->text();
+}
+
+QString MainWindow::previewNote() const
+{
+    return controls_->previewNoteLabel->text();
 }
 
 int MainWindow::orientationIndex() const
 {
-    return controls_.orientationPopup->currentIndex();
+    return controls_->orientationPopup->currentIndex();
+}
+
+int MainWindow::scalingIndex() const
+{
+    return controls_->scalingPopup->currentIndex();
+}
+
+int MainWindow::backgroundIndex() const
+{
+    return controls_->backgroundPopup->currentIndex();
+}
+
+QString MainWindow::backgroundText() const
+{
+    return controls_->backgroundPopup->currentText();
+}
+
+bool MainWindow::isWholePicture() const
+{
+    return controls_->wholePictureButton->isChecked();
+}
+
+bool MainWindow::isDithered() const
+{
+    return controls_->ditherButton->isChecked();
+}
+
+bool MainWindow::hasPreview() const
+{
+    return controls_->previewView->hasImage();
+}
+
+QImage MainWindow::previewFrame() const
+{
+    return controls_->previewView->currentImage();
+}
+
+QImage MainWindow::previewPicture() const
+{
+    return controls_->previewView->grab().toImage();
+}
+
+bool MainWindow::isControlEnabled(Control control) const
+{
+    return this->control(control)->isEnabled();
+}
+
+QWidget* MainWindow::control(Control control) const
+{
+    const auto& c = *controls_;
+    switch (control) {
+    case Control::scan:
+        return c.scanButton;
+    case Control::choose:
+        return c.chooseButton;
+    case Control::burn:
+        return c.burnButton;
+    case Control::orientation:
+        return c.orientationPopup;
+    case Control::scaling:
+        return c.scalingPopup;
+    case Control::background:
+        return c.backgroundPopup;
+    case Control::dither:
+        return c.ditherButton;
+    case Control::wholePicture:
+        return c.wholePictureButton;
+    case Control::resetFraming:
+        return c.resetFramingButton;
+    case Control::zoomOut:
+        return c.zoomOutButton;
+    case Control::zoomIn:
+        return c.zoomInButton;
+    case Control::deviceStatus:
+        return c.statusLabel;
+    case Control::deviceDetail:
+        return c.deviceDetailLabel;
+    case Control::material:
+        return c.materialDetailLabel;
+    case Control::preview:
+        return c.previewView;
+    case Control::previewSection:
+        return c.previewBox;
+    case Control::phase:
+        return c.phaseLabel;
+    case Control::progress:
+        return c.progress;
+    }
+    return nullptr;
+}
+
+void MainWindow::choose(Control popup, int index)
+{
+    // The pop-ups report a choice by QComboBox::activated, as the choice panel does.
+    auto* choices = qobject_cast<ThemedPopUpButton*>(control(popup));
+    if (!choices)
+        return;
+    choices->setCurrentIndex(index);
+    emit choices->activated(index);
 }
 
 void MainWindow::showDevice(const QString& status, DeviceLook look, const QString& detail)
 {
-    controls_.statusLabel->setText(status);
-    setTextColor(controls_.statusLabel, colourOf(look));
-    controls_.deviceDetailLabel->setText(detail);
+    controls_->statusLabel->setText(status);
+    setTextColor(controls_->statusLabel, colourOf(look));
+    controls_->deviceDetailLabel->setText(detail);
 }
 
 void MainWindow::showMaterial(const QString& description)
 {
-    controls_.materialDetailLabel->setVisible(true);
-    controls_.materialDetailLabel->setText(description);
+    controls_->materialDetailLabel->setVisible(true);
+    controls_->materialDetailLabel->setText(description);
 }
 
 void MainWindow::clearMaterial()
 {
-    controls_.materialDetailLabel->clear();
-    controls_.materialDetailLabel->setVisible(false);
+    controls_->materialDetailLabel->clear();
+    controls_->materialDetailLabel->setVisible(false);
 }
 
 void MainWindow::showPreviewFrames(const QList<QImage>& frames)
 {
     // The gadget shows a frame every 100 ms.
-    controls_.previewView->setFrames(frames, std::chrono::milliseconds(100));
+    controls_->previewView->setFrames(frames, std::chrono::milliseconds(100));
 }
 
 void MainWindow::clearPreview()
 {
-    controls_.previewView->clearImage();
+    controls_->previewView->clearImage();
 }
 
 void MainWindow::showPhase(const QString& phase)
 {
-    if (controls_.phaseLabel->text() == phase)
+    if (controls_->phaseLabel->text() == phase)
         return;
-    controls_.phaseLabel->setText(phase);
+    controls_->phaseLabel->setText(phase);
     // The bar takes its accessible name from the phase line, which Qt cannot know.
-    QAccessibleEvent renamed(controls_.progress, QAccessible::NameChanged);
+    QAccessibleEvent renamed(controls_->progress, QAccessible::NameChanged);
     QAccessible::updateAccessibility(&renamed);
 }
 
 void MainWindow::showProgress(double value)
 {
-    setProgressValue(controls_.progress, value);
+    setProgressValue(controls_->progress, value);
 }
 
 void MainWindow::enableControls(bool scan, bool choose, bool burn, bool orientation, bool framing)
 {
-    for (QWidget* control : std::initializer_list<QWidget*> { controls_.scalingPopup, controls_.ditherButton,
-             controls_.backgroundPopup, controls_.wholePictureButton, controls_.resetFramingButton,
-             controls_.zoomOutButton, controls_.zoomInButton })
+    for (QWidget* control : std::initializer_list<QWidget*> { controls_->scalingPopup, controls_->ditherButton,
+             controls_->backgroundPopup, controls_->wholePictureButton, controls_->resetFramingButton,
+             controls_->zoomOutButton, controls_->zoomInButton })
         setControlEnabled(control, framing);
-    setControlEnabled(controls_.scanButton, scan);
-    setControlEnabled(controls_.chooseButton, choose);
-    setControlEnabled(controls_.burnButton, burn);
-    setControlEnabled(controls_.orientationPopup, orientation);
+    setControlEnabled(controls_->scanButton, scan);
+    setControlEnabled(controls_->chooseButton, choose);
+    setControlEnabled(controls_->burnButton, burn);
+    setControlEnabled(controls_->orientationPopup, orientation);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)
@@ -235,7 +386,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (controls_.chooseButton->isEnabled() && droppableFile(event->mimeData()))
+    if (controls_->chooseButton->isEnabled() && droppableFile(event->mimeData()))
         event->acceptProposedAction();
     else
         event->ignore();
@@ -249,7 +400,7 @@ void MainWindow::dropEvent(QDropEvent* event)
         return;
     }
     // Checked again: the window may have turned busy while the file was dragged over it.
-    if (!controls_.chooseButton->isEnabled()) {
+    if (!controls_->chooseButton->isEnabled()) {
         event->ignore();
         emit dropRefused();
         return;

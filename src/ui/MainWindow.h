@@ -2,49 +2,20 @@
 
 #include "conversion/Framing.h"
 
+#include <QImage>
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
-class QFrame;
 class QLabel;
 class QMimeData;
-class QProgressBar;
-class QPushButton;
 class QScrollArea;
 
 namespace zt3 {
 
-class MainWindow;
-class PreviewImageView;
-class ThemedPopUpButton;
-
-// The controls whose content or state changes while the application runs.
-struct MainWindowControls {
-    MainWindow* window = nullptr;
-    QLabel* statusLabel = nullptr;
-    QLabel* deviceDetailLabel = nullptr;
-    QLabel* materialDetailLabel = nullptr;
-    PreviewImageView* previewView = nullptr;
-    QPushButton* scanButton = nullptr;
-    QPushButton* chooseButton = nullptr;
-    QPushButton* burnButton = nullptr;
-    ThemedPopUpButton* orientationPopup = nullptr;
-    ThemedPopUpButton* scalingPopup = nullptr; // 0 sharp pixels, 1 smooth
-    QPushButton* wholePictureButton = nullptr;  // checked: the whole picture with bars
-    QPushButton* resetFramingButton = nullptr;
-    QPushButton* zoomOutButton = nullptr;
-    QPushButton* zoomInButton = nullptr;
-    QLabel* zoomLabel = nullptr;                 // the zoom, "1.00×"
-    ThemedPopUpButton* backgroundPopup = nullptr; // 0 black, 1 white, 2 another colour
-    QPushButton* ditherButton = nullptr;          // checked: ordered dithering
-    QLabel* framingNoteLabel = nullptr;          // how the picture lands on the screen
-    QLabel* previewNoteLabel = nullptr;
-    QFrame* previewBox = nullptr;
-    QProgressBar* progress = nullptr;
-    QLabel* phaseLabel = nullptr;
-};
+struct MainWindowControls;
 
 // How the device's status line looks.
 enum class DeviceLook { ready, mismatched, disconnected };
@@ -56,17 +27,69 @@ class MainWindow : public QWidget {
     Q_OBJECT
 public:
     explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     // The designed size of the window's content.
     static constexpr QSize pageSize { 980, 740 };
 
-    const MainWindowControls& controls() const { return controls_; }
     // What the window shows, at its designed size; it scrolls where the screen is smaller.
     QWidget* page() const { return page_; }
     // Gives the keyboard focus to the first control of the window, as a launch does.
     void focusFirstControl();
-    // The orientation pop-up's selected item, -1 when there is none.
+    // What the window shows now, as the user reads it.
+    QString deviceStatus() const;
+    QColor deviceStatusColour() const;
+    QString deviceDetail() const;
+    QString materialText() const;
+    bool isMaterialShown() const;
+    QString phase() const;
+    double progress() const;
+    QString zoomText() const;   // "1.00×"
+    QString framingNote() const; // how the picture lands on the screen
+    QString previewNote() const;
+    // The selected item of each pop-up, -1 when there is none; the background's as it reads.
     int orientationIndex() const;
+    int scalingIndex() const;    // 0 sharp pixels, 1 smooth
+    int backgroundIndex() const; // 0 black, 1 white, 2 another colour
+    QString backgroundText() const;
+    bool isWholePicture() const; // the whole picture with bars rather than cut
+    bool isDithered() const;
+    // The preview: whether it shows frames, the frame on show (null without one) and the
+    // preview as it is drawn now.
+    bool hasPreview() const;
+    QImage previewFrame() const;
+    QImage previewPicture() const;
+
+    // The window's controls, by what they are for.
+    enum class Control {
+        scan,
+        choose,
+        burn,
+        orientation,
+        scaling,
+        background,
+        dither,
+        wholePicture,
+        resetFraming,
+        zoomOut,
+        zoomIn,
+        deviceStatus,
+        deviceDetail,
+        material,
+        preview,
+        previewSection,
+        phase,
+        progress,
+    };
+    // Whether the user can use `control` now.
+    bool isControlEnabled(Control control) const;
+    // The widget itself, for what is about the widgets: the keyboard, the focus, drag and
+    // drop, assistive tools, the layout and the look.
+    QWidget* control(Control control) const;
+    // The user's choice of item `index` in the pop-up `popup` (orientation, scaling or
+    // background): the pop-up shows it and reports it through its signal. Nothing for
+    // another control.
+    void choose(Control popup, int index);
     // The framing controls and the lines that describe them show `framing`; the
     // background pop-up's last item names `otherBackground` when there is one.
     void showFraming(const Framing& framing, const std::optional<RGB8>& otherBackground);
@@ -130,7 +153,7 @@ private:
     QSize frameExtent() const;
     void setControlEnabled(QWidget* control, bool enabled);
 
-    MainWindowControls controls_;
+    std::unique_ptr<MainWindowControls> controls_;
     QScrollArea* scrollArea_ = nullptr;
     QWidget* page_ = nullptr;
     QSize fittedFrame_; // the frame's extent that the size was fitted for

@@ -1,4 +1,5 @@
 #include "FlowsHarness.h"
+#include "WindowControls.h"
 
 #include "ui/ChoicePanel.h"
 #include "ui/ThemedPopUpButton.h"
@@ -41,18 +42,47 @@ namespace {
         }
 
         // Return twice, as a person would: the second one answers whatever the first one
-        // opened, since an alert waits for its answer inside the first.
+        // opened. Queued before the first, it runs once the first has returned, with the
+        // alert that it opened (if any) shown and waiting for its answer.
         void returnTwice(QWidget* from)
         {
             from->setFocus();
-            QTimer::singleShot(100, [] { pressReturn(); });
+            bool second = false;
+            QTimer::singleShot(0, [&second] {
+                pressReturnOpeningNothing();
+                second = true;
+            });
             QTest::keyClick(from, Qt::Key_Return);
-            QTest::qWait(200);
+            EXPECT_TRUE(QTest::qWaitFor([&second] { return second; }, 10000));
             closeStrayAlert();
         }
 
+        // Return on whatever has the keyboard; an alert that it opens is closed at once, as
+        // a failure, instead of waiting for an answer that never comes.
+        static void pressReturnOpeningNothing()
+        {
+            QTimer guard;
+            guard.setSingleShot(true);
+            QObject::connect(&guard, &QTimer::timeout, [] { closeStrayAlert(); });
+            guard.start(0);
+            pressReturn();
+        }
+
+        // Presses Return on the alert once it is shown, then, should Return have left it
+        // open, closes it as a failure, so that whatever waits inside it goes on.
+        static void answerWithReturnOnceShown()
+        {
+            if (!QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; }, 10000)) {
+                ADD_FAILURE() << "no alert opened";
+                return;
+            }
+            pressReturn();
+            if (!QTest::qWaitFor([] { return QApplication::activeModalWidget() == nullptr; }, 10000))
+                closeStrayAlert();
+        }
+
         // An alert that no key closed would keep the test waiting for ever.
-        void closeStrayAlert()
+        static void closeStrayAlert()
         {
             if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
                 ADD_FAILURE() << "an alert stayed open: " << box->text().toStdString();
@@ -67,16 +97,17 @@ namespace {
     {
         prepare();
         const auto flashBefore = flashAnimation();
-        const auto& controls = controller->controls();
-        ASSERT_TRUE(controls.burnButton->isEnabled());
+        auto* window = controller->window();
+        auto* orientation = controlOf<ThemedPopUpButton>(window, Control::orientation);
+        ASSERT_TRUE(window->isControlEnabled(Control::burn));
 
-        for (QWidget* control : std::initializer_list<QWidget*> { controls.window, controls.scanButton,
-                 controls.chooseButton, controls.orientationPopup, controls.burnButton }) {
+        for (QWidget* control : std::initializer_list<QWidget*> { window, window->control(Control::scan),
+                 window->control(Control::choose), orientation, window->control(Control::burn) }) {
             SCOPED_TRACE(control->metaObject()->className());
             returnTwice(control);
             ASSERT_TRUE(waitUntilIdle());
-            if (controls.orientationPopup->choices && controls.orientationPopup->choices->isVisible())
-                controls.orientationPopup->hidePopup();
+            if (orientation->choices && orientation->choices->isVisible())
+                orientation->hidePopup();
         }
         EXPECT_FALSE(burnStarted);
         EXPECT_EQ(picks, 1) << "only the material's own pick; Return opened no file chooser";
@@ -87,11 +118,11 @@ namespace {
     {
         prepare();
         const auto flashBefore = flashAnimation();
-        // The click opens the confirmation; two stray Returns follow while it is open.
-        QTimer::singleShot(100, [] { pressReturn(); });
-        QTimer::singleShot(300, [] { pressReturn(); });
-        QTest::mouseClick(controller->controls().burnButton, Qt::LeftButton);
-        QTest::qWait(400);
+        // The click opens the confirmation: the first stray Return goes to it once it is
+        // shown, the second to whatever has the keyboard once it is answered.
+        QTest::mouseClick(controller->window()->control(Control::burn), Qt::LeftButton);
+        answerWithReturnOnceShown();
+        pressReturnOpeningNothing();
         closeStrayAlert();
         ASSERT_TRUE(waitUntilIdle());
 

@@ -64,12 +64,14 @@ namespace {
                 Alert alert { AlertStyle::warning, QStringLiteral("确认烧写离线动画"), QStringLiteral("text"),
                     { QStringLiteral("继续"), QStringLiteral("取消") } };
                 alert.defaultButton = named;
+                // Once the box is shown, the key; then a box that the key left open is closed,
+                // so that the test ends either way.
                 QTimer::singleShot(0, [key] {
-                    if (auto* box = QApplication::activeModalWidget())
-                        QTest::keyClick(box, key);
-                });
-                // Closes a box that the key left open, so that the test ends either way.
-                QTimer::singleShot(5000, [] {
+                    if (!QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; }, 10000))
+                        return;
+                    QTest::keyClick(QApplication::activeModalWidget(), key);
+                    if (QTest::qWaitFor([] { return QApplication::activeModalWidget() == nullptr; }, 10000))
+                        return;
                     if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
                         box->done(-1);
                 });

@@ -16,10 +16,10 @@ namespace {
     TEST_F(WindowIcon, IsTheProgramsIconInEverySizeRenderedFromTheSVG)
     {
         controller->buildWindow();
-        const auto sizes = controller->controls().window->windowIcon().availableSizes();
+        const auto sizes = controller->window()->windowIcon().availableSizes();
         for (const int side : { 16, 22, 24, 32, 48, 64, 128, 256 })
             EXPECT_TRUE(sizes.contains(QSize(side, side))) << side;
-        const auto pixels = controller->controls().window->windowIcon().pixmap(QSize(64, 64)).toImage();
+        const auto pixels = controller->window()->windowIcon().pixmap(QSize(64, 64)).toImage();
         ASSERT_EQ(pixels.size(), QSize(64, 64));
         // The ink frame at the edge and the black screen in the middle of the card.
         EXPECT_LT(qGray(pixels.pixel(2, 32)), 64);

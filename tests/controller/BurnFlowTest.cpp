@@ -1,24 +1,27 @@
 #include "FlowsHarness.h"
+#include "WindowControls.h"
 #include "support/AccessibleEventSpy.h"
 
-#include "ui/ProgressValue.h"
 #include "controller/TerminationSignals.h"
 #include "core/OrientationCompensation.h"
 #include "devicelink/DeviceInfo.h"
 #include "ui/MainWindow.h"
-#include "ui/ThemedPopUpButton.h"
 #include "texts/Texts.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
+#include <functional>
 #include <fstream>
 #include <regex>
 
@@ -88,15 +91,18 @@ namespace {
     TEST_P(BurnEachOrientation, WritesTheCompensatedImageAndKeepsABackup)
     {
         const auto orientation = GetParam();
+        // The notice is read after the flash: it must not close itself meanwhile.
+        setup.timings.successNoticeLifetime = std::chrono::hours(1);
+        restart();
         prepare();
         auto& delegate = *controller;
         ASSERT_TRUE(delegate.state().device);
-        ASSERT_TRUE(delegate.controls().burnButton->isEnabled());
+        ASSERT_TRUE(delegate.window()->isControlEnabled(Control::burn));
         const auto image = readAll(*delegate.state().preparedPath);
         const auto generatedBefore = filesIn(workspace() / "generated");
 
-        delegate.controls().orientationPopup->setCurrentIndex(number(orientation));
-        delegate.burn();
+        delegate.window()->choose(Control::orientation, number(orientation));
+        emit delegate.window()->burnClicked();
         ASSERT_EQ(alerts.size(), 1u);
         const auto& confirmation = alerts[0];
         EXPECT_EQ(confirmation.style, AlertStyle::warning);
@@ -106,15 +112,15 @@ namespace {
         EXPECT_EQ(confirmation.buttons, QStringList({ QStringLiteral("继续"), QStringLiteral("取消") }));
         EXPECT_EQ(confirmation.defaultButton, 1) << "Return answers 取消";
         EXPECT_TRUE(delegate.state().busy);
-        EXPECT_EQ(delegate.controls().phaseLabel->text(), QStringLiteral("准备烧写…"));
-        EXPECT_EQ(progressValue(delegate.controls().progress), 0);
-        EXPECT_FALSE(delegate.controls().burnButton->isEnabled());
+        EXPECT_EQ(delegate.window()->phase(), QStringLiteral("准备烧写…"));
+        EXPECT_EQ(delegate.window()->progress(), 0);
+        EXPECT_FALSE(delegate.window()->isControlEnabled(Control::burn));
         ASSERT_TRUE(waitUntilIdle());
 
         ASSERT_EQ(alerts.size(), 1u) << alerts.back().informativeText.toStdString();
-        EXPECT_EQ(progressValue(delegate.controls().progress), 100);
-        EXPECT_EQ(delegate.controls().phaseLabel->text(), QStringLiteral("完成"));
-        EXPECT_TRUE(delegate.controls().burnButton->isEnabled());
+        EXPECT_EQ(delegate.window()->progress(), 100);
+        EXPECT_EQ(delegate.window()->phase(), QStringLiteral("完成"));
+        EXPECT_TRUE(delegate.window()->isControlEnabled(Control::burn));
         EXPECT_TRUE(logLines().contains(QStringLiteral("逐页确认写入完成；极速模式已跳过写后回读。")));
 
         const auto expected = compensated(image, orientation);
@@ -176,8 +182,8 @@ namespace {
         prepare({ QStringLiteral("--fail-at-percent"), QStringLiteral("40") });
         auto& delegate = *controller;
         std::vector<double> bar;
-        QObject::connect(delegate.controls().progress, &QProgressBar::valueChanged, [&] {
-            bar.push_back(progressValue(delegate.controls().progress));
+        QObject::connect(controlOf<QProgressBar>(delegate.window(), Control::progress), &QProgressBar::valueChanged, [&] {
+            bar.push_back(delegate.window()->progress());
         });
         delegate.burn();
         ASSERT_TRUE(waitUntilIdle());
@@ -199,10 +205,10 @@ namespace {
         // the phase line keeps the failure's short form, and the burn can be tried again.
         ASSERT_GE(bar.size(), 2u);
         EXPECT_DOUBLE_EQ(*std::max_element(bar.begin(), bar.end()), 43);
-        EXPECT_EQ(progressValue(delegate.controls().progress), 0);
-        EXPECT_EQ(delegate.controls().phaseLabel->text(), QStringLiteral("主板停止响应（40%）"));
+        EXPECT_EQ(delegate.window()->progress(), 0);
+        EXPECT_EQ(delegate.window()->phase(), QStringLiteral("主板停止响应（40%）"));
         EXPECT_FALSE(delegate.state().busy);
-        EXPECT_TRUE(delegate.controls().burnButton->isEnabled());
+        EXPECT_TRUE(delegate.window()->isControlEnabled(Control::burn));
 
         // The log says what happened, then the excerpt of the tool's lines in one line of
         // its own, each of them after a visible mark: its error line first, then the last
@@ -235,8 +241,8 @@ namespace {
         prepare({ QStringLiteral("--page-delay-ms"), QStringLiteral("3") });
         auto& delegate = *controller;
         delegate.burn();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return progressValue(delegate.controls().progress) > 5; }, 60000));
-        EXPECT_EQ(delegate.controls().phaseLabel->text(), QStringLiteral("正在极速写入动画"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return delegate.window()->progress() > 5; }, 60000));
+        EXPECT_EQ(delegate.window()->phase(), QStringLiteral("正在极速写入动画"));
         unplug();
         ASSERT_TRUE(waitUntilIdle());
 
@@ -249,10 +255,10 @@ namespace {
         // The scan after the write found no gadget: shown at once, while the phase line keeps
         // where the write stopped.
         EXPECT_FALSE(delegate.state().device);
-        EXPECT_EQ(delegate.controls().statusLabel->text(), QStringLiteral("● 设备未连接"));
-        EXPECT_EQ(delegate.controls().phaseLabel->text(), QStringLiteral("主板停止响应（%1%）").arg(percent[1].str().c_str()));
-        EXPECT_EQ(progressValue(delegate.controls().progress), 0);
-        EXPECT_FALSE(delegate.controls().burnButton->isEnabled());
+        EXPECT_EQ(delegate.window()->deviceStatus(), QStringLiteral("● 设备未连接"));
+        EXPECT_EQ(delegate.window()->phase(), QStringLiteral("主板停止响应（%1%）").arg(percent[1].str().c_str()));
+        EXPECT_EQ(delegate.window()->progress(), 0);
+        EXPECT_FALSE(delegate.window()->isControlEnabled(Control::burn));
     }
 
     TEST_F(BurnFlow, CancelInTheConfirmationWritesNothing)
@@ -261,73 +267,116 @@ namespace {
         auto& delegate = *controller;
         const auto flash = flashAnimation();
         const auto generated = filesIn(workspace() / "generated");
-        const auto phase = delegate.controls().phaseLabel->text();
-        const double bar = progressValue(delegate.controls().progress);
+        const auto phase = delegate.window()->phase();
+        const double bar = delegate.window()->progress();
         answer = [](const Alert&) { return 1; };
 
-        delegate.controls().orientationPopup->setCurrentIndex(1);
+        delegate.window()->choose(Control::orientation, 1);
         delegate.burn();
         ASSERT_EQ(alerts.size(), 1u);
         EXPECT_FALSE(delegate.state().busy);
-        QTest::qWait(300);
+        // Whatever the answer left queued has run.
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(delegate.state().busy);
         EXPECT_EQ(filesIn(workspace() / "generated"), generated);
         EXPECT_FALSE(std::filesystem::exists(workspace() / "backups"));
         EXPECT_TRUE(flashAnimation() == flash);
-        EXPECT_EQ(delegate.controls().phaseLabel->text(), phase);
-        EXPECT_EQ(progressValue(delegate.controls().progress), bar);
+        EXPECT_EQ(delegate.window()->phase(), phase);
+        EXPECT_EQ(delegate.window()->progress(), bar);
         EXPECT_TRUE(visibleNotices(*controller).empty());
     }
 
-    TEST_F(SuccessNotice, ClosesItselfAfterFiveSeconds)
+    // A timer of the test's own, started after a notice, that fires once the notice's time is
+    // up: timers shorter than two seconds are precise and fire in the order they are due, so
+    // that a notice that closes itself has closed by then, and one that stays is seen to stay.
+    class Moment {
+    public:
+        explicit Moment(std::chrono::milliseconds after, std::function<void()> then = [] { })
+        {
+            timer_.setSingleShot(true);
+            timer_.setTimerType(Qt::PreciseTimer);
+            QObject::connect(&timer_, &QTimer::timeout, [this, then = std::move(then)] {
+                then();
+                come_ = true;
+            });
+            timer_.start(after);
+        }
+        bool waitUntilCome() { return QTest::qWaitFor([this] { return come_; }, 20000); }
+
+    private:
+        QTimer timer_;
+        bool come_ = false;
+    };
+
+    TEST_F(SuccessNotice, ClosesItselfOnceItsTimeIsUp)
     {
+        EXPECT_EQ(WorkbenchSetup {}.timings.successNoticeLifetime, std::chrono::seconds(5)) << "the time its text tells";
+        setup.timings.successNoticeLifetime = std::chrono::milliseconds(400);
+        restart();
         auto& delegate = *controller;
         delegate.buildWindow();
-        delegate.controls().window->show();
+        delegate.window()->show();
+        QPointer<QMessageBox> notice;
+        bool shownHalfWay = false;
+        Moment halfWay(std::chrono::milliseconds(200), [&] { shownHalfWay = notice && notice->isVisible(); });
         delegate.showAutoClosingSuccess(QStringLiteral("完成"), QStringLiteral("好了"));
         auto notices = visibleNotices(*controller);
         ASSERT_EQ(notices.size(), 1u);
-        QPointer<QMessageBox> notice = notices[0];
+        notice = notices[0];
         EXPECT_EQ(notice->informativeText(), QStringLiteral("好了\n\n此窗口将在 5 秒后自动关闭。"));
-        QTest::qWait(4500);
-        EXPECT_TRUE(notice && notice->isVisible());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !notice || !notice->isVisible(); }, 1500));
-        EXPECT_TRUE(delegate.controls().window->isVisible());
+        ASSERT_TRUE(halfWay.waitUntilCome());
+        EXPECT_TRUE(shownHalfWay) << "closed before its time";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !notice || !notice->isVisible(); }, 20000));
+        EXPECT_TRUE(delegate.window()->isVisible());
     }
 
     TEST_F(SuccessNotice, ClosesAtOnceOnOKAndItsTimerThenLeavesALaterNoticeAlone)
     {
+        setup.timings.successNoticeLifetime = std::chrono::milliseconds(300);
+        restart();
         auto& delegate = *controller;
         delegate.buildWindow();
-        delegate.controls().window->show();
+        delegate.window()->show();
         delegate.showAutoClosingSuccess(QStringLiteral("完成"), QStringLiteral("第一次"));
         QPointer<QMessageBox> first = visibleNotices(*controller).at(0);
+        QPointer<QMessageBox> second;
+        bool secondShown = false;
+        bool secondStayed = false;
+        Moment firstsTimeUp(setup.timings.successNoticeLifetime, [&] {
+            secondShown = !second.isNull();
+            secondStayed = second && second->isVisible();
+        });
         QTest::mouseClick(onlyButton(first), Qt::LeftButton);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !first || !first->isVisible(); }, 200));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !first || !first->isVisible(); }, 10000));
 
-        QTest::qWait(2500);
-        delegate.showAutoClosingSuccess(QStringLiteral("完成"), QStringLiteral("第二次"));
-        QPointer<QMessageBox> second = visibleNotices(*controller).at(0);
+        // The second notice's time is up after the first one's.
+        showSelfClosingNotice(
+            delegate.window(), QStringLiteral("完成"), QStringLiteral("第二次"), std::chrono::milliseconds(600));
+        second = visibleNotices(*controller).at(0);
         EXPECT_EQ(second->informativeText(), QStringLiteral("第二次\n\n此窗口将在 5 秒后自动关闭。"));
-        // The first notice's timer fires about now; the second notice must stay.
-        QTest::qWait(3000);
-        EXPECT_TRUE(second && second->isVisible());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !second || !second->isVisible(); }, 2500));
+        ASSERT_TRUE(firstsTimeUp.waitUntilCome());
+        ASSERT_TRUE(secondShown) << "the first notice's time was up before the second was shown";
+        EXPECT_TRUE(secondStayed) << "the first notice's timer closed the second";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !second || !second->isVisible(); }, 20000));
     }
 
     TEST_F(SuccessNotice, StaysUntilDismissedWhileAScreenReaderListens)
     {
         AccessibleEventSpy screenReader;
         ASSERT_TRUE(AccessibleEventSpy::active());
+        setup.timings.successNoticeLifetime = std::chrono::milliseconds(100);
+        restart();
         auto& delegate = *controller;
         delegate.buildWindow();
-        delegate.controls().window->show();
+        delegate.window()->show();
         delegate.showAutoClosingSuccess(QStringLiteral("完成"), QStringLiteral("好了"));
+        Moment timeUp(setup.timings.successNoticeLifetime);
         QPointer<QMessageBox> notice = visibleNotices(*controller).at(0);
         EXPECT_EQ(notice->informativeText(), QStringLiteral("好了"));
-        QTest::qWait(5600);
+        ASSERT_TRUE(timeUp.waitUntilCome());
         ASSERT_TRUE(notice && notice->isVisible());
         QTest::mouseClick(onlyButton(notice), Qt::LeftButton);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !notice || !notice->isVisible(); }, 1000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !notice || !notice->isVisible(); }, 10000));
     }
 
 } // namespace

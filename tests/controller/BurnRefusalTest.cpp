@@ -1,8 +1,8 @@
 #include "FlowsHarness.h"
+#include "WindowControls.h"
 
 #include "controller/TerminationSignals.h"
 #include "ui/MainWindow.h"
-#include "ui/ProgressValue.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -34,7 +34,7 @@ namespace {
         EXPECT_EQ(alerts[1].message, QStringLiteral("操作失败"));
         EXPECT_EQ(alerts[1].informativeText, QStringLiteral("找不到 python3；底层通信工具无法启动。"));
         EXPECT_FALSE(delegate.state().busy);
-        EXPECT_EQ(delegate.controls().phaseLabel->text(), QStringLiteral("失败"));
+        EXPECT_EQ(delegate.window()->phase(), QStringLiteral("失败"));
         EXPECT_FALSE(std::filesystem::exists(workspace() / "backups"));
     }
 
@@ -77,8 +77,8 @@ namespace {
             return 0; // "继续"
         };
 
-        delegate.controls().orientationPopup->setCurrentIndex(1);
-        delegate.burn();
+        delegate.window()->choose(Control::orientation, 1);
+        emit delegate.window()->burnClicked();
         ASSERT_TRUE(waitFor([&] { return alerts.size() == 2; }, 20000));
         EXPECT_FALSE(delegate.state().busy);
         EXPECT_EQ(alerts[1].style, AlertStyle::warning);
@@ -93,22 +93,22 @@ namespace {
         switch (GetParam()) {
         case Change::unplugged:
             EXPECT_FALSE(delegate.state().device);
-            EXPECT_EQ(delegate.controls().statusLabel->text(), QStringLiteral("● 设备未连接"));
-            EXPECT_EQ(delegate.controls().phaseLabel->text(), QStringLiteral("设备已断开"));
-            EXPECT_FALSE(delegate.controls().burnButton->isEnabled());
+            EXPECT_EQ(delegate.window()->deviceStatus(), QStringLiteral("● 设备未连接"));
+            EXPECT_EQ(delegate.window()->phase(), QStringLiteral("设备已断开"));
+            EXPECT_FALSE(delegate.window()->isControlEnabled(Control::burn));
             break;
         case Change::otherScreenPlugged:
-            EXPECT_EQ(delegate.controls().statusLabel->text(), QStringLiteral("● 设备已连接，但不是ZT-3屏幕配置"));
-            EXPECT_EQ(delegate.controls().phaseLabel->text(), QStringLiteral("设备已更换，未写入"));
-            EXPECT_FALSE(delegate.controls().burnButton->isEnabled());
+            EXPECT_EQ(delegate.window()->deviceStatus(), QStringLiteral("● 设备已连接，但不是ZT-3屏幕配置"));
+            EXPECT_EQ(delegate.window()->phase(), QStringLiteral("设备已更换，未写入"));
+            EXPECT_FALSE(delegate.window()->isControlEnabled(Control::burn));
             break;
         case Change::swappedBetweenTwoLooks:
             ASSERT_TRUE(delegate.state().device);
             EXPECT_EQ(delegate.state().device->uid, other);
-            EXPECT_EQ(delegate.controls().statusLabel->text(), QStringLiteral("● 设备已连接，可烧写"));
-            EXPECT_EQ(delegate.controls().phaseLabel->text(), QStringLiteral("设备已更换，未写入"));
+            EXPECT_EQ(delegate.window()->deviceStatus(), QStringLiteral("● 设备已连接，可烧写"));
+            EXPECT_EQ(delegate.window()->phase(), QStringLiteral("设备已更换，未写入"));
             // The new gadget is known now; burning it takes a confirmation of its own.
-            EXPECT_TRUE(delegate.controls().burnButton->isEnabled());
+            EXPECT_TRUE(delegate.window()->isControlEnabled(Control::burn));
             break;
         }
     }
@@ -126,7 +126,7 @@ namespace {
         const TerminationSignals handler([&](int signal) { delegate.terminationSignalReceived(signal); });
         const auto image = readAll(*delegate.state().preparedPath);
         delegate.burn();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return progressValue(delegate.controls().progress) > 5; }, 60000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return delegate.window()->progress() > 5; }, 60000));
 
         const std::vector<std::pair<int, QString>> sent { { SIGHUP, QStringLiteral("SIGHUP") },
             { SIGTERM, QStringLiteral("SIGTERM") }, { SIGINT, QStringLiteral("SIGINT") } };
@@ -138,7 +138,7 @@ namespace {
         EXPECT_TRUE(delegate.state().busy);
         ASSERT_TRUE(waitUntilIdle());
         EXPECT_EQ(alerts.size(), 1u); // the confirmation only
-        EXPECT_EQ(delegate.controls().phaseLabel->text(), QStringLiteral("完成"));
+        EXPECT_EQ(delegate.window()->phase(), QStringLiteral("完成"));
         EXPECT_TRUE(flashAnimation() == image);
         for (const auto& line : logLines())
             EXPECT_FALSE(line.endsWith(QStringLiteral("，退出。"))) << line.toStdString();
@@ -153,7 +153,7 @@ namespace {
         const auto refusal = [&](const QString& reason) {
             SCOPED_TRACE(reason.toStdString());
             alerts.clear();
-            const auto phase = delegate.controls().phaseLabel->text();
+            const auto phase = delegate.window()->phase();
             delegate.burn();
             ASSERT_EQ(alerts.size(), 1u);
             EXPECT_EQ(alerts[0].style, AlertStyle::warning);
@@ -161,7 +161,7 @@ namespace {
             EXPECT_EQ(alerts[0].informativeText, reason);
             EXPECT_EQ(alerts[0].buttons.size(), 1);
             EXPECT_FALSE(delegate.state().busy);
-            EXPECT_EQ(delegate.controls().phaseLabel->text(), phase);
+            EXPECT_EQ(delegate.window()->phase(), phase);
             EXPECT_FALSE(std::filesystem::exists(workspace() / "backups"));
         };
         refusal(QStringLiteral("请先检测设备。"));
@@ -201,8 +201,8 @@ namespace {
         ASSERT_TRUE(delegate.state().busy);
         alerts.clear();
 
-        EXPECT_FALSE(delegate.controls().window->close());
-        QTest::keyClick(delegate.controls().window, Qt::Key_Q, Qt::ControlModifier);
+        EXPECT_FALSE(delegate.window()->close());
+        QTest::keyClick(delegate.window(), Qt::Key_Q, Qt::ControlModifier);
         EXPECT_FALSE(delegate.mayQuit());
         ASSERT_EQ(alerts.size(), 3u);
         for (const auto& alert : alerts) {
@@ -220,7 +220,7 @@ namespace {
                 EXPECT_EQ(alert.buttons.size(), 1);
             }
         }
-        EXPECT_TRUE(delegate.controls().window->isVisible());
+        EXPECT_TRUE(delegate.window()->isVisible());
         ASSERT_TRUE(waitUntilIdle());
         EXPECT_EQ(alerts.size(), 3u);
     }

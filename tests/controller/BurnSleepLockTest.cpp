@@ -46,7 +46,7 @@ namespace {
         startBus(true);
         prepare({ QStringLiteral("--page-delay-ms"), QStringLiteral("2") });
         controller->burn();
-        ASSERT_TRUE(waitFor([this] { return controller->controls().progress->value() >= 30 || !controller->state().busy; }, 120000));
+        ASSERT_TRUE(waitFor([this] { return controller->window()->progress() >= 30 || !controller->state().busy; }, 120000));
         ASSERT_TRUE(controller->state().busy) << "the write ended before it could be watched";
         ASSERT_EQ(logind->requests().size(), 1u);
         EXPECT_EQ(logind->requests().front().value(1), QStringLiteral("ZT3Tool"));
@@ -54,7 +54,7 @@ namespace {
 
         ASSERT_TRUE(waitUntilIdle());
         EXPECT_FALSE(failed());
-        EXPECT_EQ(controller->controls().phaseLabel->text(), QStringLiteral("完成"));
+        EXPECT_EQ(controller->window()->phase(), QStringLiteral("完成"));
         EXPECT_TRUE(waitFor([this] { return logind->released(0); }));
     }
 
@@ -76,7 +76,7 @@ namespace {
         controller->burn();
         ASSERT_TRUE(waitUntilIdle());
         EXPECT_FALSE(failed());
-        EXPECT_EQ(controller->controls().phaseLabel->text(), QStringLiteral("完成"));
+        EXPECT_EQ(controller->window()->phase(), QStringLiteral("完成"));
         const auto lines = logLines();
         EXPECT_EQ(lines.filter(QStringLiteral("无法阻止系统休眠")).size(), 1) << lines.join(QLatin1Char('\n')).toStdString();
     }

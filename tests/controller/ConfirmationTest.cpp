@@ -1,4 +1,5 @@
 #include "FlowsHarness.h"
+#include "WindowControls.h"
 
 #include "controller/LaterLaunches.h"
 #include "controller/SingleWorkbench.h"
@@ -66,18 +67,18 @@ namespace {
         bool handOver(const std::filesystem::path& picture) { return launchLaterWith(picture) == 0; }
         bool dragAndDrop(const std::filesystem::path& picture)
         {
-            return dropOnWindow(controller->controls().window, { fileUrl(picture) });
+            return dropOnWindow(controller->window(), { fileUrl(picture) });
         }
         bool dropOfAnEarlierDrag(const std::filesystem::path& picture)
         {
-            return dropAfterEarlierEnter(controller->controls().window, { fileUrl(picture) });
+            return dropAfterEarlierEnter(controller->window(), { fileUrl(picture) });
         }
         bool chooseButton(const std::filesystem::path& picture)
         {
             const int asked = picks;
             nextPick = picture;
-            controller->controls().chooseButton->click();
-            controller->choosePicture();
+            controlOf<QPushButton>(controller->window(), Control::choose)->click();
+            emit controller->window()->chooseClicked();
             return picks > asked;
         }
     };
@@ -90,7 +91,7 @@ namespace {
         const auto other = makeQuarterPNG("other.png");
 
         if (GetParam().dragEnteredBefore)
-            ASSERT_TRUE(dragOver(controller->controls().window, { fileUrl(other) }));
+            ASSERT_TRUE(dragOver(controller->window(), { fileUrl(other) }));
         bool taken = true;
         bool busyMeanwhile = false;
         QString phaseMeanwhile;
@@ -99,10 +100,10 @@ namespace {
                 return 0;
             busyMeanwhile = controller->state().busy;
             taken = GetParam().bringIn(*this, other);
-            phaseMeanwhile = controller->controls().phaseLabel->text();
+            phaseMeanwhile = controller->window()->phase();
             return 0; // 继续
         };
-        controller->burn();
+        emit controller->window()->burnClicked();
         ASSERT_TRUE(waitUntilIdle());
 
         EXPECT_TRUE(busyMeanwhile) << "the open confirmation counts as busy";
@@ -111,8 +112,8 @@ namespace {
         ASSERT_EQ(alerts.size(), 1u) << "a refusal is a note, never a second alert";
         EXPECT_EQ(conversionsStarted(logLines()), 1);
         EXPECT_EQ(controller->state().preparedPath, preparedBefore);
-        EXPECT_TRUE(controller->controls().materialDetailLabel->text().startsWith(QStringLiteral("\u2068quarters.gif\u2069\n")));
-        EXPECT_EQ(controller->controls().phaseLabel->text(), QStringLiteral("完成"));
+        EXPECT_TRUE(controller->window()->materialText().startsWith(QStringLiteral("\u2068quarters.gif\u2069\n")));
+        EXPECT_EQ(controller->window()->phase(), QStringLiteral("完成"));
         EXPECT_TRUE(flashAnimation() == onScreen) << "the flash holds another image than the one on screen";
     }
 
@@ -151,15 +152,15 @@ namespace {
         prepare({ QStringLiteral("--page-delay-ms"), QStringLiteral("1") });
         const auto onScreen = readAll(*controller->state().preparedPath);
         const auto other = makeQuarterPNG("other.png");
-        controller->burn();
+        emit controller->window()->burnClicked();
         ASSERT_EQ(controller->state().activity, Activity::burning);
 
         EXPECT_EQ(launchLaterWith(other), 1);
         EXPECT_EQ(controller->state().activity, Activity::burning);
-        EXPECT_FALSE(controller->controls().chooseButton->isEnabled());
+        EXPECT_FALSE(controller->window()->isControlEnabled(Control::choose));
         ASSERT_TRUE(waitUntilIdle());
 
-        EXPECT_EQ(controller->controls().phaseLabel->text(), QStringLiteral("完成"));
+        EXPECT_EQ(controller->window()->phase(), QStringLiteral("完成"));
         EXPECT_EQ(conversionsStarted(logLines()), 1);
         EXPECT_TRUE(flashAnimation() == onScreen);
     }
@@ -176,7 +177,7 @@ namespace {
         EXPECT_EQ(alerts.back().message, QStringLiteral("操作失败"));
         EXPECT_FALSE(controller->acceptsNewMaterial());
         EXPECT_EQ(launchLaterWith(picture), 1);
-        EXPECT_EQ(controller->controls().phaseLabel->text(), QStringLiteral("请先关闭提示，未打开新的素材"));
+        EXPECT_EQ(controller->window()->phase(), QStringLiteral("请先关闭提示，未打开新的素材"));
 
         answerLater = false;
         std::exchange(waiting, {}).front()(0);
@@ -201,14 +202,14 @@ namespace {
         EXPECT_EQ(alerts.back().message, confirmationTitle);
         EXPECT_EQ(controller->state().activity, Activity::confirming);
         EXPECT_EQ(launchLaterWith(makeQuarterPNG("other.png")), 1);
-        EXPECT_EQ(controller->controls().phaseLabel->text(), refusedNote);
+        EXPECT_EQ(controller->window()->phase(), refusedNote);
         EXPECT_TRUE(flashAnimation() == before);
 
         answerLater = false;
         std::exchange(waiting, {}).front()(0); // 继续
         EXPECT_EQ(controller->state().activity, Activity::burning);
         ASSERT_TRUE(waitUntilIdle());
-        EXPECT_EQ(controller->controls().phaseLabel->text(), QStringLiteral("完成"));
+        EXPECT_EQ(controller->window()->phase(), QStringLiteral("完成"));
         EXPECT_TRUE(flashAnimation() == onScreen);
         EXPECT_EQ(conversionsStarted(logLines()), 1);
     }

@@ -1,5 +1,6 @@
 #include "ControllerHarness.h"
 
+#include "controller/DeviceWatch.h"
 #include "conversion/FFmpegLookup.h"
 #include "devicelink/Discovery.h"
 
@@ -150,6 +151,22 @@ bool ControllerTest::waitFor(const std::function<bool()>& condition, int millise
 bool ControllerTest::waitForScanToEnd()
 {
     return waitFor([this] { return !controller->state().deviceScanInProgress; });
+}
+
+bool ControllerTest::waitForTicks(int count, const std::function<void()>& afterEach)
+{
+    auto* watch = controller->findChild<DeviceWatch*>();
+    if (!watch)
+        return false;
+    int ticks = 0;
+    // Connected after the workbench's own handler, which therefore runs first.
+    QObject connection;
+    QObject::connect(watch, &DeviceWatch::tick, &connection, [&] {
+        ++ticks;
+        if (afterEach)
+            afterEach();
+    });
+    return waitFor([&] { return ticks >= count; }, 20000);
 }
 
 QStringList ControllerTest::logLines() const

@@ -2,7 +2,6 @@
 
 #include "controller/Workbench.h"
 #include "support/TemporaryFolder.h"
-#include "ui/MainWindow.h"
 #include "ui/ThemedPopUpButton.h"
 
 #include <gtest/gtest.h>
@@ -53,6 +52,11 @@ protected:
     // Processes events until `condition` holds or `milliseconds` have passed.
     bool waitFor(const std::function<bool()>& condition, int milliseconds = 10000);
     bool waitForScanToEnd();
+    // Waits until the device watch has ticked `count` more times (it ticks once the launch
+    // has started it), calling `afterEach` after the workbench has handled each tick; false
+    // when they did not come in time. Where something must not happen on a tick, this is
+    // the moment by which it would have.
+    bool waitForTicks(int count, const std::function<void()>& afterEach = {});
 
     // The text of every "[ZT-3] " line written so far, without the prefix.
     QStringList logLines() const;

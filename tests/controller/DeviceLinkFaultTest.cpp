@@ -4,8 +4,8 @@
 // responsive throughout, and every run must end.
 
 #include "FlowsHarness.h"
+#include "WindowControls.h"
 
-#include "ui/ProgressValue.h"
 #include "controller/TerminationSignals.h"
 #include "devicelink/Discovery.h"
 
@@ -66,7 +66,7 @@ namespace {
     protected:
         void scanInteractively()
         {
-            controller->scanDevice(ScanKind::user);
+            emit controller->window()->scanClicked();
             ASSERT_TRUE(waitFor([this] { return !controller->state().deviceScanInProgress; }, 60000));
         }
     };
@@ -81,9 +81,9 @@ namespace {
         scanInteractively();
         probe.expectResponsive();
         EXPECT_FALSE(controller->state().device);
-        EXPECT_EQ(controller->controls().statusLabel->text(), QStringLiteral("● 设备未连接"));
-        EXPECT_EQ(controller->controls().phaseLabel->text(), QStringLiteral("未检测到设备"));
-        EXPECT_TRUE(controller->controls().scanButton->isEnabled());
+        EXPECT_EQ(controller->window()->deviceStatus(), QStringLiteral("● 设备未连接"));
+        EXPECT_EQ(controller->window()->phase(), QStringLiteral("未检测到设备"));
+        EXPECT_TRUE(controller->window()->isControlEnabled(Control::scan));
         ASSERT_EQ(alerts.size(), 1u);
         EXPECT_EQ(alerts[0].message, QStringLiteral("未检测到设备"));
         EXPECT_EQ(alerts[0].informativeText, QStringLiteral("设备无响应"));
@@ -115,7 +115,7 @@ namespace {
         // The helper holds the output for 20 s; the scan must not wait for it.
         plug({ QStringLiteral("--fault"), QStringLiteral("helper-holds-output") });
         controller->buildWindow();
-        controller->scanDevice(ScanKind::user);
+        emit controller->window()->scanClicked();
         ASSERT_TRUE(waitFor([this] { return !controller->state().deviceScanInProgress; }, 12000));
         EXPECT_TRUE(controller->state().device);
         EXPECT_TRUE(alerts.empty());
@@ -138,7 +138,7 @@ namespace {
         RoundTripProbe probe;
         scanInteractively();
         probe.expectResponsive();
-        const auto detail = controller->controls().deviceDetailLabel->text();
+        const auto detail = controller->window()->deviceDetail();
         if (!GetParam().accepted) {
             EXPECT_FALSE(controller->state().device);
             ASSERT_EQ(alerts.size(), 1u);
@@ -178,10 +178,10 @@ namespace {
         std::ofstream(folder / "vexa.py") << "print('{}')\n";
         std::filesystem::current_path(folder);
         resourceFolder = [nowhere] { return deviceToolFolder({ nowhere }); };
-        controller->scanDevice(ScanKind::user);
+        emit controller->window()->scanClicked();
         EXPECT_FALSE(controller->state().deviceScanInProgress);
         EXPECT_FALSE(controller->state().device);
-        EXPECT_EQ(controller->controls().phaseLabel->text(), QStringLiteral("设备检测失败"));
+        EXPECT_EQ(controller->window()->phase(), QStringLiteral("设备检测失败"));
         ASSERT_EQ(alerts.size(), 1u);
         EXPECT_EQ(alerts[0].style, AlertStyle::critical);
         EXPECT_EQ(alerts[0].informativeText,
@@ -203,7 +203,7 @@ namespace {
         const auto image = readAll(*delegate.state().preparedPath);
         RoundTripProbe probe;
         delegate.burn();
-        ASSERT_TRUE(waitFor([&] { return progressValue(delegate.controls().progress) > 5; }, 60000));
+        ASSERT_TRUE(waitFor([&] { return delegate.window()->progress() > 5; }, 60000));
         ASSERT_EQ(::kill(::getpid(), SIGTERM), 0);
         EXPECT_TRUE(waitFor(
             [&] { return logLines().contains(QStringLiteral("收到 SIGTERM，但正在操作 Flash；不退出，当前操作继续。")); }));
@@ -215,9 +215,9 @@ namespace {
         EXPECT_EQ(alerts[1].message, QStringLiteral("烧写停在 30%：2 秒没有新的进度，已停止"));
         EXPECT_THAT(alerts[1].informativeText.toStdString(), StartsWith("主板上的动画现在不完整"));
         EXPECT_THAT(alerts[1].details.toStdString(), EndsWith("Programming animation: 30%\n"));
-        EXPECT_EQ(progressValue(delegate.controls().progress), 0);
-        EXPECT_EQ(delegate.controls().phaseLabel->text(), QStringLiteral("烧写停滞（30%）"));
-        EXPECT_TRUE(delegate.controls().burnButton->isEnabled());
+        EXPECT_EQ(delegate.window()->progress(), 0);
+        EXPECT_EQ(delegate.window()->phase(), QStringLiteral("烧写停滞（30%）"));
+        EXPECT_TRUE(delegate.window()->isControlEnabled(Control::burn));
 
         // The pages before the stall hold the image, the rest what was there, and no layout
         // record was written.
@@ -237,7 +237,7 @@ namespace {
         delegate.burn();
         ASSERT_TRUE(waitUntilIdle(15000));
         ASSERT_EQ(alerts.size(), 1u) << alerts.back().informativeText.toStdString();
-        EXPECT_EQ(progressValue(delegate.controls().progress), 100);
+        EXPECT_EQ(delegate.window()->progress(), 100);
         EXPECT_TRUE(flashAnimation() == image) << "the flash does not hold the image";
     }
 
@@ -251,14 +251,14 @@ namespace {
         std::vector<double> bar;
         probe.sample = [&] {
             if (delegate.state().busy)
-                bar.push_back(progressValue(delegate.controls().progress));
+                bar.push_back(delegate.window()->progress());
         };
         delegate.burn();
         ASSERT_TRUE(waitUntilIdle());
         probe.expectResponsive();
 
         ASSERT_EQ(alerts.size(), 1u) << alerts.back().informativeText.toStdString();
-        EXPECT_EQ(progressValue(delegate.controls().progress), 100);
+        EXPECT_EQ(delegate.window()->progress(), 100);
         EXPECT_TRUE(std::is_sorted(bar.begin(), bar.end())) << "the bar went back";
         EXPECT_TRUE(flashAnimation() == image) << "the flash does not hold the image";
     }
@@ -291,10 +291,10 @@ namespace {
         EXPECT_EQ(alerts[1].message.toStdString(), GetParam().headline);
         EXPECT_EQ(alerts[1].informativeText.toStdString(), GetParam().gadgetAndNextStep);
         EXPECT_THAT(alerts[1].details.toStdString(), StartsWith(GetParam().details));
-        EXPECT_EQ(delegate.controls().phaseLabel->text().toStdString(), GetParam().phase);
-        EXPECT_EQ(progressValue(delegate.controls().progress), 0);
+        EXPECT_EQ(delegate.window()->phase().toStdString(), GetParam().phase);
+        EXPECT_EQ(delegate.window()->progress(), 0);
         // The gadget answered the scan after the write: the burn is offered again.
-        EXPECT_TRUE(delegate.controls().burnButton->isEnabled());
+        EXPECT_TRUE(delegate.window()->isControlEnabled(Control::burn));
         EXPECT_TRUE(flashAnimation() == before);
         EXPECT_FALSE(std::filesystem::exists(workspace() / "running-write.json"));
     }
@@ -328,6 +328,9 @@ namespace {
 
     TEST_P(ScanAfterTheWrite, DecidesWhatTheBurnSays)
     {
+        // The notice is read after the flash: it must not close itself meanwhile.
+        setup.timings.successNoticeLifetime = std::chrono::hours(1);
+        restart();
         prepare();
         auto& delegate = *controller;
         useStandInTool(std::string("written = os.path.join(here, 'written')\n"
@@ -342,9 +345,9 @@ namespace {
 
         EXPECT_TRUE(flashAnimation() == image) << "the flash does not hold the image";
         EXPECT_EQ(delegate.state().device.has_value(), GetParam().foundAgain);
-        EXPECT_EQ(delegate.controls().statusLabel->text(),
+        EXPECT_EQ(delegate.window()->deviceStatus(),
             GetParam().foundAgain ? QStringLiteral("● 设备已连接，可烧写") : QStringLiteral("● 设备未连接"));
-        EXPECT_EQ(delegate.controls().burnButton->isEnabled(), GetParam().foundAgain);
+        EXPECT_EQ(delegate.window()->isControlEnabled(Control::burn), GetParam().foundAgain);
         const std::string headline = GetParam().headline;
         if (headline.empty()) {
             EXPECT_EQ(alerts.size(), 1u) << alerts.back().message.toStdString();
@@ -354,8 +357,8 @@ namespace {
             EXPECT_EQ(notice.contains(QStringLiteral("并已重新连接设备")), GetParam().foundAgain) << notice.toStdString();
             EXPECT_EQ(notice.contains(QStringLiteral("写入后没有重新找到设备")), !GetParam().foundAgain)
                 << notice.toStdString();
-            EXPECT_EQ(delegate.controls().phaseLabel->text(), QStringLiteral("完成"));
-            EXPECT_EQ(progressValue(delegate.controls().progress), 100);
+            EXPECT_EQ(delegate.window()->phase(), QStringLiteral("完成"));
+            EXPECT_EQ(delegate.window()->progress(), 100);
             return;
         }
         ASSERT_EQ(alerts.size(), 2u);
@@ -364,8 +367,8 @@ namespace {
         EXPECT_EQ(alerts[1].informativeText,
             QStringLiteral("无法确定主板上现在的动画是否完整。请重新连接设备并检测，然后再次烧写。"));
         EXPECT_FALSE(alerts[1].details.isEmpty());
-        EXPECT_EQ(delegate.controls().phaseLabel->text(), QStringLiteral("烧写后校验失败"));
-        EXPECT_EQ(progressValue(delegate.controls().progress), 0);
+        EXPECT_EQ(delegate.window()->phase(), QStringLiteral("烧写后校验失败"));
+        EXPECT_EQ(delegate.window()->progress(), 0);
         EXPECT_TRUE(visibleNotices(delegate).empty());
     }
 

@@ -1,5 +1,7 @@
 #include "ControllerHarness.h"
+#include "WindowControls.h"
 #include "controller/DeviceToolLookup.h"
+#include "devicelink/SerialPortWatch.h"
 
 #include "ui/Theme.h"
 #include "texts/Texts.h"
@@ -10,6 +12,7 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QThreadPool>
 #include <QTimer>
 
@@ -36,17 +39,17 @@ namespace {
 
         QColor statusColour() const
         {
-            return controller->controls().statusLabel->palette().color(QPalette::WindowText);
+            return controller->window()->deviceStatusColour();
         }
 
         QString statusText() const
         {
-            return controller->controls().statusLabel->text();
+            return controller->window()->deviceStatus();
         }
 
         QString phase() const
         {
-            return controller->controls().phaseLabel->text();
+            return controller->window()->phase();
         }
 
         // What the stand-in answers to "info-json" for this test's gadget, trimmed.
@@ -87,17 +90,17 @@ namespace {
     {
         simulate({ QStringLiteral("plug") });
         controller->start();
-        EXPECT_TRUE(controller->controls().window->isVisible());
+        EXPECT_TRUE(controller->window()->isVisible());
         EXPECT_EQ(controller->state().presenceWatchIntervalMs, 1000);
         EXPECT_TRUE(controller->state().deviceScanInProgress);
-        EXPECT_TRUE(controller->controls().scanButton->isEnabled()); // a silent scan
+        EXPECT_TRUE(controller->window()->isControlEnabled(Control::scan)); // a silent scan
 
         ASSERT_TRUE(waitFor([this] { return statusText() == connected; }));
         ASSERT_TRUE(controller->state().device);
         EXPECT_TRUE(controller->state().device->isSupportedScreen());
         EXPECT_EQ(statusColour(), Theme::connected());
-        EXPECT_EQ(controller->controls().deviceDetailLabel->text(), deviceDetailLine(*controller->state().device));
-        EXPECT_TRUE(controller->controls().scanButton->isEnabled());
+        EXPECT_EQ(controller->window()->deviceDetail(), deviceDetailLine(*controller->state().device));
+        EXPECT_TRUE(controller->window()->isControlEnabled(Control::scan));
         EXPECT_EQ(phase(), QStringLiteral("就绪"));
         EXPECT_TRUE(alerts.empty());
 
@@ -118,7 +121,7 @@ namespace {
         ASSERT_TRUE(waitForScanToEnd());
         EXPECT_EQ(statusText(), disconnected);
         EXPECT_EQ(statusColour(), Theme::disconnected());
-        EXPECT_EQ(controller->controls().deviceDetailLabel->text(), connectHint);
+        EXPECT_EQ(controller->window()->deviceDetail(), connectHint);
         EXPECT_EQ(phase(), QStringLiteral("就绪"));
         EXPECT_FALSE(controller->state().device);
         EXPECT_TRUE(alerts.empty());
@@ -128,21 +131,21 @@ namespace {
     TEST_F(DeviceScanTest, InteractiveScanWithNothingPluggedWarnsWithTheToolsReason)
     {
         build();
-        controller->controls().progress->setValue(40);
-        controller->scanDevice(ScanKind::user);
+        controller->window()->showProgress(40);
+        emit controller->window()->scanClicked();
         EXPECT_EQ(phase(), QStringLiteral("正在检测设备…"));
-        EXPECT_EQ(controller->controls().progress->value(), 0);
-        EXPECT_FALSE(controller->controls().scanButton->isEnabled());
-        EXPECT_TRUE(controller->controls().chooseButton->isEnabled());
-        EXPECT_TRUE(controller->controls().orientationPopup->isEnabled());
+        EXPECT_EQ(controller->window()->progress(), 0);
+        EXPECT_FALSE(controller->window()->isControlEnabled(Control::scan));
+        EXPECT_TRUE(controller->window()->isControlEnabled(Control::choose));
+        EXPECT_TRUE(controller->window()->isControlEnabled(Control::orientation));
 
         ASSERT_TRUE(waitForScanToEnd());
         const auto reason = toolReason();
         EXPECT_FALSE(reason.isEmpty());
         EXPECT_EQ(statusText(), disconnected);
-        EXPECT_EQ(controller->controls().deviceDetailLabel->text(), connectHint);
+        EXPECT_EQ(controller->window()->deviceDetail(), connectHint);
         EXPECT_EQ(phase(), QStringLiteral("未检测到设备"));
-        EXPECT_TRUE(controller->controls().scanButton->isEnabled());
+        EXPECT_TRUE(controller->window()->isControlEnabled(Control::scan));
         ASSERT_EQ(alerts.size(), 1u);
         EXPECT_EQ(alerts[0].style, AlertStyle::warning);
         EXPECT_EQ(alerts[0].message, QStringLiteral("未检测到设备"));
@@ -157,7 +160,7 @@ namespace {
     {
         build();
         useTool("import sys\nsys.exit(1)\n");
-        controller->scanDevice(ScanKind::user);
+        emit controller->window()->scanClicked();
         ASSERT_TRUE(waitForScanToEnd());
         ASSERT_EQ(alerts.size(), 1u);
         EXPECT_EQ(alerts[0].message, QStringLiteral("未检测到设备"));
@@ -171,7 +174,7 @@ namespace {
         build();
         useTool("import sys\nfor i in range(3000):\n    print('probing port %d' % i)\n"
                 "sys.stdout.flush()\nprint('error: no ZT-3 answered', file=sys.stderr)\nsys.exit(1)\n");
-        controller->scanDevice(ScanKind::user);
+        emit controller->window()->scanClicked();
         ASSERT_TRUE(waitForScanToEnd());
         ASSERT_EQ(alerts.size(), 1u);
         EXPECT_TRUE(alerts[0].informativeText.endsWith(QStringLiteral("probing port 2999\nerror: no ZT-3 answered")));
@@ -188,7 +191,7 @@ namespace {
     {
         build();
         useTool("print('ready')\n");
-        controller->scanDevice(ScanKind::user);
+        emit controller->window()->scanClicked();
         ASSERT_TRUE(waitForScanToEnd());
         EXPECT_FALSE(controller->state().device);
         ASSERT_EQ(alerts.size(), 1u);
@@ -207,7 +210,7 @@ namespace {
         EXPECT_EQ(statusText(), otherScreen);
         EXPECT_EQ(statusColour(), Theme::mismatched());
         ASSERT_TRUE(controller->state().device);
-        EXPECT_EQ(controller->controls().deviceDetailLabel->text(), deviceDetailLine(*controller->state().device));
+        EXPECT_EQ(controller->window()->deviceDetail(), deviceDetailLine(*controller->state().device));
         EXPECT_TRUE(alerts.empty());
         EXPECT_EQ(phase(), QStringLiteral("就绪"));
         const auto detection = deviceDetectionLogLine(*controller->state().device);
@@ -215,9 +218,9 @@ namespace {
 
         prepareMaterial();
         const auto linesBeforeScan = logLines();
-        controller->scanDevice(ScanKind::user);
+        emit controller->window()->scanClicked();
         ASSERT_TRUE(waitForScanToEnd());
-        EXPECT_FALSE(controller->controls().burnButton->isEnabled());
+        EXPECT_FALSE(controller->window()->isControlEnabled(Control::burn));
         EXPECT_EQ(phase(), QStringLiteral("设备检测完成"));
         ASSERT_EQ(alerts.size(), 1u);
         EXPECT_EQ(alerts[0].style, AlertStyle::warning);
@@ -239,11 +242,11 @@ namespace {
         controller->scanDevice(ScanKind::silent);
         EXPECT_FALSE(controller->state().deviceScanInProgress);
         EXPECT_EQ(statusText(), disconnected);
-        EXPECT_EQ(controller->controls().deviceDetailLabel->text(), noInterpreter);
+        EXPECT_EQ(controller->window()->deviceDetail(), noInterpreter);
         EXPECT_EQ(phase(), QStringLiteral("就绪"));
         EXPECT_TRUE(alerts.empty());
 
-        controller->scanDevice(ScanKind::user);
+        emit controller->window()->scanClicked();
         EXPECT_FALSE(controller->state().deviceScanInProgress);
         EXPECT_EQ(phase(), QStringLiteral("设备检测失败"));
         ASSERT_EQ(alerts.size(), 1u);
@@ -259,6 +262,7 @@ namespace {
         // The gadget's folder stands in for /dev; the fallback is too slow to matter here.
         setup.serialNodeFolder = folder / "sim";
         setup.unknownGadgetLookPeriod = std::chrono::minutes(10);
+        setup.timings.presenceTick = std::chrono::milliseconds(50);
         restart();
         simulate({ QStringLiteral("plug") });
         controller->start();
@@ -269,12 +273,17 @@ namespace {
         ASSERT_TRUE(waitFor([this] { return !controller->state().device; }, 5000));
         EXPECT_EQ(statusText(), disconnected);
         EXPECT_EQ(statusColour(), Theme::disconnected());
-        EXPECT_EQ(controller->controls().deviceDetailLabel->text(), connectHint);
+        EXPECT_EQ(controller->window()->deviceDetail(), connectHint);
         EXPECT_EQ(phase(), QStringLiteral("设备已断开"));
         EXPECT_EQ(logLines(), (QStringList { startUpLine, detection, QStringLiteral("设备已断开。") }));
 
-        // With nothing new in the folder, the second ticks run no scan at all.
-        EXPECT_FALSE(waitFor([this] { return controller->state().deviceScanInProgress; }, 2500));
+        // With nothing new in the folder, nothing asks for a look and the next ticks run no
+        // scan at all.
+        QSignalSpy looks(controller->findChild<SerialPortWatch*>(), &SerialPortWatch::lookNow);
+        bool scanned = false;
+        ASSERT_TRUE(waitForTicks(3, [&] { scanned = scanned || controller->state().deviceScanInProgress; }));
+        EXPECT_FALSE(scanned);
+        EXPECT_EQ(looks.size(), 0);
         EXPECT_TRUE(controller->state().presenceWatchIntervalMs);
 
         // The port's node appearing starts one at once; it finds the gadget.
@@ -287,7 +296,7 @@ namespace {
     TEST_F(DeviceScanTest, WithNoFolderToWatchTheFallbackStillFindsAGadget)
     {
         setup.serialNodeFolder = folder / "no such folder";
-        setup.unknownGadgetLookPeriod = std::chrono::milliseconds(1500);
+        setup.unknownGadgetLookPeriod = std::chrono::milliseconds(200);
         restart();
         controller->start();
         ASSERT_TRUE(waitForScanToEnd());
@@ -302,20 +311,20 @@ namespace {
     {
         build();
         simulate({ QStringLiteral("plug") });
-        controller->scanDevice(ScanKind::user);
+        emit controller->window()->scanClicked();
         ASSERT_TRUE(waitForScanToEnd());
         ASSERT_TRUE(controller->state().device);
         EXPECT_EQ(phase(), QStringLiteral("设备检测完成"));
         const auto detection = deviceDetectionLogLine(*controller->state().device);
 
-        controller->scanDevice(ScanKind::user);
+        emit controller->window()->scanClicked();
         EXPECT_TRUE(controller->state().device); // kept until the result
         ASSERT_TRUE(waitForScanToEnd());
         EXPECT_EQ(logLines(), (QStringList { startUpLine, detection, detection }));
         EXPECT_TRUE(alerts.empty());
 
         useTool("import sys\nprint('  port busy \\n')\nsys.exit(2)\n");
-        controller->scanDevice(ScanKind::user);
+        emit controller->window()->scanClicked();
         ASSERT_TRUE(waitForScanToEnd());
         EXPECT_FALSE(controller->state().device);
         EXPECT_EQ(logLines(),
@@ -330,7 +339,7 @@ namespace {
         build();
         holdBusy();
         const auto converting = phase();
-        controller->scanDevice(ScanKind::user);
+        emit controller->window()->scanClicked();
         controller->refreshDevicePresence();
         EXPECT_FALSE(controller->state().deviceScanInProgress);
         EXPECT_EQ(phase(), converting);
@@ -357,9 +366,9 @@ namespace {
         EXPECT_EQ(runCount(), 1);
 
         // Nor does a second click while the user's own scan runs.
-        controller->scanDevice(ScanKind::user);
+        emit controller->window()->scanClicked();
         ASSERT_TRUE(controller->state().deviceScanInProgress);
-        controller->scanDevice(ScanKind::user);
+        emit controller->window()->scanClicked();
         controller->refreshDevicePresence();
         ASSERT_TRUE(waitForScanToEnd());
         QThreadPool::globalInstance()->waitForDone();
@@ -371,7 +380,7 @@ namespace {
     TEST_F(DeviceScanTest, CompletionAfterTheControllerIsGoneDoesNothing)
     {
         build();
-        controller->scanDevice(ScanKind::user);
+        emit controller->window()->scanClicked();
         ASSERT_TRUE(controller->state().deviceScanInProgress);
         controller.reset();
         QThreadPool::globalInstance()->waitForDone();

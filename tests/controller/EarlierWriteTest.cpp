@@ -2,6 +2,7 @@
 // it: it says so, keeps the burn off until the write ends, then tells how it ended.
 
 #include "FlowsHarness.h"
+#include "WindowControls.h"
 
 #include "devicelink/Discovery.h"
 #include "devicelink/WriteRecord.h"
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 
 namespace zt3::testing {
@@ -90,16 +92,19 @@ namespace {
     {
         plug({ QStringLiteral("--uid"), QString::fromStdString(uid) });
         leaveAnOrphanedWrite(GetParam().python);
+        // The write is looked for on each tick while it runs; the test need not wait seconds.
+        setup.timings.presenceTick = std::chrono::milliseconds(50);
+        restart();
         launch();
         auto& delegate = *controller;
         const auto runningPhase = QStringLiteral("上次的烧写仍在进行，结束前不能烧写…");
-        ASSERT_TRUE(waitFor([&] { return delegate.controls().phaseLabel->text() == runningPhase; }));
+        ASSERT_TRUE(waitFor([&] { return delegate.window()->phase() == runningPhase; }));
         EXPECT_TRUE(logLines().filter(QStringLiteral("上次关闭的窗口留下的烧写仍在进行")).size() == 1);
 
         // Material may come in meanwhile; the burn may not, by its button or otherwise.
         convert(makeQuarterGIF());
         ASSERT_TRUE(delegate.state().preparedPath);
-        EXPECT_FALSE(delegate.controls().burnButton->isEnabled());
+        EXPECT_FALSE(delegate.window()->isControlEnabled(Control::burn));
         delegate.burn();
         EXPECT_TRUE(alerts.empty());
         EXPECT_FALSE(delegate.state().busy);
@@ -107,8 +112,8 @@ namespace {
         EXPECT_TRUE(delegate.mayClose());
 
         release();
-        ASSERT_TRUE(waitFor([&] { return delegate.controls().burnButton->isEnabled(); }, 20000));
-        EXPECT_EQ(delegate.controls().phaseLabel->text(), QString::fromUtf8(GetParam().phase));
+        ASSERT_TRUE(waitFor([&] { return delegate.window()->isControlEnabled(Control::burn); }, 20000));
+        EXPECT_EQ(delegate.window()->phase(), QString::fromUtf8(GetParam().phase));
         EXPECT_FALSE(std::filesystem::exists(workspace() / "running-write.json"));
         const std::string failure = GetParam().failure;
         if (failure.empty()) {
@@ -125,13 +130,15 @@ namespace {
 
         // Told once: the next ticks find nothing more to say, and the burn now runs.
         alerts.clear();
-        QTest::qWait(1500);
+        const auto notices = visibleNotices(delegate).size();
+        ASSERT_TRUE(waitForTicks(3));
         EXPECT_TRUE(alerts.empty());
+        EXPECT_LE(visibleNotices(delegate).size(), notices);
         const auto image = readAll(*delegate.state().preparedPath);
         delegate.burn();
         ASSERT_TRUE(waitUntilIdle());
         EXPECT_EQ(alerts.size(), 1u) << alerts.back().message.toStdString();
-        EXPECT_EQ(delegate.controls().phaseLabel->text(), QStringLiteral("完成"));
+        EXPECT_EQ(delegate.window()->phase(), QStringLiteral("完成"));
         EXPECT_TRUE(flashAnimation() == image) << "the flash does not hold the image";
     }
 
@@ -161,10 +168,10 @@ namespace {
         EXPECT_EQ(alerts[0].message, QStringLiteral("主板在 60% 时停止响应"));
         EXPECT_EQ(alerts[0].informativeText,
             QStringLiteral("主板上的动画现在不完整，重新烧写成功之前会显示乱码。请检查 USB 数据线，重新连接设备并检测后，再次烧写。"));
-        EXPECT_EQ(delegate.controls().phaseLabel->text(), QStringLiteral("主板停止响应（60%）"));
+        EXPECT_EQ(delegate.window()->phase(), QStringLiteral("主板停止响应（60%）"));
         EXPECT_FALSE(std::filesystem::exists(workspace() / "running-write.json"));
         convert(makeQuarterGIF());
-        EXPECT_TRUE(delegate.controls().burnButton->isEnabled());
+        EXPECT_TRUE(delegate.window()->isControlEnabled(Control::burn));
         EXPECT_EQ(alerts.size(), 1u);
     }
 

@@ -28,6 +28,10 @@ void FlowTest::SetUp()
 {
     ControllerTest::SetUp();
     ::setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
+    // The gadget's port appears in its own folder, not in /dev: watched instead, so that a
+    // gadget plugged again is looked for at once rather than by the slow fallback.
+    setup.serialNodeFolder = folder / "sim";
+    restart();
 }
 
 void FlowTest::TearDown()
@@ -84,7 +88,7 @@ void FlowTest::useStandInTool(const std::string& body)
 std::vector<QMessageBox*> visibleNotices(Workbench& workbench)
 {
     std::vector<QMessageBox*> notices;
-    for (auto* box : workbench.controls().window->findChildren<QMessageBox*>())
+    for (auto* box : workbench.window()->findChildren<QMessageBox*>())
         if (box->isVisible())
             notices.push_back(box);
     return notices;
@@ -191,10 +195,9 @@ std::filesystem::path FlowTest::makeTextFile(const std::string& name, const std:
     return path;
 }
 
-QRgb pixelAt(QWidget* widget, double x, double y)
+QRgb pixelAt(const QImage& picture, double x, double y)
 {
-    const auto image = widget->grab().toImage();
-    return image.pixel(static_cast<int>(image.width() * x), static_cast<int>(image.height() * y));
+    return picture.pixel(static_cast<int>(picture.width() * x), static_cast<int>(picture.height() * y));
 }
 
 Colour colourOf(QRgb pixel)

@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QMessageBox>
+#include <QImage>
 #include <QRgb>
 #include <QUrl>
 
@@ -74,8 +75,8 @@ private:
 // The self-closing notices shown over the window now.
 std::vector<QMessageBox*> visibleNotices(Workbench& workbench);
 
-// The pixel at a fraction of a widget's width and height, as the widget draws it now.
-QRgb pixelAt(QWidget* widget, double x, double y);
+// The pixel at a fraction of a picture's width and height.
+QRgb pixelAt(const QImage& picture, double x, double y);
 enum class Colour { red, green, blue, white, other };
 Colour colourOf(QRgb pixel);
 

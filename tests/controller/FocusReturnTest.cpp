@@ -1,6 +1,7 @@
 // A control that a task disables gives the keyboard focus away; when the task ends the
 // focus comes back to it, so that a keyboard user carries on where they were.
 #include "FlowsHarness.h"
+#include "WindowControls.h"
 
 #include <QPushButton>
 #include <QTest>
@@ -11,21 +12,21 @@ namespace {
     TEST_F(FlowTest, TheChooseButtonHasTheFocusAgainAfterAConversion)
     {
         launch();
-        auto* window = controller->controls().window;
+        auto* window = controller->window();
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window, 10000));
-        controller->controls().chooseButton->setFocus(Qt::TabFocusReason);
+        window->control(Control::choose)->setFocus(Qt::TabFocusReason);
 
         nextPick = makeQuarterPNG();
-        QTest::keyClick(controller->controls().chooseButton, Qt::Key_Space);
+        QTest::keyClick(window->control(Control::choose), Qt::Key_Space);
         ASSERT_EQ(picks, 1);
         ASSERT_TRUE(controller->state().busy);
-        EXPECT_NE(window->focusWidget(), controller->controls().chooseButton);
+        EXPECT_NE(window->focusWidget(), window->control(Control::choose));
 
         ASSERT_TRUE(waitUntilIdle());
         ASSERT_TRUE(controller->state().preparedPath.has_value());
-        EXPECT_EQ(window->focusWidget(), controller->controls().chooseButton);
-        EXPECT_TRUE(controller->controls().chooseButton->hasFocus());
+        EXPECT_EQ(window->focusWidget(), window->control(Control::choose));
+        EXPECT_TRUE(window->control(Control::choose)->hasFocus());
     }
 
     TEST_F(FlowTest, ALaunchWithAFileGivesTheFirstControlTheFocusOnceTheConversionEnds)
@@ -34,17 +35,17 @@ namespace {
         const auto picture = makeQuarterPNG();
         launch();
         ASSERT_TRUE(controller->openPicture(picture));
-        auto* window = controller->controls().window;
+        auto* window = controller->window();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window, 10000));
         ASSERT_TRUE(waitUntilIdle());
-        EXPECT_EQ(window->focusWidget(), controller->controls().scanButton);
+        EXPECT_EQ(window->focusWidget(), window->control(Control::scan));
     }
 
     // Where the keyboard user left the focus, and where it is after the gadget goes and
     // after it comes back.
     struct GadgetFocusCase {
         const char* label;
-        QWidget* (*control)(const MainWindowControls&);
+        Control control;
         bool movesWhileGone; // only a control that the gadget's absence disables
     };
 
@@ -55,10 +56,10 @@ namespace {
     TEST_P(GadgetFocus, StaysWhereTheUserLeftIt)
     {
         prepare();
-        auto* window = controller->controls().window;
+        auto* window = controller->window();
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window, 10000));
-        QWidget* left = GetParam().control(controller->controls());
+        QWidget* left = window->control(GetParam().control);
         left->setFocus(Qt::TabFocusReason);
         ASSERT_EQ(window->focusWidget(), left);
 
@@ -72,10 +73,10 @@ namespace {
 
     INSTANTIATE_TEST_SUITE_P(Controls, GadgetFocus,
         ::testing::Values( //
-            GadgetFocusCase { "Scan", [](const MainWindowControls& c) -> QWidget* { return c.scanButton; }, false },
-            GadgetFocusCase { "Choose", [](const MainWindowControls& c) -> QWidget* { return c.chooseButton; }, false },
-            GadgetFocusCase { "Orientation", [](const MainWindowControls& c) -> QWidget* { return c.orientationPopup; }, false },
-            GadgetFocusCase { "Burn", [](const MainWindowControls& c) -> QWidget* { return c.burnButton; }, true }),
+            GadgetFocusCase { "Scan", Control::scan, false },
+            GadgetFocusCase { "Choose", Control::choose, false },
+            GadgetFocusCase { "Orientation", Control::orientation, false },
+            GadgetFocusCase { "Burn", Control::burn, true }),
         [](const auto& info) { return std::string(info.param.label); });
 
 } // namespace

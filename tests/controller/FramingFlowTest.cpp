@@ -4,10 +4,9 @@
 #include "conversion/FFmpegLookup.h"
 #include "conversion/FrameRendering.h"
 #include "core/ScreenProfile.h"
+#include "WindowControls.h"
 #include "ui/MainWindow.h"
-#include "ui/PreviewImageView.h"
 #include "ui/ScreenImages.h"
-#include "ui/ThemedPopUpButton.h"
 
 #include <QApplication>
 #include <QImage>
@@ -57,15 +56,9 @@ namespace {
         return frameAnimation(decoded, framing, profile);
     }
 
-    void choose(ThemedPopUpButton* popup, int index)
-    {
-        popup->setCurrentIndex(index);
-        emit popup->activated(index);
-    }
-
     void chooseScaling(Workbench& delegate, int index)
     {
-        choose(delegate.controls().scalingPopup, index);
+        delegate.window()->choose(Control::scaling, index);
     }
 
     TEST_F(FramingFlow, ScalingRewritesTheMaterialInPlaceAsTheFramingSays)
@@ -73,10 +66,10 @@ namespace {
         launch();
         auto& delegate = *controller;
         const auto stripes = makeStripesPNG(folder);
-        EXPECT_FALSE(delegate.controls().scalingPopup->isEnabled()) << "nothing to scale yet";
+        EXPECT_FALSE(delegate.window()->isControlEnabled(Control::scaling)) << "nothing to scale yet";
         convert(stripes);
         ASSERT_TRUE(delegate.state().preparedPath);
-        EXPECT_TRUE(delegate.controls().scalingPopup->isEnabled());
+        EXPECT_TRUE(delegate.window()->isControlEnabled(Control::scaling));
         const auto raw = *delegate.state().preparedPath;
         const auto sharp = readAll(raw);
         EXPECT_EQ(sharp, framedAs(stripes, folder, Framing {}));
@@ -115,22 +108,22 @@ namespace {
     {
         launch();
         auto& delegate = *controller;
-        const auto controls = delegate.controls();
-        EXPECT_FALSE(controls.wholePictureButton->isEnabled()) << "nothing to frame yet";
+        auto* window = delegate.window();
+        EXPECT_FALSE(window->isControlEnabled(Control::wholePicture)) << "nothing to frame yet";
         const auto quarters = makeQuarterPNG();
         convert(quarters);
         ASSERT_TRUE(delegate.state().preparedPath);
         const auto raw = *delegate.state().preparedPath;
         const auto plain = readAll(raw);
         const auto rawFor = [&](const Framing& framing) { return framedAs(quarters, folder, framing); };
-        auto* view = controls.previewView;
+        auto* view = window->control(Control::preview);
 
-        QTest::mouseClick(controls.wholePictureButton, Qt::LeftButton);
-        EXPECT_TRUE(controls.wholePictureButton->isChecked());
+        QTest::mouseClick(window->control(Control::wholePicture), Qt::LeftButton);
+        EXPECT_TRUE(window->isWholePicture());
         ASSERT_TRUE(waitUntilFramed());
         EXPECT_TRUE(readAll(raw) == rawFor(Framing { .fit = Fit::contain }));
         EXPECT_TRUE(readAll(raw) != plain);
-        QTest::mouseClick(controls.wholePictureButton, Qt::LeftButton);
+        QTest::mouseClick(window->control(Control::wholePicture), Qt::LeftButton);
         ASSERT_TRUE(waitUntilFramed());
         EXPECT_TRUE(readAll(raw) == plain);
 
@@ -138,9 +131,9 @@ namespace {
         QTest::keyClick(view, Qt::Key_Plus);
         QTest::keyClick(view, Qt::Key_Equal);
         turnWheel(view, 1);
-        QTest::mouseClick(controls.zoomInButton, Qt::LeftButton);
+        QTest::mouseClick(window->control(Control::zoomIn), Qt::LeftButton);
         const double zoom = 1.25 * 1.25 * 1.25 * 1.25;
-        EXPECT_EQ(controls.zoomLabel->text(), QStringLiteral("2.44×"));
+        EXPECT_EQ(window->zoomText(), QStringLiteral("2.44×"));
         ASSERT_TRUE(waitUntilFramed());
         EXPECT_TRUE(readAll(raw) == rawFor(Framing { .zoom = zoom }));
 
@@ -150,7 +143,7 @@ namespace {
         QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(view->width() - 5, view->height() - 5));
         ASSERT_TRUE(waitUntilFramed());
         EXPECT_TRUE(readAll(raw) == rawFor(Framing { .zoom = zoom, .focusX = 0, .focusY = 0 }));
-        EXPECT_EQ(colourOf(pixelAt(view, 0.5, 0.5)), Colour::red);
+        EXPECT_EQ(colourOf(pixelAt(window->previewPicture(), 0.5, 0.5)), Colour::red);
 
         // Zooming out past 1 stops at 1, the window still at the corner.
         for (int step = 0; step < 10; ++step)
@@ -161,9 +154,9 @@ namespace {
             turnWheel(view, 1);
         ASSERT_TRUE(waitUntilFramed());
         EXPECT_TRUE(readAll(raw) == rawFor(Framing { .zoom = maximumZoom, .focusX = 0, .focusY = 0 }));
-        EXPECT_EQ(controls.zoomLabel->text(), QStringLiteral("8.00×"));
+        EXPECT_EQ(window->zoomText(), QStringLiteral("8.00×"));
 
-        QTest::mouseClick(controls.resetFramingButton, Qt::LeftButton);
+        QTest::mouseClick(window->control(Control::resetFraming), Qt::LeftButton);
         ASSERT_TRUE(waitUntilFramed());
         EXPECT_TRUE(readAll(raw) == plain);
         EXPECT_EQ(conversionsStarted(logLines()), 1);
@@ -176,32 +169,34 @@ namespace {
     {
         launch();
         auto& delegate = *controller;
-        const auto controls = delegate.controls();
+        auto* window = delegate.window();
         const auto stripes = makeStripesPNG(folder);
         const auto quarters = makeQuarterPNG();
         const Framing left { .scale = ScaleFilter::smooth, .zoom = 1.25 };
         convert(stripes);
         chooseScaling(delegate, 1);
-        QTest::mouseClick(controls.zoomInButton, Qt::LeftButton);
+        emit window->previewZoomed(1);
         ASSERT_TRUE(waitUntilFramed());
 
         convert(quarters);
-        EXPECT_EQ(controls.scalingPopup->currentIndex(), 0);
+        EXPECT_EQ(window->scalingIndex(), 0);
         EXPECT_TRUE(readAll(*delegate.state().preparedPath) == framedAs(quarters, folder, Framing {}));
 
         convert(stripes);
-        EXPECT_EQ(controls.scalingPopup->currentIndex(), 1);
-        EXPECT_EQ(controls.zoomLabel->text(), QStringLiteral("1.25×"));
+        EXPECT_EQ(window->scalingIndex(), 1);
+        EXPECT_EQ(window->zoomText(), QStringLiteral("1.25×"));
+        EXPECT_EQ(window->previewNote(), QStringLiteral("预览与最终烧写使用相同的取景和方向补偿。"));
         EXPECT_TRUE(readAll(*delegate.state().preparedPath) == framedAs(stripes, folder, left));
         EXPECT_EQ(logLines().back(),
             QStringLiteral("素材已转换为 36 帧、160×80，每帧 100 ms；手动取景，平滑缩放，放大 1.25×，多余部分裁切，不留黑边。"));
 
         // Back to sharp pixels and the centre: nothing is left to remember.
         chooseScaling(delegate, 0);
-        QTest::mouseClick(controls.resetFramingButton, Qt::LeftButton);
+        emit window->framingResetClicked();
         ASSERT_TRUE(waitUntilFramed());
         convert(stripes);
-        EXPECT_EQ(controls.scalingPopup->currentIndex(), 0);
+        EXPECT_EQ(window->scalingIndex(), 0);
+        EXPECT_EQ(window->previewNote(), QStringLiteral("预览与最终烧写使用相同的居中裁切和方向补偿。"));
         EXPECT_TRUE(readAll(*delegate.state().preparedPath) == framedAs(stripes, folder, Framing {}));
     }
 
@@ -231,7 +226,7 @@ namespace {
         restart();
         launch();
         auto& delegate = *controller;
-        const auto controls = delegate.controls();
+        auto* window = delegate.window();
         const auto half = makeHalfTransparentPNG(folder);
         convert(half);
         ASSERT_TRUE(delegate.state().preparedPath);
@@ -239,29 +234,30 @@ namespace {
         const auto rawFor = [&](const Framing& framing) { return framedAs(half, folder, framing); };
         EXPECT_TRUE(readAll(raw) == rawFor(Framing {}));
 
-        choose(controls.backgroundPopup, 1);
+        window->choose(Control::background, 1);
         ASSERT_TRUE(waitUntilFramed());
         EXPECT_TRUE(readAll(raw) == rawFor(Framing { .background = { 255, 255, 255 } }));
-        EXPECT_EQ(colourOf(pixelAt(controls.previewView, 0.25, 0.5)), Colour::white);
+        EXPECT_EQ(colourOf(pixelAt(window->previewPicture(), 0.25, 0.5)), Colour::white);
 
         // Another colour comes from the dialog; cancelling it keeps the colour in use.
-        choose(controls.backgroundPopup, 2);
+        window->choose(Control::background, 2);
         ASSERT_TRUE(waitUntilFramed());
         const Framing custom { .background = { 0x20, 0x40, 0x60 } };
         EXPECT_TRUE(readAll(raw) == rawFor(custom));
-        EXPECT_EQ(controls.backgroundPopup->currentText(), QStringLiteral("背景 #204060…"));
+        EXPECT_EQ(window->backgroundText(), QStringLiteral("背景 #204060…"));
         dialogAnswer.reset();
-        choose(controls.backgroundPopup, 2);
+        window->choose(Control::background, 2);
         ASSERT_TRUE(waitUntilFramed());
         EXPECT_TRUE(readAll(raw) == rawFor(custom));
-        EXPECT_EQ(controls.backgroundPopup->currentIndex(), 2);
+        EXPECT_EQ(window->backgroundIndex(), 2);
         ASSERT_EQ(offered.size(), 2u);
         EXPECT_EQ(offered.back(), (RGB8 { 0x20, 0x40, 0x60 })) << "the dialog opens on the colour chosen before";
 
-        QTest::mouseClick(controls.ditherButton, Qt::LeftButton);
+        emit window->ditherToggled(true);
+        EXPECT_TRUE(window->isDithered());
         ASSERT_TRUE(waitUntilFramed());
         EXPECT_TRUE(readAll(raw) == rawFor(Framing { .dither = true, .background = { 0x20, 0x40, 0x60 } }));
-        EXPECT_EQ(controls.framingNoteLabel->text(),
+        EXPECT_EQ(window->framingNote(),
             QStringLiteral("居中铺满 · 最近邻缩放 · 多余部分裁切 · 不留黑边 · 透明处#204060 · 抖动"));
         EXPECT_TRUE(alerts.empty());
     }
@@ -273,11 +269,11 @@ namespace {
         const auto quarters = makeQuarterPNG();
         const auto raw = launchWith(quarters);
         auto& delegate = *controller;
-        const auto controls = delegate.controls();
-        auto* view = controls.previewView;
+        auto* window = delegate.window();
+        auto* view = window->control(Control::preview);
         for (int step = 0; step < 6; ++step)
             turnWheel(view, 1);
-        QTest::mouseClick(controls.wholePictureButton, Qt::LeftButton);
+        QTest::mouseClick(window->control(Control::wholePicture), Qt::LeftButton);
         chooseScaling(delegate, 1);
         ASSERT_TRUE(waitUntilFramed());
         const Framing last { .scale = ScaleFilter::smooth, .fit = Fit::contain, .zoom = std::pow(1.25, 6) };
@@ -286,7 +282,7 @@ namespace {
         // A still: every frame is the same, whichever one is on show.
         const auto frames = screenImages(written, ScreenProfile::st7735_096);
         ASSERT_FALSE(frames.isEmpty());
-        EXPECT_EQ(view->currentImage(), frames.front());
+        EXPECT_EQ(window->previewFrame(), frames.front());
         const auto lines = logLines();
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ(lines.back(), QStringLiteral("取景已更新：完整显示，平滑缩放，放大 3.81×，黑色补边。"));
@@ -311,9 +307,9 @@ namespace {
         EXPECT_TRUE(readAll(raw) == sharp);
         const auto frames = screenImages(sharp, ScreenProfile::st7735_096);
         ASSERT_FALSE(frames.isEmpty());
-        EXPECT_TRUE(delegate.controls().previewView->currentImage() == frames.front())
+        EXPECT_TRUE(delegate.window()->previewFrame() == frames.front())
             << "the preview shows the smooth image";
-        EXPECT_EQ(delegate.controls().scalingPopup->currentIndex(), 0);
+        EXPECT_EQ(delegate.window()->scalingIndex(), 0);
     }
 
     TEST_F(FramingFlow, TheKeyboardReachesThePreviewAndMovesThePicture)
@@ -321,9 +317,9 @@ namespace {
         const auto quarters = makeQuarterPNG();
         const auto raw = launchWith(quarters);
         auto& delegate = *controller;
-        const auto controls = delegate.controls();
-        auto* view = controls.previewView;
-        controls.scanButton->setFocus();
+        auto* window = delegate.window();
+        auto* view = window->control(Control::preview);
+        window->control(Control::scan)->setFocus();
         for (int presses = 0; presses < 30 && !view->hasFocus(); ++presses)
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         ASSERT_TRUE(view->hasFocus()) << "Tab never reaches the preview";
@@ -338,14 +334,14 @@ namespace {
         ASSERT_TRUE(waitUntilFramed());
         const double zoom = std::pow(1.25, 4);
         EXPECT_TRUE(readAll(raw) == framedAs(quarters, folder, Framing { .zoom = zoom, .focusX = 0, .focusY = 0 }));
-        EXPECT_EQ(colourOf(pixelAt(view, 0.5, 0.5)), Colour::red);
-        EXPECT_EQ(colourOf(pixelAt(view, 0.99, 0.1)), Colour::red);
+        EXPECT_EQ(colourOf(pixelAt(window->previewPicture(), 0.5, 0.5)), Colour::red);
+        EXPECT_EQ(colourOf(pixelAt(window->previewPicture(), 0.99, 0.1)), Colour::red);
         // Plain arrows move by less: six bring the green quarter in at the right edge.
         for (int step = 0; step < 6; ++step)
             QTest::keyClick(view, Qt::Key_Left);
         ASSERT_TRUE(waitUntilFramed());
-        EXPECT_EQ(colourOf(pixelAt(view, 0.99, 0.1)), Colour::green);
-        EXPECT_EQ(colourOf(pixelAt(view, 0.5, 0.5)), Colour::red);
+        EXPECT_EQ(colourOf(pixelAt(window->previewPicture(), 0.99, 0.1)), Colour::green);
+        EXPECT_EQ(colourOf(pixelAt(window->previewPicture(), 0.5, 0.5)), Colour::red);
     }
 
     // The flash holds the picture the preview shows: after the files have caught up, and
@@ -360,13 +356,13 @@ namespace {
         ASSERT_TRUE(waitUntilFramed());
         const auto smooth = framedAs(stripes, folder, Framing { .scale = ScaleFilter::smooth });
         ASSERT_TRUE(readAll(raw) == smooth);
-        delegate.burn();
+        emit delegate.window()->burnClicked();
         ASSERT_TRUE(waitUntilIdle());
         ASSERT_EQ(alerts.size(), 1u) << alerts.back().informativeText.toStdString();
         EXPECT_TRUE(flashAnimation() == smooth) << "the flash does not hold the smooth image";
 
         chooseScaling(delegate, 0);
-        delegate.burn();
+        emit delegate.window()->burnClicked();
         ASSERT_TRUE(waitFor([&] { return alerts.size() == 2; }, 30000));
         ASSERT_TRUE(waitUntilIdle());
         const auto sharp = framedAs(stripes, folder, Framing {});

@@ -24,7 +24,7 @@ namespace {
             SCOPED_TRACE(state);
             settleLayout();
             QTest::qWait(200); // the window manager's framing, where there is one
-            auto* window = controller->controls().window;
+            auto* window = controller->window();
             const QScreen* screen = window->screen();
             ASSERT_NE(screen, nullptr);
             EXPECT_TRUE(screen->availableGeometry().contains(window->frameGeometry()))
@@ -68,7 +68,7 @@ namespace {
             QSize(1920, 1080));
 
         launch();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(controller->controls().window, 10000));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(controller->window(), 10000));
         expectWindowFitsAndTextsAreWhole("just launched");
         convert(makeQuarterGIF((longChineseName(60) + QStringLiteral(".gif")).toStdString()));
         expectWindowFitsAndTextsAreWhole("after converting a picture with a long name");

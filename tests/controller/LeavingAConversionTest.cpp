@@ -53,10 +53,10 @@ namespace {
         {
             switch (way) {
             case Way::closeWindow:
-                controller->controls().window->close();
+                controller->window()->close();
                 break;
             case Way::ctrlQ:
-                QTest::keyClick(controller->controls().window, Qt::Key_Q, Qt::ControlModifier);
+                QTest::keyClick(controller->window(), Qt::Key_Q, Qt::ControlModifier);
                 break;
             case Way::terminate:
                 ::kill(::getpid(), SIGTERM);
@@ -74,8 +74,8 @@ namespace {
         const TerminationSignals handler([this](int signal) { controller->terminationSignalReceived(signal); });
         pythonCandidates.clear(); // no device scans: the conversion is the only child
         controller->buildWindow();
-        controller->controls().window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(controller->controls().window));
+        controller->window()->show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(controller->window()));
         holdBusy();
         const pid_t ffmpeg = heldFFmpeg();
         ASSERT_GT(ffmpeg, 0);

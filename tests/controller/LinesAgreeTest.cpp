@@ -2,9 +2,7 @@
 // back, a burn or a conversion failing), every line of the window tells the same story:
 // the phase, the status line, the material description, the preview and the bar.
 #include "FlowsHarness.h"
-
-#include "ui/PreviewImageView.h"
-#include "ui/ProgressValue.h"
+#include "WindowControls.h"
 
 #include <QAccessible>
 #include <QLabel>
@@ -43,7 +41,7 @@ namespace {
 
         bool waitForPhase(const QString& phase)
         {
-            return waitFor([&] { return controller->controls().phaseLabel->text() == phase; }, 20000);
+            return waitFor([&] { return controller->window()->phase() == phase; }, 20000);
         }
 
         void burn()
@@ -58,18 +56,19 @@ namespace {
         prepare(QStringList { QStringLiteral("--page-delay-ms"), QStringLiteral("1") } + GetParam().gadget);
         GetParam().events(*this);
 
-        const auto& shown = controller->controls();
-        EXPECT_EQ(shown.phaseLabel->text(), GetParam().phase);
-        EXPECT_EQ(shown.statusLabel->text(), GetParam().status);
-        EXPECT_EQ(progressValue(shown.progress), GetParam().bar);
+        const auto* shown = controller->window();
+        EXPECT_EQ(shown->phase(), GetParam().phase);
+        EXPECT_EQ(shown->deviceStatus(), GetParam().status);
+        EXPECT_EQ(shown->progress(), GetParam().bar);
         const bool prepared = GetParam().materialPrepared;
         EXPECT_EQ(controller->state().preparedPath.has_value(), prepared);
-        EXPECT_EQ(shown.materialDetailLabel->isVisible(), prepared);
-        EXPECT_EQ(shown.materialDetailLabel->text().isEmpty(), !prepared);
-        EXPECT_EQ(shown.previewView->hasImage(), prepared);
-        EXPECT_EQ(shown.burnButton->isEnabled(), prepared && GetParam().status == connected);
+        EXPECT_EQ(shown->isMaterialShown(), prepared);
+        EXPECT_EQ(shown->materialText().isEmpty(), !prepared);
+        EXPECT_EQ(shown->hasPreview(), prepared);
+        EXPECT_EQ(shown->isControlEnabled(Control::burn), prepared && GetParam().status == connected);
         // The bar is named after the phase beside it.
-        EXPECT_EQ(QAccessible::queryAccessibleInterface(shown.progress)->text(QAccessible::Name), GetParam().phase);
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(shown->control(Control::progress))->text(QAccessible::Name),
+            GetParam().phase);
     }
 
     INSTANTIATE_TEST_SUITE_P(Events, LinesAgree,
@@ -85,7 +84,7 @@ namespace {
                 [](FlowTest& test) {
                     auto& t = static_cast<LinesAgree&>(test);
                     t.burn();
-                    ASSERT_EQ(progressValue(t.controller->controls().progress), 100);
+                    ASSERT_EQ(t.controller->window()->progress(), 100);
                     t.unplug();
                     ASSERT_TRUE(t.waitForPhase(QStringLiteral("设备已断开")));
                 },

@@ -1,10 +1,8 @@
 #include "FlowsHarness.h"
+#include "WindowControls.h"
 
 #include "core/ProcessRunner.h"
-#include "ui/ProgressValue.h"
 #include "ui/MainWindow.h"
-#include "ui/PreviewImageView.h"
-#include "ui/ThemedPopUpButton.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -39,7 +37,7 @@ namespace {
 
     Colour previewTopLeft(Workbench& delegate)
     {
-        return colourOf(pixelAt(delegate.controls().previewView, 0.25, 0.25));
+        return colourOf(pixelAt(delegate.window()->previewPicture(), 0.25, 0.25));
     }
 
     TEST_F(MaterialFlow, ConvertsAPickedGIFIntoFiveFilesOfOneStampAndDescribesIt)
@@ -52,11 +50,11 @@ namespace {
         nextPick = gif;
         delegate.choosePicture();
         EXPECT_TRUE(delegate.state().busy);
-        EXPECT_EQ(delegate.controls().phaseLabel->text(), QStringLiteral("正在转换素材…"));
-        EXPECT_EQ(progressValue(delegate.controls().progress), 3);
-        EXPECT_FALSE(delegate.controls().chooseButton->isEnabled());
-        EXPECT_FALSE(delegate.controls().burnButton->isEnabled());
-        EXPECT_FALSE(delegate.controls().orientationPopup->isEnabled());
+        EXPECT_EQ(delegate.window()->phase(), QStringLiteral("正在转换素材…"));
+        EXPECT_EQ(delegate.window()->progress(), 3);
+        EXPECT_FALSE(delegate.window()->isControlEnabled(Control::choose));
+        EXPECT_FALSE(delegate.window()->isControlEnabled(Control::burn));
+        EXPECT_FALSE(delegate.window()->isControlEnabled(Control::orientation));
         ASSERT_TRUE(waitUntilIdle());
 
         EXPECT_THAT(alerts, ::testing::IsEmpty());
@@ -81,15 +79,15 @@ namespace {
             { 1, generated / files[1] }, { 2, generated / files[2] }, { 3, generated / files[3] } };
         EXPECT_EQ(delegate.state().orientedPreviewPaths, previews);
 
-        EXPECT_TRUE(delegate.controls().materialDetailLabel->isVisible());
-        EXPECT_EQ(delegate.controls().materialDetailLabel->text(), quarterDetail);
-        EXPECT_EQ(progressValue(delegate.controls().progress), 0);
-        EXPECT_EQ(delegate.controls().phaseLabel->text(), QStringLiteral("素材转换完成，尚未写入"));
-        EXPECT_TRUE(delegate.controls().previewView->hasImage());
+        EXPECT_TRUE(delegate.window()->isMaterialShown());
+        EXPECT_EQ(delegate.window()->materialText(), quarterDetail);
+        EXPECT_EQ(delegate.window()->progress(), 0);
+        EXPECT_EQ(delegate.window()->phase(), QStringLiteral("素材转换完成，尚未写入"));
+        EXPECT_TRUE(delegate.window()->hasPreview());
         EXPECT_EQ(previewTopLeft(delegate), Colour::red);
-        EXPECT_TRUE(delegate.controls().chooseButton->isEnabled());
-        EXPECT_TRUE(delegate.controls().burnButton->isEnabled());
-        EXPECT_TRUE(delegate.controls().orientationPopup->isEnabled());
+        EXPECT_TRUE(delegate.window()->isControlEnabled(Control::choose));
+        EXPECT_TRUE(delegate.window()->isControlEnabled(Control::burn));
+        EXPECT_TRUE(delegate.window()->isControlEnabled(Control::orientation));
         const auto log = logLines();
         EXPECT_TRUE(log.contains(QStringLiteral("开始解析 quarters.gif")));
         EXPECT_TRUE(log.contains(QStringLiteral("素材已转换为 36 帧、160×80，每帧 100 ms；最近邻居中铺满裁切，不留黑边。")));
@@ -99,11 +97,11 @@ namespace {
     {
         launch();
         convert(makeQuarterPNG());
-        EXPECT_EQ(controller->controls().materialDetailLabel->text(),
+        EXPECT_EQ(controller->window()->materialText(),
             QStringLiteral("\u2068quarters.png\u2069\n源尺寸 480×270  ·  静态图片 · 复制为 36 帧\n"
                            "输出 36 帧  ·  160×80  ·  每帧 100 ms  ·  921600 字节"));
         // No gadget is known, so the material alone does not enable the burn.
-        EXPECT_FALSE(controller->controls().burnButton->isEnabled());
+        EXPECT_FALSE(controller->window()->isControlEnabled(Control::burn));
     }
 
     // A file name is data in the log: one that holds a line break and a line of the log's
@@ -131,7 +129,7 @@ namespace {
                                                    "-plays", "0", animated.string() });
         ASSERT_EQ(result.status, 0) << result.output;
         convert(animated);
-        EXPECT_EQ(controller->controls().materialDetailLabel->text(),
+        EXPECT_EQ(controller->window()->materialText(),
             QStringLiteral("\u2068moving.png\u2069\n源尺寸 320×160  ·  APNG · 源帧数 10 · 周期 1.00 秒\n"
                            "输出 36 帧  ·  160×80  ·  每帧 100 ms  ·  921600 字节"));
 
@@ -139,7 +137,7 @@ namespace {
         bytes.resize(bytes.size() - 12); // without its end chunk
         const auto cut = makeTextFile("cut.png", bytes);
         convert(cut);
-        EXPECT_THAT(controller->controls().materialDetailLabel->text().toStdString(),
+        EXPECT_THAT(controller->window()->materialText().toStdString(),
             ::testing::HasSubstr("静态图片 · 复制为 36 帧"));
         EXPECT_THAT(logLines(), ::testing::Contains(QStringLiteral("动画 PNG 无法播放（动画 PNG 在结束块之前中断），已按静态图片转换。")));
     }
@@ -153,7 +151,7 @@ namespace {
         const std::string gif = readAll(makeQuarterGIF());
         const auto half = makeTextFile("half.gif", gif.substr(0, gif.size() / 2));
         convert(half);
-        const QString detail = controller->controls().materialDetailLabel->text();
+        const QString detail = controller->window()->materialText();
         const QRegularExpressionMatch frames
             = QRegularExpression(QStringLiteral("GIF · 源帧数 (\\d+) · ")).match(detail);
         ASSERT_TRUE(frames.hasMatch()) << detail.toStdString();
@@ -164,7 +162,7 @@ namespace {
         EXPECT_THAT(logLines(), ::testing::Contains(QStringLiteral("文件不完整：") + lack + QStringLiteral("。")));
 
         answer = [](const Alert&) { return 1; };
-        controller->burn();
+        emit controller->window()->burnClicked();
         ASSERT_EQ(alerts.size(), 1u);
         EXPECT_THAT(alerts[0].informativeText.toStdString(),
             ::testing::HasSubstr((QStringLiteral("\u2069\n注意：素材文件不完整，") + lack
@@ -172,8 +170,8 @@ namespace {
                     .toStdString()));
 
         convert(makeQuarterGIF());
-        EXPECT_EQ(controller->controls().materialDetailLabel->text(), quarterDetail);
-        controller->burn();
+        EXPECT_EQ(controller->window()->materialText(), quarterDetail);
+        emit controller->window()->burnClicked();
         ASSERT_EQ(alerts.size(), 2u);
         EXPECT_THAT(alerts[1].informativeText.toStdString(), ::testing::Not(::testing::HasSubstr("不完整")));
     }
@@ -191,7 +189,7 @@ namespace {
         const std::string bytes = readAll(jpeg);
         convert(makeTextFile("turned.jpg",
             bytes.substr(0, 2) + std::string("\xFF\xE1\0", 3) + static_cast<char>(exif.size() + 2) + exif + bytes.substr(2)));
-        EXPECT_EQ(controller->controls().materialDetailLabel->text(),
+        EXPECT_EQ(controller->window()->materialText(),
             QStringLiteral("\u2068turned.jpg\u2069\n源尺寸 270×480  ·  静态图片 · 复制为 36 帧\n"
                            "输出 36 帧  ·  160×80  ·  每帧 100 ms  ·  921600 字节"));
     }
@@ -201,7 +199,7 @@ namespace {
         launch();
         auto& delegate = *controller;
         // "上下镜像" chosen before the pick: the completion shows that preview at once.
-        delegate.controls().orientationPopup->setCurrentIndex(3);
+        delegate.window()->choose(Control::orientation, 3);
         convert(makeQuarterGIF());
         EXPECT_EQ(previewTopLeft(delegate), topLeftFor(3));
 
@@ -209,23 +207,21 @@ namespace {
         const auto prepared = delegate.state().preparedPath;
         for (const int orientation : { 0, 1, 2, 3, 1 }) {
             SCOPED_TRACE(orientation);
-            delegate.controls().orientationPopup->setCurrentIndex(orientation);
-            delegate.orientationChanged();
+            delegate.window()->choose(Control::orientation, orientation);
             EXPECT_EQ(previewTopLeft(delegate), topLeftFor(orientation));
         }
         EXPECT_EQ(filesIn(workspace() / "generated"), before);
         EXPECT_EQ(delegate.state().preparedPath, prepared);
         EXPECT_FALSE(delegate.state().busy);
-        EXPECT_EQ(delegate.controls().materialDetailLabel->text(), quarterDetail);
+        EXPECT_EQ(delegate.window()->materialText(), quarterDetail);
     }
 
     TEST_F(MaterialFlow, OrientationWithoutMaterialLeavesTheEmptyPreview)
     {
         launch();
         auto& delegate = *controller;
-        delegate.controls().orientationPopup->setCurrentIndex(2);
-        delegate.orientationChanged();
-        EXPECT_FALSE(delegate.controls().previewView->hasImage());
+        delegate.window()->choose(Control::orientation, 2);
+        EXPECT_FALSE(delegate.window()->hasPreview());
     }
 
     TEST_F(MaterialFlow, CancelledPickChangesNothing)
@@ -234,7 +230,7 @@ namespace {
         auto& delegate = *controller;
         convert(makeQuarterGIF());
         const auto prepared = delegate.state().preparedPath;
-        const auto phase = delegate.controls().phaseLabel->text();
+        const auto phase = delegate.window()->phase();
 
         nextPick = std::nullopt;
         delegate.choosePicture();
@@ -242,9 +238,9 @@ namespace {
         EXPECT_FALSE(delegate.state().busy);
         EXPECT_EQ(delegate.state().preparedPath, prepared);
         EXPECT_EQ(delegate.state().orientedPreviewPaths.size(), 4u);
-        EXPECT_TRUE(delegate.controls().previewView->hasImage());
-        EXPECT_EQ(delegate.controls().phaseLabel->text(), phase);
-        EXPECT_EQ(delegate.controls().materialDetailLabel->text(), quarterDetail);
+        EXPECT_TRUE(delegate.window()->hasPreview());
+        EXPECT_EQ(delegate.window()->phase(), phase);
+        EXPECT_EQ(delegate.window()->materialText(), quarterDetail);
     }
 
     TEST_F(MaterialFlow, MissingFFmpegIsReportedAfterThePickAndKeepsTheMaterial)
@@ -265,7 +261,7 @@ namespace {
             QStringLiteral("GIF 和图片转换需要 FFmpeg。你的系统当前未找到它；可先执行：\n\nsudo apt install ffmpeg"));
         EXPECT_FALSE(delegate.state().busy);
         EXPECT_EQ(delegate.state().preparedPath, prepared);
-        EXPECT_TRUE(delegate.controls().previewView->hasImage());
+        EXPECT_TRUE(delegate.window()->hasPreview());
     }
 
     TEST_F(MaterialFlow, ChooseDoesNothingWhileAConversionRuns)
@@ -287,25 +283,25 @@ namespace {
         launch();
         auto& delegate = *controller;
         convert(makeQuarterGIF());
-        ASSERT_TRUE(delegate.controls().burnButton->isEnabled());
+        ASSERT_TRUE(delegate.window()->isControlEnabled(Control::burn));
 
         convert(makeTextFile("broken.gif", "this is not a picture\n"));
         ASSERT_EQ(alerts.size(), 1u);
         EXPECT_EQ(alerts[0].style, AlertStyle::critical);
         EXPECT_EQ(alerts[0].message, QStringLiteral("操作失败"));
         EXPECT_FALSE(alerts[0].informativeText.isEmpty());
-        EXPECT_EQ(delegate.controls().phaseLabel->text(), QStringLiteral("失败"));
-        EXPECT_EQ(progressValue(delegate.controls().progress), 0);
+        EXPECT_EQ(delegate.window()->phase(), QStringLiteral("失败"));
+        EXPECT_EQ(delegate.window()->progress(), 0);
         EXPECT_FALSE(delegate.state().preparedPath);
         EXPECT_FALSE(delegate.state().preparedFrameIntervalMs);
         EXPECT_TRUE(delegate.state().orientedPreviewPaths.empty());
         EXPECT_TRUE(delegate.state().previewPath); // still names the last good preview
-        EXPECT_FALSE(delegate.controls().previewView->hasImage());
-        EXPECT_FALSE(delegate.controls().burnButton->isEnabled());
-        EXPECT_TRUE(delegate.controls().chooseButton->isEnabled());
+        EXPECT_FALSE(delegate.window()->hasPreview());
+        EXPECT_FALSE(delegate.window()->isControlEnabled(Control::burn));
+        EXPECT_TRUE(delegate.window()->isControlEnabled(Control::choose));
         // No line describes a file that is no longer prepared.
-        EXPECT_FALSE(delegate.controls().materialDetailLabel->isVisible());
-        EXPECT_TRUE(delegate.controls().materialDetailLabel->text().isEmpty());
+        EXPECT_FALSE(delegate.window()->isMaterialShown());
+        EXPECT_TRUE(delegate.window()->materialText().isEmpty());
     }
 
     // An orientation preview that cannot be written (a folder stands at its name, for

@@ -21,16 +21,16 @@ namespace {
     TEST_F(FileDrop, OfOneFileWhileIdleConvertsItAsChoosingWould)
     {
         launch();
-        ASSERT_TRUE(controller->controls().window->acceptDrops());
+        ASSERT_TRUE(controller->window()->acceptDrops());
         const auto picture = makeQuarterPNG("dropped picture.png");
 
-        ASSERT_TRUE(dropOnWindow(controller->controls().window, { fileUrl(picture) }));
+        ASSERT_TRUE(dropOnWindow(controller->window(), { fileUrl(picture) }));
         ASSERT_TRUE(waitUntilIdle());
 
         EXPECT_EQ(picks, 0) << "a drop never opens the file chooser";
         ASSERT_TRUE(controller->state().preparedPath.has_value());
         EXPECT_EQ(std::filesystem::file_size(*controller->state().preparedPath), 921'600u);
-        EXPECT_TRUE(controller->controls().materialDetailLabel->text().startsWith(QStringLiteral("\u2068dropped picture.png\u2069\n")));
+        EXPECT_TRUE(controller->window()->materialText().startsWith(QStringLiteral("\u2068dropped picture.png\u2069\n")));
         EXPECT_TRUE(alerts.empty());
     }
 
@@ -43,11 +43,11 @@ namespace {
         controller->choosePicture();
         ASSERT_TRUE(controller->state().busy);
 
-        EXPECT_FALSE(dropOnWindow(controller->controls().window, { fileUrl(second) }));
+        EXPECT_FALSE(dropOnWindow(controller->window(), { fileUrl(second) }));
         ASSERT_TRUE(waitUntilIdle());
 
         EXPECT_EQ(conversionsStarted(logLines()), 1);
-        EXPECT_TRUE(controller->controls().materialDetailLabel->text().startsWith(QStringLiteral("\u2068first.gif\u2069\n")));
+        EXPECT_TRUE(controller->window()->materialText().startsWith(QStringLiteral("\u2068first.gif\u2069\n")));
     }
 
     struct RefusedDrag {
@@ -61,7 +61,7 @@ namespace {
     {
         launch();
         const auto picture = makeQuarterPNG();
-        EXPECT_FALSE(dropOnWindow(controller->controls().window, GetParam().urls(picture)));
+        EXPECT_FALSE(dropOnWindow(controller->window(), GetParam().urls(picture)));
         QCoreApplication::processEvents();
         EXPECT_FALSE(controller->state().busy);
         EXPECT_EQ(conversionsStarted(logLines()), 0);

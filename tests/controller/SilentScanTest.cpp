@@ -2,6 +2,7 @@
 // changes nothing on screen until its result does, never moves the keyboard focus, and a
 // click on "检测设备" while it runs makes it the user's own scan.
 #include "ControllerHarness.h"
+#include "WindowControls.h"
 #include "WindowLayoutSupport.h"
 
 #include <QImage>
@@ -32,12 +33,12 @@ namespace {
                   "sys.exit(1)\n");
             resourceFolder = [resources] { return resources; };
             controller->buildWindow();
-            auto* window = controller->controls().window;
+            auto* window = controller->window();
             window->show();
             window->activateWindow();
             ASSERT_TRUE(QTest::qWaitForWindowActive(window, 10000));
-            controller->controls().scanButton->setFocus(Qt::TabFocusReason);
-            ASSERT_EQ(window->focusWidget(), controller->controls().scanButton);
+            controller->window()->control(Control::scan)->setFocus(Qt::TabFocusReason);
+            ASSERT_EQ(window->focusWidget(), controller->window()->control(Control::scan));
         }
 
         void openGate() { std::ofstream(gate) << ""; }
@@ -46,7 +47,7 @@ namespace {
         QImage picture()
         {
             settleLayout();
-            return controller->controls().window->grab().toImage();
+            return controller->window()->grab().toImage();
         }
 
         const std::filesystem::path gate = folder / "answer-now";
@@ -57,10 +58,10 @@ namespace {
         // The first result replaces "尚未检测设备"; the next ones find the same.
         controller->refreshDevicePresence();
         ASSERT_TRUE(controller->state().deviceScanInProgress);
-        EXPECT_EQ(controller->controls().window->focusWidget(), controller->controls().scanButton);
+        EXPECT_EQ(controller->window()->focusWidget(), controller->window()->control(Control::scan));
         openGate();
         ASSERT_TRUE(waitForScanToEnd());
-        ASSERT_EQ(controller->controls().statusLabel->text(), QStringLiteral("● 设备未连接"));
+        ASSERT_EQ(controller->window()->deviceStatus(), QStringLiteral("● 设备未连接"));
         closeGate();
         const QImage settled = picture();
 
@@ -69,45 +70,45 @@ namespace {
             controller->refreshDevicePresence();
             ASSERT_TRUE(controller->state().deviceScanInProgress);
             QTest::qWait(50);
-            EXPECT_TRUE(controller->controls().scanButton->isEnabled());
-            EXPECT_EQ(controller->controls().window->focusWidget(), controller->controls().scanButton);
+            EXPECT_TRUE(controller->window()->isControlEnabled(Control::scan));
+            EXPECT_EQ(controller->window()->focusWidget(), controller->window()->control(Control::scan));
             EXPECT_EQ(picture(), settled) << "the window changed while the scan ran";
             openGate();
             ASSERT_TRUE(waitForScanToEnd());
             closeGate();
             EXPECT_EQ(picture(), settled) << "the same result changed the window";
-            EXPECT_EQ(controller->controls().window->focusWidget(), controller->controls().scanButton);
+            EXPECT_EQ(controller->window()->focusWidget(), controller->window()->control(Control::scan));
         }
-        EXPECT_EQ(controller->controls().phaseLabel->text(), QStringLiteral("就绪"));
+        EXPECT_EQ(controller->window()->phase(), QStringLiteral("就绪"));
         EXPECT_TRUE(alerts.empty());
     }
 
     TEST_F(SilentScan, SpaceOnTheScanButtonMakesTheRunningScanTheUsers)
     {
-        controller->controls().progress->setValue(30);
+        controller->window()->showProgress(30);
         controller->refreshDevicePresence();
         ASSERT_TRUE(controller->state().deviceScanInProgress);
 
-        QTest::keyClick(controller->controls().scanButton, Qt::Key_Space);
-        EXPECT_EQ(controller->controls().phaseLabel->text(), QStringLiteral("正在检测设备…"));
-        EXPECT_EQ(controller->controls().progress->value(), 0);
-        EXPECT_FALSE(controller->controls().scanButton->isEnabled());
+        QTest::keyClick(controller->window()->control(Control::scan), Qt::Key_Space);
+        EXPECT_EQ(controller->window()->phase(), QStringLiteral("正在检测设备…"));
+        EXPECT_EQ(controller->window()->progress(), 0);
+        EXPECT_FALSE(controller->window()->isControlEnabled(Control::scan));
 
         openGate();
         ASSERT_TRUE(waitForScanToEnd());
-        EXPECT_EQ(controller->controls().phaseLabel->text(), QStringLiteral("未检测到设备"));
+        EXPECT_EQ(controller->window()->phase(), QStringLiteral("未检测到设备"));
         ASSERT_EQ(alerts.size(), 1u);
         EXPECT_EQ(alerts[0].message, QStringLiteral("未检测到设备"));
         EXPECT_EQ(alerts[0].informativeText, QStringLiteral("no gadget here"));
         // The button the user pressed has the focus again, ready for the next Space.
-        EXPECT_TRUE(controller->controls().scanButton->isEnabled());
-        EXPECT_EQ(controller->controls().window->focusWidget(), controller->controls().scanButton);
+        EXPECT_TRUE(controller->window()->isControlEnabled(Control::scan));
+        EXPECT_EQ(controller->window()->focusWidget(), controller->window()->control(Control::scan));
 
         // The next silent scan is silent again.
         closeGate();
         controller->refreshDevicePresence();
         ASSERT_TRUE(controller->state().deviceScanInProgress);
-        EXPECT_TRUE(controller->controls().scanButton->isEnabled());
+        EXPECT_TRUE(controller->window()->isControlEnabled(Control::scan));
         openGate();
         ASSERT_TRUE(waitForScanToEnd());
         EXPECT_EQ(alerts.size(), 1u);

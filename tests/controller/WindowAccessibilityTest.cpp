@@ -2,9 +2,9 @@
 // after the phase, the status lines as status bars, and every change of them told.
 #include "ControllerHarness.h"
 #include "support/AccessibleEventSpy.h"
+#include "WindowControls.h"
 #include "WindowLayoutSupport.h"
 #include "ui/PlainTextLabel.h"
-#include "ui/PreviewImageView.h"
 
 #include <QAccessibleTextInterface>
 #include <QAccessibleValueInterface>
@@ -22,7 +22,7 @@ namespace {
             ControllerTest::SetUp();
             ASSERT_TRUE(AccessibleEventSpy::active());
             controller->buildWindow();
-            controller->controls().window->show();
+            controller->window()->show();
         }
 
         static QAccessibleInterface* accessibleOf(QObject* object)
@@ -37,25 +37,26 @@ namespace {
 
     TEST_F(WindowAccessibility, ControlsAreNamedAndStatusLinesAreStatusBars)
     {
-        auto* popUp = accessibleOf(controller->controls().orientationPopup);
+        auto* popUp = accessibleOf(controller->window()->control(Control::orientation));
         EXPECT_EQ(popUp->role(), QAccessible::ComboBox);
         EXPECT_EQ(popUp->text(QAccessible::Name), QStringLiteral("屏幕方向补偿"));
         EXPECT_EQ(popUp->text(QAccessible::Value), QStringLiteral("不补偿（原始数据）"));
 
-        auto* preview = accessibleOf(controller->controls().previewView);
+        auto* preview = accessibleOf(controller->window()->control(Control::preview));
         EXPECT_EQ(preview->role(), QAccessible::Graphic);
         EXPECT_EQ(preview->text(QAccessible::Name), QStringLiteral("输出预览"));
         EXPECT_FALSE(preview->text(QAccessible::Description).isEmpty());
 
-        auto* progress = accessibleOf(controller->controls().progress);
+        auto* progress = accessibleOf(controller->window()->control(Control::progress));
         EXPECT_EQ(progress->role(), QAccessible::ProgressBar);
         EXPECT_EQ(progress->text(QAccessible::Name), QStringLiteral("就绪"));
         ASSERT_NE(progress->valueInterface(), nullptr);
         EXPECT_EQ(progress->valueInterface()->currentValue().toInt(), 0);
         EXPECT_EQ(progress->valueInterface()->maximumValue().toInt(), 100);
 
-        for (QLabel* line : { controller->controls().statusLabel, controller->controls().deviceDetailLabel,
-                 controller->controls().phaseLabel }) {
+        for (const Control control : { Control::deviceStatus, Control::deviceDetail, Control::phase }) {
+            auto* line = controlOf<QLabel>(controller->window(), control);
+            ASSERT_NE(line, nullptr);
             SCOPED_TRACE(line->text().toStdString());
             auto* accessible = accessibleOf(line);
             EXPECT_EQ(accessible->role(), QAccessible::StatusBar);
@@ -68,17 +69,17 @@ namespace {
         ASSERT_NE(popUp->valueInterface(), nullptr);
         EXPECT_EQ(popUp->valueInterface()->currentValue().toInt(), 0);
         EXPECT_EQ(popUp->valueInterface()->maximumValue().toInt(), 3);
-        controller->controls().orientationPopup->setCurrentIndex(2);
+        controller->window()->choose(Control::orientation, 2);
         EXPECT_EQ(popUp->textInterface()->text(0, popUp->textInterface()->characterCount()), QStringLiteral("左右镜像"));
         EXPECT_EQ(popUp->valueInterface()->currentValue().toInt(), 2);
 
         // The window is a window, each section a grouping named by its title.
-        EXPECT_EQ(accessibleOf(controller->controls().window)->role(), QAccessible::Window);
-        auto* previewSection = accessibleOf(controller->controls().previewBox);
+        EXPECT_EQ(accessibleOf(controller->window())->role(), QAccessible::Window);
+        auto* previewSection = accessibleOf(controller->window()->control(Control::previewSection));
         EXPECT_EQ(previewSection->role(), QAccessible::Grouping);
         EXPECT_EQ(previewSection->text(QAccessible::Name), QStringLiteral("03 / 输出预览（160 × 80）"));
 
-        auto* heading = accessibleOf(controller->controls().previewBox->findChild<QLabel*>());
+        auto* heading = accessibleOf(controller->window()->control(Control::previewSection)->findChild<QLabel*>());
         EXPECT_EQ(heading->role(), QAccessible::StaticText);
         EXPECT_EQ(heading->text(QAccessible::Name), QStringLiteral("03 / 输出预览（160 × 80）"));
     }
@@ -87,30 +88,30 @@ namespace {
     {
         // Nothing is plugged into this test's simulated gadget.
         spy.clear();
-        controller->scanDevice(ScanKind::user);
+        emit controller->window()->scanClicked();
         ASSERT_TRUE(waitForScanToEnd());
 
-        EXPECT_EQ(spy.namesOf(controller->controls().phaseLabel),
+        EXPECT_EQ(spy.namesOf(controller->window()->control(Control::phase)),
             (QStringList { QStringLiteral("正在检测设备…"), QStringLiteral("未检测到设备") }));
-        EXPECT_EQ(spy.namesOf(controller->controls().statusLabel), QStringList { QStringLiteral("● 设备未连接") });
+        EXPECT_EQ(spy.namesOf(controller->window()->control(Control::deviceStatus)), QStringList { QStringLiteral("● 设备未连接") });
         // The bar, named after the phase, is renamed with it.
-        EXPECT_EQ(spy.namesOf(controller->controls().progress),
+        EXPECT_EQ(spy.namesOf(controller->window()->control(Control::progress)),
             (QStringList { QStringLiteral("正在检测设备…"), QStringLiteral("未检测到设备") }));
         EXPECT_EQ(
-            accessibleOf(controller->controls().progress)->text(QAccessible::Name), QStringLiteral("未检测到设备"));
+            accessibleOf(controller->window()->control(Control::progress))->text(QAccessible::Name), QStringLiteral("未检测到设备"));
         EXPECT_EQ(alerts.size(), 1u);
 
         // The same result again changes no text, and nothing is told.
         spy.clear();
         controller->scanDevice(ScanKind::silent);
         ASSERT_TRUE(waitForScanToEnd());
-        EXPECT_TRUE(spy.namesOf(controller->controls().phaseLabel).isEmpty());
-        EXPECT_TRUE(spy.namesOf(controller->controls().statusLabel).isEmpty());
+        EXPECT_TRUE(spy.namesOf(controller->window()->control(Control::phase)).isEmpty());
+        EXPECT_TRUE(spy.namesOf(controller->window()->control(Control::deviceStatus)).isEmpty());
     }
 
     TEST_F(WindowAccessibility, TheDeviceLineElidesItsMiddleOnlyWhenItDoesNotFitAndIsNamedWhole)
     {
-        auto* line = qobject_cast<PlainTextLabel*>(controller->controls().deviceDetailLabel);
+        auto* line = qobject_cast<PlainTextLabel*>(controller->window()->control(Control::deviceDetail));
         ASSERT_NE(line, nullptr);
         const QString start = QStringLiteral("/dev/serial/by-id/usb-ZT3_Gadget_");
         const QString end = QStringLiteral("UID ZT3A0C1E55D2F7B9046");
@@ -119,7 +120,7 @@ namespace {
 
         for (const QString& text : { shortLine, longLine }) {
             SCOPED_TRACE(text.toStdString());
-            controller->controls().window->showDevice(QStringLiteral("● 设备已连接，可烧写"), DeviceLook::ready, text);
+            controller->window()->showDevice(QStringLiteral("● 设备已连接，可烧写"), DeviceLook::ready, text);
             settleLayout();
             const int oneLine = line->heightForWidth(line->width());
             EXPECT_LE(oneLine, 2 * line->fontMetrics().height());

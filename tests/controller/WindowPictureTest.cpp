@@ -1,4 +1,5 @@
 #include "FlowsHarness.h"
+#include "WindowControls.h"
 #include "WindowLayoutSupport.h"
 
 #include <QImage>
@@ -15,10 +16,10 @@ namespace {
     {
         simulate({ QStringLiteral("plug") });
         controller->start();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(controller->controls().window));
-        ASSERT_TRUE(waitFor([this] { return controller->controls().statusLabel->text() == QStringLiteral("● 设备已连接，可烧写"); }));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(controller->window()));
+        ASSERT_TRUE(waitFor([this] { return controller->window()->deviceStatus() == QStringLiteral("● 设备已连接，可烧写"); }));
 
-        const auto picture = controller->controls().window->grab().toImage();
+        const auto picture = controller->window()->grab().toImage();
         EXPECT_EQ(picture.size() / picture.devicePixelRatio(), QSize(980, 740));
         const auto path = QStringLiteral(ZT3_BINARY_DIR "/window-after-launch.png");
         EXPECT_TRUE(picture.save(path)) << path.toStdString();
@@ -36,12 +37,12 @@ namespace {
         ASSERT_TRUE(controller->state().preparedPath.has_value());
 
         settleLayout();
-        auto* detail = controller->controls().materialDetailLabel;
+        auto* detail = controlOf<QLabel>(controller->window(), Control::material);
         ASSERT_TRUE(detail->isVisible());
         ASSERT_TRUE(detail->text().startsWith(QChar(0x2068) + name));
         EXPECT_GE(detail->height(), detail->heightForWidth(detail->width()));
 
-        const auto picture = controller->controls().window->grab().toImage();
+        const auto picture = controller->window()->grab().toImage();
         const auto path = QStringLiteral(ZT3_BINARY_DIR "/window-after-conversion.png");
         EXPECT_TRUE(picture.save(path)) << path.toStdString();
     }

@@ -1,9 +1,9 @@
 #include "ControllerHarness.h"
+#include "WindowControls.h"
 
 #include "core/AppError.h"
 #include "core/OrientationCompensation.h"
 #include "ui/MainWindow.h"
-#include "ui/PreviewImageView.h"
 #include "ui/Theme.h"
 #include "ui/ThemedButton.h"
 #include "ui/ThemedPopUpButton.h"
@@ -33,13 +33,13 @@ namespace {
         {
             ControllerTest::SetUp();
             controller->buildWindow();
-            controller->controls().window->show();
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(controller->controls().window));
+            controller->window()->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(controller->window()));
         }
 
         QLabel* labelWithText(const QString& text) const
         {
-            for (auto* candidate : controller->controls().window->findChildren<QLabel*>())
+            for (auto* candidate : controller->window()->findChildren<QLabel*>())
                 if (candidate->text() == text)
                     return candidate;
             return nullptr;
@@ -48,15 +48,22 @@ namespace {
         // A widget's frame in window coordinates.
         QRect place(const QWidget* widget) const
         {
-            return QRect(widget->mapTo(controller->controls().window, QPoint(0, 0)), widget->size());
+            return QRect(widget->mapTo(controller->window(), QPoint(0, 0)), widget->size());
         }
 
         // The outermost widget below the window that holds `widget`: a row of the main column.
         QWidget* rowOf(QWidget* widget) const
         {
-            while (widget->parentWidget() != controller->controls().window->page())
+            while (widget->parentWidget() != controller->window()->page())
                 widget = widget->parentWidget();
             return widget;
+        }
+
+        // A control of the window, as the widget it is.
+        template <typename Widget = QWidget>
+        Widget* widget(Control control) const
+        {
+            return controlOf<Widget>(controller->window(), control);
         }
 
         void makeBurnable()
@@ -141,18 +148,18 @@ namespace {
             EXPECT_GT(place(found).top(), previousTop[half]);
             previousTop[half] = place(found).top();
         }
-        EXPECT_FALSE(controller->controls().materialDetailLabel->isVisible());
-        EXPECT_TRUE(controller->controls().materialDetailLabel->text().isEmpty());
-        EXPECT_EQ(controller->controls().materialDetailLabel->textFormat(), Qt::PlainText);
-        EXPECT_LE(controller->controls().materialDetailLabel->maximumWidth(), 390);
-        EXPECT_EQ(controller->controls().statusLabel, labelWithText(QStringLiteral("尚未检测设备")));
-        EXPECT_EQ(controller->controls().deviceDetailLabel, labelWithText(QStringLiteral("请连接 ZT-3。")));
-        EXPECT_EQ(controller->controls().phaseLabel, labelWithText(QStringLiteral("就绪")));
+        EXPECT_FALSE(controller->window()->isMaterialShown());
+        EXPECT_TRUE(controller->window()->materialText().isEmpty());
+        EXPECT_EQ(widget<QLabel>(Control::material)->textFormat(), Qt::PlainText);
+        EXPECT_LE(widget<QLabel>(Control::material)->maximumWidth(), 390);
+        EXPECT_EQ(widget(Control::deviceStatus), labelWithText(QStringLiteral("尚未检测设备")));
+        EXPECT_EQ(widget(Control::deviceDetail), labelWithText(QStringLiteral("请连接 ZT-3。")));
+        EXPECT_EQ(widget(Control::phase), labelWithText(QStringLiteral("就绪")));
     }
 
     TEST_F(WindowTest, WindowIsAFixedLightPaperPage)
     {
-        auto* window = controller->controls().window;
+        auto* window = controller->window();
         EXPECT_EQ(window->windowTitle(), QStringLiteral("ZT-3小工具 v2.5.6"));
         EXPECT_EQ(window->size(), QSize(980, 740));
         EXPECT_EQ(window->minimumSize(), QSize(980, 740));
@@ -168,7 +175,7 @@ namespace {
 
     TEST_F(WindowTest, RowsSitInAColumnOfFixedWidthAndSpacing)
     {
-        auto* window = controller->controls().window;
+        auto* window = controller->window();
         auto rows = QList<QWidget*> {};
         for (auto* child : window->page()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
             if (child->isVisible())
@@ -194,36 +201,36 @@ namespace {
 
     TEST_F(WindowTest, SectionsHaveTheirSizes)
     {
-        auto* status = controller->controls().statusLabel->parentWidget();
+        auto* status = widget(Control::deviceStatus)->parentWidget();
         EXPECT_GE(status->width(), 850);
-        EXPECT_EQ(place(controller->controls().scanButton).right(), place(status).right());
+        EXPECT_EQ(place(widget(Control::scan)).right(), place(status).right());
 
-        const auto material = rowOf(controller->controls().chooseButton)->findChildren<QFrame*>(Qt::FindDirectChildrenOnly);
+        const auto material = rowOf(widget(Control::choose))->findChildren<QFrame*>(Qt::FindDirectChildrenOnly);
         ASSERT_EQ(material.size(), 2);
-        auto* preview = controller->controls().previewBox;
+        auto* preview = widget(Control::previewSection);
         EXPECT_TRUE(material.contains(preview));
         for (auto* section : material) {
             EXPECT_EQ(section->width(), 459);
             EXPECT_EQ(section->height(), material.first()->height());
         }
-        EXPECT_EQ(controller->controls().chooseButton->parentWidget()->width(), 431);
-        EXPECT_EQ(controller->controls().previewView->parentWidget()->width(), 431);
+        EXPECT_EQ(widget(Control::choose)->parentWidget()->width(), 431);
+        EXPECT_EQ(widget(Control::preview)->parentWidget()->width(), 431);
 
-        EXPECT_GE(controller->controls().previewView->width(), 410);
-        EXPECT_EQ(controller->controls().previewView->height() * 2, controller->controls().previewView->width());
-        EXPECT_FALSE(controller->controls().previewView->hasImage());
+        EXPECT_GE(widget(Control::preview)->width(), 410);
+        EXPECT_EQ(widget(Control::preview)->height() * 2, widget(Control::preview)->width());
+        EXPECT_FALSE(controller->window()->hasPreview());
 
-        EXPECT_EQ(controller->controls().phaseLabel->width(), 210);
-        EXPECT_EQ(place(controller->controls().progress).left(), place(controller->controls().phaseLabel).right() + 1 + 12);
-        EXPECT_EQ(place(controller->controls().progress).right(), 980 - 24 - 1);
-        EXPECT_EQ(place(controller->controls().burnButton).right(), 980 - 24 - 1);
+        EXPECT_EQ(widget(Control::phase)->width(), 210);
+        EXPECT_EQ(place(widget(Control::progress)).left(), place(widget(Control::phase)).right() + 1 + 12);
+        EXPECT_EQ(place(widget(Control::progress)).right(), 980 - 24 - 1);
+        EXPECT_EQ(place(widget(Control::burn)).right(), 980 - 24 - 1);
     }
 
     TEST_F(WindowTest, HiddenMaterialLineTakesNoRoom)
     {
         auto* method = labelWithText(QStringLiteral("居中铺满 · 最近邻缩放 · 多余部分裁切 · 不留黑边"));
         ASSERT_NE(method, nullptr);
-        EXPECT_EQ(place(method).top() - place(controller->controls().chooseButton).bottom() - 1, 9) << "one spacing of the section, nothing for the hidden line";
+        EXPECT_EQ(place(method).top() - place(widget(Control::choose)).bottom() - 1, 9) << "one spacing of the section, nothing for the hidden line";
     }
 
     // Lightness difference of two colours, 0 to 255.
@@ -234,24 +241,26 @@ namespace {
 
     TEST_F(WindowTest, ButtonsShowTheirWholeTitlesAndTheTwoActionsStandOut)
     {
-        const auto& controls = controller->controls();
-        const std::vector<QPushButton*> buttons { controls.scanButton, controls.chooseButton, controls.burnButton };
+        auto* scan = widget<QPushButton>(Control::scan);
+        auto* choose = widget<QPushButton>(Control::choose);
+        auto* burn = widget<QPushButton>(Control::burn);
+        const std::vector<QPushButton*> buttons { scan, choose, burn };
         for (auto* button : buttons) {
             SCOPED_TRACE(button->text().toStdString());
             auto* themed = qobject_cast<ThemedButton*>(button);
             ASSERT_NE(themed, nullptr);
-            EXPECT_EQ(themed->height(), controls.scanButton->height()) << "one row height for every button";
+            EXPECT_EQ(themed->height(), scan->height()) << "one row height for every button";
             EXPECT_GE(themed->width(), themed->fontMetrics().horizontalAdvance(themed->text()));
             EXPECT_GE(lightnessGap(themed->fillColor, themed->titleColor), 100) << "the title reads on its fill";
         }
         const auto fill = [](QPushButton* button) { return qobject_cast<ThemedButton*>(button)->fillColor; };
-        EXPECT_EQ(fill(controls.scanButton), controls.window->palette().color(QPalette::Window))
+        EXPECT_EQ(fill(scan), controller->window()->palette().color(QPalette::Window))
             << "the scan button is a plain paper button";
-        EXPECT_NE(fill(controls.chooseButton), fill(controls.scanButton));
-        EXPECT_NE(fill(controls.burnButton), fill(controls.scanButton));
-        EXPECT_NE(fill(controls.burnButton), fill(controls.chooseButton));
+        EXPECT_NE(fill(choose), fill(scan));
+        EXPECT_NE(fill(burn), fill(scan));
+        EXPECT_NE(fill(burn), fill(choose));
 
-        auto* popup = controller->controls().orientationPopup;
+        auto* popup = widget<ThemedPopUpButton>(Control::orientation);
         EXPECT_EQ(popup->size(), QSize(250, 38));
         ASSERT_EQ(popup->count(), 4);
         // An item's index is its orientation's number.
@@ -261,30 +270,29 @@ namespace {
         EXPECT_EQ(popup->toolTip(), QStringLiteral("右侧预览与最终烧写数据使用相同的方向补偿。"));
         EXPECT_EQ(popup->font().weight(), QFont::DemiBold);
 
-        EXPECT_EQ(controller->controls().progress->minimum(), 0);
-        EXPECT_EQ(controller->controls().progress->maximum(), 100);
-        EXPECT_EQ(controller->controls().progress->value(), 0);
+        EXPECT_EQ(widget<QProgressBar>(Control::progress)->minimum(), 0);
+        EXPECT_EQ(widget<QProgressBar>(Control::progress)->maximum(), 100);
+        EXPECT_EQ(controller->window()->progress(), 0);
     }
 
     TEST_F(WindowTest, BuildingLogsTheLayoutLineAndLeavesOnlyBurnDisabled)
     {
         EXPECT_EQ(logLines(), QStringList { QStringLiteral("ZT-3固定使用0.96寸160×80 ST7735、36帧布局；极速写入默认启用。") });
-        EXPECT_TRUE(controller->controls().scanButton->isEnabled());
-        EXPECT_TRUE(controller->controls().chooseButton->isEnabled());
-        EXPECT_TRUE(controller->controls().orientationPopup->isEnabled());
-        EXPECT_FALSE(controller->controls().burnButton->isEnabled());
-        EXPECT_EQ(controller->controls().statusLabel->text(), QStringLiteral("尚未检测设备"));
+        EXPECT_TRUE(controller->window()->isControlEnabled(Control::scan));
+        EXPECT_TRUE(controller->window()->isControlEnabled(Control::choose));
+        EXPECT_TRUE(controller->window()->isControlEnabled(Control::orientation));
+        EXPECT_FALSE(controller->window()->isControlEnabled(Control::burn));
+        EXPECT_EQ(controller->window()->deviceStatus(), QStringLiteral("尚未检测设备"));
     }
 
     TEST_F(WindowTest, ReturnNeverReachesTheBurnButtonFromAnotherControl)
     {
         makeBurnable();
-        ASSERT_TRUE(controller->controls().burnButton->isEnabled());
-        QSignalSpy clicks(controller->controls().burnButton, &QPushButton::clicked);
+        ASSERT_TRUE(controller->window()->isControlEnabled(Control::burn));
+        QSignalSpy clicks(widget<QPushButton>(Control::burn), &QPushButton::clicked);
         answer = [](const Alert&) { return 1; };
-        const auto& controls = controller->controls();
         for (QWidget* control :
-            std::initializer_list<QWidget*> { controls.window, controls.scanButton, controls.chooseButton }) {
+            std::initializer_list<QWidget*> { controller->window(), widget(Control::scan), widget(Control::choose) }) {
             control->setFocus();
             QTest::keyClick(control, Qt::Key_Return);
             QTest::keyClick(control, Qt::Key_Enter);
@@ -296,26 +304,26 @@ namespace {
     TEST_F(WindowTest, TheFocusedPopUpKeepsReturnForItself)
     {
         makeBurnable();
-        QSignalSpy clicks(controller->controls().burnButton, &QPushButton::clicked);
-        controller->controls().window->activateWindow();
-        controller->controls().orientationPopup->setFocus();
-        QTest::keyClick(controller->controls().orientationPopup, Qt::Key_Return);
+        QSignalSpy clicks(widget<QPushButton>(Control::burn), &QPushButton::clicked);
+        controller->window()->activateWindow();
+        widget<ThemedPopUpButton>(Control::orientation)->setFocus();
+        QTest::keyClick(widget<ThemedPopUpButton>(Control::orientation), Qt::Key_Return);
         EXPECT_EQ(clicks.count(), 0);
-        ASSERT_NE(controller->controls().orientationPopup->choices, nullptr);
+        ASSERT_NE(widget<ThemedPopUpButton>(Control::orientation)->choices, nullptr);
     }
 
     TEST_F(WindowTest, FailClearsBusyShowsPhaseLogsAndAlerts)
     {
         holdBusy();
-        controller->controls().progress->setValue(52);
+        controller->window()->showProgress(52);
         controller->fail(AppError(ErrorKind::deviceReportRefused, { .texts = { "no reply" } }));
 
         EXPECT_FALSE(controller->state().busy);
-        EXPECT_TRUE(controller->controls().chooseButton->isEnabled());
-        EXPECT_TRUE(controller->controls().scanButton->isEnabled());
-        EXPECT_EQ(controller->controls().phaseLabel->text(), QStringLiteral("失败"));
+        EXPECT_TRUE(controller->window()->isControlEnabled(Control::choose));
+        EXPECT_TRUE(controller->window()->isControlEnabled(Control::scan));
+        EXPECT_EQ(controller->window()->phase(), QStringLiteral("失败"));
         // The bar measured the task that failed; it is empty beside "失败".
-        EXPECT_EQ(controller->controls().progress->value(), 0);
+        EXPECT_EQ(controller->window()->progress(), 0);
         ASSERT_EQ(alerts.size(), 1u);
         EXPECT_EQ(alerts[0].style, AlertStyle::critical);
         EXPECT_EQ(alerts[0].message, QStringLiteral("操作失败"));
@@ -363,19 +371,19 @@ namespace {
     TEST_F(WindowTest, ClosingIsRefusedWhileBusy)
     {
         holdBusy();
-        EXPECT_FALSE(controller->controls().scanButton->isEnabled());
-        EXPECT_FALSE(controller->controls().chooseButton->isEnabled());
-        EXPECT_FALSE(controller->controls().burnButton->isEnabled());
-        EXPECT_FALSE(controller->controls().orientationPopup->isEnabled());
-        EXPECT_FALSE(controller->controls().window->close());
-        EXPECT_TRUE(controller->controls().window->isVisible());
+        EXPECT_FALSE(controller->window()->isControlEnabled(Control::scan));
+        EXPECT_FALSE(controller->window()->isControlEnabled(Control::choose));
+        EXPECT_FALSE(controller->window()->isControlEnabled(Control::burn));
+        EXPECT_FALSE(controller->window()->isControlEnabled(Control::orientation));
+        EXPECT_FALSE(controller->window()->close());
+        EXPECT_TRUE(controller->window()->isVisible());
         ASSERT_EQ(alerts.size(), 1u);
         expectBusyAlert(alerts[0]);
 
         releaseBusy(); // the held conversion fails: one more alert, no busy one
         alerts.clear();
-        EXPECT_TRUE(controller->controls().window->close());
-        EXPECT_FALSE(controller->controls().window->isVisible());
+        EXPECT_TRUE(controller->window()->close());
+        EXPECT_FALSE(controller->window()->isVisible());
         EXPECT_TRUE(alerts.empty());
     }
 
@@ -384,14 +392,14 @@ namespace {
         holdBusy();
         QSignalSpy quitting(qApp, &QCoreApplication::aboutToQuit);
         EXPECT_FALSE(controller->mayQuit());
-        ASSERT_TRUE(QTest::qWaitForWindowActive(controller->controls().window));
-        QTest::keyClick(controller->controls().window, Qt::Key_Q, Qt::ControlModifier);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(controller->window()));
+        QTest::keyClick(controller->window(), Qt::Key_Q, Qt::ControlModifier);
         ASSERT_EQ(alerts.size(), 2u);
         expectBusyAlert(alerts[0]);
         expectBusyAlert(alerts[1]);
         QCoreApplication::processEvents();
         EXPECT_EQ(quitting.count(), 0);
-        EXPECT_TRUE(controller->controls().window->isVisible());
+        EXPECT_TRUE(controller->window()->isVisible());
 
         releaseBusy();
         alerts.clear();
@@ -409,13 +417,13 @@ namespace {
     {
         pythonCandidates.clear(); // nothing to scan with: no child programs
         controller->start();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(controller->controls().window));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(controller->window()));
         ASSERT_EQ(controller->state().presenceWatchIntervalMs, 1000);
 
         QTimer press;
         press.setSingleShot(true);
         QObject::connect(&press, &QTimer::timeout, [this] {
-            QTest::keyClick(controller->controls().window, Qt::Key_Q, Qt::ControlModifier);
+            QTest::keyClick(controller->window(), Qt::Key_Q, Qt::ControlModifier);
         });
         press.start(0);
         QTimer giveUp;

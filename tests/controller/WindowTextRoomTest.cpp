@@ -2,9 +2,9 @@
 // launched, after converting a picture with a long Chinese name, during a burn and
 // after a failed one.
 #include "FlowsHarness.h"
+#include "WindowControls.h"
 #include "WindowLayoutSupport.h"
 
-#include "ui/ProgressValue.h"
 #include "ui/PreviewImageView.h"
 
 #include <QAbstractButton>
@@ -31,7 +31,7 @@ namespace {
         {
             SCOPED_TRACE(state);
             settleLayout();
-            auto* window = controller->controls().window;
+            auto* window = controller->window();
             std::vector<std::pair<QWidget*, QRect>> shown;
             for (auto* widget : window->findChildren<QWidget*>()) {
                 if (!widget->isVisibleTo(window))
@@ -62,7 +62,7 @@ namespace {
     {
         launch();
         ASSERT_TRUE(
-            waitFor([this] { return controller->controls().statusLabel->text() == QStringLiteral("● 设备未连接"); }));
+            waitFor([this] { return controller->window()->deviceStatus() == QStringLiteral("● 设备未连接"); }));
         expectEveryTextWhole("launched without a gadget");
 
         // The gadget is found by the presence watch and will fail its write at 40 %.
@@ -71,18 +71,18 @@ namespace {
         ASSERT_TRUE(waitFor([this] { return controller->state().device.has_value(); }, 20000));
         const auto name = longChineseName(60);
         convert(makeQuarterGIF((name + QStringLiteral(".gif")).toStdString()));
-        ASSERT_TRUE(controller->controls().materialDetailLabel->text().startsWith(QChar(0x2068) + name));
+        ASSERT_TRUE(controller->window()->materialText().startsWith(QChar(0x2068) + name));
         expectEveryTextWhole("after a conversion with a 60-character Chinese name");
         // The name, the source line and the output line: three lines of text at least.
-        EXPECT_GE(controller->controls().materialDetailLabel->height(),
-            3 * QFontMetrics(controller->controls().materialDetailLabel->font()).ascent());
+        EXPECT_GE(controller->window()->control(Control::material)->height(),
+            3 * QFontMetrics(controller->window()->control(Control::material)->font()).ascent());
 
         controller->burn();
-        ASSERT_TRUE(QTest::qWaitFor([this] { return progressValue(controller->controls().progress) > 5; }, 60000));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return controller->window()->progress() > 5; }, 60000));
         expectEveryTextWhole("during a burn");
 
         ASSERT_TRUE(waitUntilIdle());
-        ASSERT_EQ(controller->controls().phaseLabel->text(), QStringLiteral("主板停止响应（40%）"));
+        ASSERT_EQ(controller->window()->phase(), QStringLiteral("主板停止响应（40%）"));
         expectEveryTextWhole("after a failed burn");
     }
 

@@ -179,25 +179,31 @@ namespace {
     TEST(BoundedConversion, ARunEndsWithTheMessageOfWhatEndedIt)
     {
         using namespace std::chrono_literals;
-        const ConversionLimits limits { .processorTime = 900ms, .idleTime = 1'500ms, .wallTime = 2'500ms };
+        // The time on the clock is short only where it is what must end the run: elsewhere a
+        // machine that gives the run a small share of a processor would end it first.
+        const auto limitsEndingOnTheClockAfter = [](std::chrono::milliseconds wallTime) {
+            return ConversionLimits { .processorTime = 900ms, .idleTime = 1'500ms, .wallTime = wallTime };
+        };
         // Busy for 10 ms of every 110 on the clock: never idle, under its processor time.
         const std::string slowButGoing = "exec python3 -c 'import time\nwhile True:\n    b = time.monotonic() + 0.01\n"
                                          "    while time.monotonic() < b: pass\n    time.sleep(0.1)\n'";
         const struct {
             const char* name;
             std::string script;
+            std::chrono::milliseconds wallTime;
             ErrorKind kind;
             std::string sentence;
         } cases[] = {
-            { "processor time used up", "while :; do :; done", ErrorKind::conversionTooCostly,
+            { "processor time used up", "while :; do :; done", 120s, ErrorKind::conversionTooCostly,
                 "素材转换已停止：FFmpeg 用了 1 秒处理器时间仍未完成，这张图片解码太耗时。" },
-            { "no progress", "exec sleep 60", ErrorKind::conversionStalled,
+            { "no progress", "exec sleep 60", 30s, ErrorKind::conversionStalled,
                 "素材转换已停止：FFmpeg 已有 2 秒没有任何进展。源文件可能无法读取（例如网络位置无响应）。" },
-            { "too slow on a busy machine", slowButGoing, ErrorKind::conversionTimedOut,
+            { "too slow on a busy machine", slowButGoing, 2'500ms, ErrorKind::conversionTimedOut,
                 "素材转换超时：FFmpeg 在 3 秒内没有完成，已停止。电脑当前过于繁忙，请稍后再试。" },
         };
         for (const auto& c : cases) {
             SCOPED_TRACE(c.name);
+            const ConversionLimits limits = limitsEndingOnTheClockAfter(c.wallTime);
             ProcessOptions options;
             limitRun(options, limits);
             const ProcessResult result = runProcess("/bin/sh", { "-c", c.script }, options);
