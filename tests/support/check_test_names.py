@@ -14,8 +14,11 @@ long test name whose parameter comes twice (as the name's last part and again as
 even a 16-byte one makes a typical name too long while a readable name keeps some room.
 """
 import json
+import pathlib
+import shutil
 import subprocess
 import sys
+import tempfile
 
 LONGEST = 200
 
@@ -31,8 +34,15 @@ def faults(name):
 
 def main():
     ctest, build = sys.argv[1:3]
-    listing = subprocess.run([ctest, "--show-only=json-v1"], cwd=build, stdin=subprocess.DEVNULL,
-                             capture_output=True, check=True, timeout=300)
+    # ctest lists from copies of the folder's test files, so that this listing, run inside a
+    # whole run of the suite, does not write over that run's Testing/Temporary/LastTest.log.
+    with tempfile.TemporaryDirectory() as scratch:
+        for testfile in pathlib.Path(build).rglob("CTestTestfile.cmake"):
+            copy = pathlib.Path(scratch) / testfile.relative_to(build)
+            copy.parent.mkdir(parents=True, exist_ok=True)
+            shutil.copyfile(testfile, copy)
+        listing = subprocess.run([ctest, "--show-only=json-v1"], cwd=scratch, stdin=subprocess.DEVNULL,
+                                 capture_output=True, check=True, timeout=300)
     # Bytes that are no UTF-8 become lone surrogates, which do not print.
     names = [test["name"] for test in json.loads(listing.stdout.decode("utf-8", "surrogateescape"))["tests"]]
     if not names:
