@@ -30,6 +30,7 @@ namespace {
         std::function<void(const std::filesystem::path& folder)> apply;
         bool announces;
     };
+    void PrintTo(const FolderChange& value, std::ostream* out) { *out << value.what; }
 
     class SerialPortWatchTest : public ::testing::TestWithParam<FolderChange> {
     protected:
