@@ -125,22 +125,23 @@ namespace {
     }
 
     // ffmpeg that hangs, using no processor, is ended once it has made no progress for
-    // the idle time, with a message that says so.
+    // the idle time (here a short one), with a message that says so.
     TEST(BoundedConversion, AHangingRunEndsWithoutProgressAndLeavesNothing)
     {
         TempFolder folder;
         convertPicture(20, 10, [](int, int) { return red; }, folder / "still.png");
         ASSERT_TRUE(claimOutputFile(folder / "frames.bin"));
         const std::string ffmpeg = fakeFFmpeg(folder, hangingFFmpeg);
+        const ConversionAllowances allowances { .idleTime = std::chrono::milliseconds(300) };
         try {
-            prepareMediaFiles(folder / "still.png", folder / "frames.bin", folder / "p.gif", ffmpeg, profile);
+            Framing chosen;
+            prepareKeptMedia(folder / "still.png", folder / "frames.bin", folder / "p.gif", ffmpeg, profile, {},
+                [](const DecodedSource&) { return Framing {}; }, chosen, PicturesFor::nearest, {}, allowances);
             ADD_FAILURE() << "no error";
         } catch (const AppError& error) {
             EXPECT_EQ(error.kind(), ErrorKind::conversionStalled);
             EXPECT_EQ(describeBytes(error),
-                "素材转换已停止：FFmpeg 已有 "
-                    + std::to_string(timeoutSeconds(conversionLimits(inspectMedia(folder / "still.png")).idleTime))
-                    + " 秒没有任何进展。源文件可能无法读取（例如网络位置无响应）。");
+                "素材转换已停止：FFmpeg 已有 1 秒没有任何进展。源文件可能无法读取（例如网络位置无响应）。");
         }
         EXPECT_FALSE(isRunning(folder / "ffmpeg.pid"));
         EXPECT_EQ(fileNamesIn(folder.path()), (std::vector<std::string> { "fake-ffmpeg", "ffmpeg.pid", "still.png" }));
