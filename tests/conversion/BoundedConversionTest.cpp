@@ -293,19 +293,16 @@ namespace {
         int ends[2];
         ASSERT_EQ(::pipe(ends), 0);
         auto finished = std::make_shared<std::atomic<bool>>(false);
-        std::stop_source stop;
-        std::thread user([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            stop.request_stop();
-        });
+        // The user leaves as the read begins (the step itself stands in for them).
+        auto stop = std::make_shared<std::stop_source>();
         const bool ended = runWithinDeadline(
-            [readEnd = ends[0], finished] {
+            [readEnd = ends[0], finished, stop] {
+                stop->request_stop();
                 char byte = 0;
                 [[maybe_unused]] const auto count = ::read(readEnd, &byte, 1);
                 finished->store(true);
             },
-            std::chrono::seconds(10), ErrorKind::sourceStalled, stop.get_token());
-        user.join();
+            std::chrono::seconds(10), ErrorKind::sourceStalled, stop->get_token());
         EXPECT_FALSE(ended);
         EXPECT_FALSE(finished->load());
         ASSERT_EQ(::write(ends[1], "x", 1), 1);
