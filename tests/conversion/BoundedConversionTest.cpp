@@ -148,7 +148,7 @@ namespace {
     }
 
     // The processor time grows with what is decoded, the time on the clock with it; the
-    // time without any progress is the same for every source.
+    // time without any progress is the same for every source. Each is made of its allowance.
     TEST(BoundedConversion, TheLimitsGrowWithWhatIsDecoded)
     {
         using std::chrono::milliseconds;
@@ -172,6 +172,14 @@ namespace {
             EXPECT_EQ(limits.idleTime, milliseconds(10'000));
             EXPECT_EQ(limits.wallTime, 4 * c.processorTime);
         }
+
+        // Allowances given in place of the defaults each count where they belong.
+        const ConversionLimits given = conversionLimits(still(10'000, 10'000),
+            { .startTime = milliseconds(1'000), .pixelsPerSecond = 10'000'000.0, .idleTime = milliseconds(300),
+                .wallTimesProcessorTime = 2 });
+        EXPECT_EQ(given.processorTime, milliseconds(11'000));
+        EXPECT_EQ(given.idleTime, milliseconds(300));
+        EXPECT_EQ(given.wallTime, milliseconds(22'000));
     }
 
     // A stand-in for ffmpeg ends under short limits, each way a run can end: the error
