@@ -25,7 +25,24 @@ struct ConversionLimits {
     std::chrono::milliseconds wallTime;
 };
 
-ConversionLimits conversionLimits(const PictureInfo& info);
+// What the limits are made of. Each conversion is given the defaults; a test gives a run
+// limits short enough to reach.
+struct ConversionAllowances {
+    // Processor time for starting up, whatever is decoded.
+    std::chrono::milliseconds startTime { 10'000 };
+    // Source pixels a second of processor time that every run is allowed to be as slow
+    // as. With the start-up allowance, the largest runs the limits accept use under a
+    // quarter of their processor time here (bench/deadline.sh, zt3tool and ffmpeg
+    // together: a 100-megapixel PNG 1.7 s of 12, JPEG 1.0 s of 12, a GIF of 2000
+    // megapixel images 8.8 s of 50).
+    double pixelsPerSecond = 50'000'000.0;
+    // No read of a working source leaves ffmpeg without any processor time this long.
+    std::chrono::milliseconds idleTime { 10'000 };
+    // A run is given a quarter of a processor at least.
+    int wallTimesProcessorTime = 4;
+};
+
+ConversionLimits conversionLimits(const PictureInfo& info, const ConversionAllowances& allowances = {});
 
 // A limit in whole seconds, rounded up, as a stopped conversion names it.
 std::int64_t timeoutSeconds(std::chrono::milliseconds limit);

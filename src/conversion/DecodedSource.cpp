@@ -339,13 +339,13 @@ namespace {
 
 DecodedSource decodeSource(const MeasuredSource& source, const std::string& ffmpegPath, const ScreenProfile& profile,
     const std::filesystem::path& workFolder, const std::vector<std::filesystem::path>& outputs,
-    PicturesFor wanted, std::stop_token stop)
+    PicturesFor wanted, std::stop_token stop, const ConversionAllowances& allowances)
 {
     const InspectedMedia& inspected = source.media();
     PictureInfo info = inspected.info;
     // Every decoder reads the very file that was measured, through its descriptor.
     const auto sourceURL = source.readerPath();
-    const ConversionLimits limits = conversionLimits(info);
+    const ConversionLimits limits = conversionLimits(info, allowances);
     ProcessOptions options;
     limitRun(options, limits);
     options.stop = stop;

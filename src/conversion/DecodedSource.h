@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ConversionLimits.h"
 #include "ConversionNote.h"
 #include "MediaFormat.h"
 #include "PictureInfo.h"
@@ -56,14 +57,15 @@ enum class PicturesFor { nearest, smooth, anyFraming };
 // Decodes the images that the frames of the measured `source` show with one ffmpeg run,
 // reading the very file that was measured through its descriptor. The intermediates go to
 // memory or to `workFolder`, never in place of one of `outputs`, and are removed before
-// it returns. Each run has the conversion's limits (conversionLimits) and is killed once
-// `stop` is requested (ConversionCancelled). Meanwhile the file is read for missing data,
-// which must also end by the deadline. Fails with inspection's errors, the launch error, the errors of
+// it returns. Each run has the conversion's limits (conversionLimits, made of
+// `allowances`) and is killed once `stop` is requested (ConversionCancelled). Meanwhile
+// the file is read for missing data, which must also end by the deadline. Fails with inspection's errors, the launch error, the errors of
 // an ffmpeg run (requireFFmpegSuccess), sourceChanged for a source rewritten in place,
 // or the errors about decoded data of the wrong size or count.
 DecodedSource decodeSource(const MeasuredSource& source, const std::string& ffmpegPath, const ScreenProfile& profile,
     const std::filesystem::path& workFolder, const std::vector<std::filesystem::path>& outputs,
-    PicturesFor wanted = PicturesFor::anyFraming, std::stop_token stop = {});
+    PicturesFor wanted = PicturesFor::anyFraming, std::stop_token stop = {},
+    const ConversionAllowances& allowances = {});
 
 // The same for the file at `source`, opened and measured first (MeasuredSource, which
 // `stop` also leaves).

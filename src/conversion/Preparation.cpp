@@ -91,7 +91,7 @@ DecodedSource prepareKeptMedia(const std::filesystem::path& sourceURL, const std
     const std::filesystem::path& previewURL, const std::string& ffmpegPath, const ScreenProfile& profile,
     const std::map<OrientationCompensation, std::filesystem::path>& orientedPreviews,
     const std::function<Framing(const DecodedSource&)>& chooseFraming, Framing& chosen, PicturesFor wanted,
-    std::stop_token stop)
+    std::stop_token stop, const ConversionAllowances& allowances)
 {
     // ffmpeg is handed absolute paths only, so that no file name can read as an option
     // ("-name.gif"). Every output is checked before any work, and all of them replace
@@ -103,7 +103,8 @@ DecodedSource prepareKeptMedia(const std::filesystem::path& sourceURL, const std
 
     const MeasuredSource source(sourceURL, stop);
     throwIfStopped(stop);
-    DecodedSource decoded = decodeSource(source, ffmpegPath, profile, raw.parent_path(), outputPaths, wanted, stop);
+    DecodedSource decoded = decodeSource(
+        source, ffmpegPath, profile, raw.parent_path(), outputPaths, wanted, stop, allowances);
     chosen = chooseFraming(decoded);
     const std::string rgb565 = frameAnimation(decoded, chosen, profile);
     throwIfStopped(stop);

@@ -53,12 +53,12 @@ DecodedSource prepareKeptMedia(const std::filesystem::path& sourceURL, const std
     PicturesFor wanted, std::stop_token stop = {});
 
 // The same with the framing chosen once the source is decoded (from its size, say); the
-// choice is kept in `chosen`.
+// choice is kept in `chosen`. The limits are made of `allowances`.
 DecodedSource prepareKeptMedia(const std::filesystem::path& sourceURL, const std::filesystem::path& rawURL,
     const std::filesystem::path& previewURL, const std::string& ffmpegPath, const ScreenProfile& profile,
     const std::map<OrientationCompensation, std::filesystem::path>& orientedPreviews,
     const std::function<Framing(const DecodedSource&)>& chooseFraming, Framing& chosen, PicturesFor wanted,
-    std::stop_token stop = {});
+    std::stop_token stop = {}, const ConversionAllowances& allowances = {});
 
 // Writes a raw animation image (RGB565, high byte first) to `rawURL`, checks its size,
 // then its preview GIF and the turned ones; all of them replace their targets together,

@@ -10,7 +10,7 @@ namespace {
     // /dev may hold thousands of entries; more than this in a folder said to be one is
     // not read, and the fallback is left to find the port.
     constexpr std::size_t maximumEntries = 65536;
-    constexpr std::chrono::milliseconds settleTime { 1000 };
+    constexpr std::chrono::milliseconds defaultSettleTime { 1000 };
 
     long long nanoseconds(const timespec& time)
     {
@@ -25,7 +25,7 @@ SerialPortWatch::SerialPortWatch(std::filesystem::path folder, std::chrono::mill
     fallback_.setInterval(fallback);
     connect(&fallback_, &QTimer::timeout, this, &SerialPortWatch::lookNow);
     settled_.setSingleShot(true);
-    settled_.setInterval(settleTime);
+    settled_.setInterval(defaultSettleTime);
     connect(&settled_, &QTimer::timeout, this, &SerialPortWatch::lookNow);
     connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, &SerialPortWatch::folderChanged);
 }
@@ -34,6 +34,11 @@ bool SerialPortWatch::isSerialNodeName(const std::string& name)
 {
     const std::string_view view(name);
     return view.starts_with("tty") || view.starts_with("cu.") || view.starts_with("rfcomm");
+}
+
+void SerialPortWatch::setSettleTime(std::chrono::milliseconds settle)
+{
+    settled_.setInterval(settle);
 }
 
 bool SerialPortWatch::watchesFolder() const
@@ -93,6 +98,7 @@ void SerialPortWatch::folderChanged()
     nodes_ = std::move(now);
     if (fresh)
         announce();
+    emit folderRead();
 }
 
 void SerialPortWatch::announce()

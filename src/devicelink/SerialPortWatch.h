@@ -30,14 +30,20 @@ public:
     void stop();
     bool isActive() const;
 
+    // How long after a new node appears it is looked at again (a second unless set).
+    void setSettleTime(std::chrono::milliseconds settle);
+
     // Whether `name` looks like a serial port's node: tty*, cu.* or rfcomm*.
     static bool isSerialNodeName(const std::string& name);
 
 signals:
     // A serial node appeared or was replaced (or its owner or mode changed, as udev does just
-    // after creating it); once more a second later, when such a node has settled; or the
+    // after creating it); once more when such a node has settled (setSettleTime); or the
     // fallback period passed without one.
     void lookNow();
+    // The folder was read after a change in it, and lookNow emitted first if that found a
+    // new serial node: after this, a change made before it that was not announced never is.
+    void folderRead();
 
 private:
     // A node's identity: a replugged gadget is a new inode; udev's chmod/chown a new ctime.

@@ -90,8 +90,9 @@ namespace {
         const auto preparedBefore = *controller->state().preparedPath;
         const auto other = makeQuarterPNG("other.png");
 
-        if (GetParam().dragEnteredBefore)
+        if (GetParam().dragEnteredBefore) {
             ASSERT_TRUE(dragOver(controller->window(), { fileUrl(other) }));
+        }
         bool taken = true;
         bool busyMeanwhile = false;
         QString phaseMeanwhile;

@@ -45,8 +45,9 @@ namespace {
                 const auto name = label->text().toStdString();
                 EXPECT_TRUE(QRect(QPoint(0, 0), label->parentWidget()->size()).contains(label->geometry())) << name;
                 EXPECT_GE(label->height(), label->heightForWidth(label->width())) << name;
-                if (!label->wordWrap())
+                if (!label->wordWrap()) {
                     EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text())) << name;
+                }
             }
             EXPECT_GT(labels, 10);
         }

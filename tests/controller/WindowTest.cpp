@@ -118,14 +118,18 @@ namespace {
             const auto* found = labelWithText(row.text);
             ASSERT_NE(found, nullptr);
             const QColor colour = found->palette().color(QPalette::WindowText);
-            if (row.role != Role::title)
+            if (row.role != Role::title) {
                 EXPECT_LT(prominence(found), prominence(title)) << "the title stands above every text";
-            if (row.role == Role::heading)
+            }
+            if (row.role == Role::heading) {
                 EXPECT_EQ(found->font().weight(), QFont::Bold) << "headings are bold";
-            if (row.role == Role::line)
+            }
+            if (row.role == Role::line) {
                 EXPECT_GT(prominence(found), prominence(firstHeading)) << "a line the user reads outranks the headings";
-            if (row.role == Role::note || row.role == Role::status)
+            }
+            if (row.role == Role::note || row.role == Role::status) {
                 EXPECT_LT(found->font().weight(), QFont::DemiBold) << "notes and the phase are never bold";
+            }
             // Notes recede (ink seen through the paper, or a lighter ink), a warning is in a
             // colour of its own, everything else is in the ink of the title.
             if (row.role == Role::warning)

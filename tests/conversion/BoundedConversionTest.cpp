@@ -125,29 +125,30 @@ namespace {
     }
 
     // ffmpeg that hangs, using no processor, is ended once it has made no progress for
-    // the idle time, with a message that says so.
+    // the idle time (here a short one), with a message that says so.
     TEST(BoundedConversion, AHangingRunEndsWithoutProgressAndLeavesNothing)
     {
         TempFolder folder;
         convertPicture(20, 10, [](int, int) { return red; }, folder / "still.png");
         ASSERT_TRUE(claimOutputFile(folder / "frames.bin"));
         const std::string ffmpeg = fakeFFmpeg(folder, hangingFFmpeg);
+        const ConversionAllowances allowances { .idleTime = std::chrono::milliseconds(300) };
         try {
-            prepareMediaFiles(folder / "still.png", folder / "frames.bin", folder / "p.gif", ffmpeg, profile);
+            Framing chosen;
+            prepareKeptMedia(folder / "still.png", folder / "frames.bin", folder / "p.gif", ffmpeg, profile, {},
+                [](const DecodedSource&) { return Framing {}; }, chosen, PicturesFor::nearest, {}, allowances);
             ADD_FAILURE() << "no error";
         } catch (const AppError& error) {
             EXPECT_EQ(error.kind(), ErrorKind::conversionStalled);
             EXPECT_EQ(describeBytes(error),
-                "素材转换已停止：FFmpeg 已有 "
-                    + std::to_string(timeoutSeconds(conversionLimits(inspectMedia(folder / "still.png")).idleTime))
-                    + " 秒没有任何进展。源文件可能无法读取（例如网络位置无响应）。");
+                "素材转换已停止：FFmpeg 已有 1 秒没有任何进展。源文件可能无法读取（例如网络位置无响应）。");
         }
         EXPECT_FALSE(isRunning(folder / "ffmpeg.pid"));
         EXPECT_EQ(fileNamesIn(folder.path()), (std::vector<std::string> { "fake-ffmpeg", "ffmpeg.pid", "still.png" }));
     }
 
     // The processor time grows with what is decoded, the time on the clock with it; the
-    // time without any progress is the same for every source.
+    // time without any progress is the same for every source. Each is made of its allowance.
     TEST(BoundedConversion, TheLimitsGrowWithWhatIsDecoded)
     {
         using std::chrono::milliseconds;
@@ -171,6 +172,14 @@ namespace {
             EXPECT_EQ(limits.idleTime, milliseconds(10'000));
             EXPECT_EQ(limits.wallTime, 4 * c.processorTime);
         }
+
+        // Allowances given in place of the defaults each count where they belong.
+        const ConversionLimits given = conversionLimits(still(10'000, 10'000),
+            { .startTime = milliseconds(1'000), .pixelsPerSecond = 10'000'000.0, .idleTime = milliseconds(300),
+                .wallTimesProcessorTime = 2 });
+        EXPECT_EQ(given.processorTime, milliseconds(11'000));
+        EXPECT_EQ(given.idleTime, milliseconds(300));
+        EXPECT_EQ(given.wallTime, milliseconds(22'000));
     }
 
     // A stand-in for ffmpeg ends under short limits, each way a run can end: the error
@@ -292,19 +301,16 @@ namespace {
         int ends[2];
         ASSERT_EQ(::pipe(ends), 0);
         auto finished = std::make_shared<std::atomic<bool>>(false);
-        std::stop_source stop;
-        std::thread user([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            stop.request_stop();
-        });
+        // The user leaves as the read begins (the step itself stands in for them).
+        auto stop = std::make_shared<std::stop_source>();
         const bool ended = runWithinDeadline(
-            [readEnd = ends[0], finished] {
+            [readEnd = ends[0], finished, stop] {
+                stop->request_stop();
                 char byte = 0;
                 [[maybe_unused]] const auto count = ::read(readEnd, &byte, 1);
                 finished->store(true);
             },
-            std::chrono::seconds(10), ErrorKind::sourceStalled, stop.get_token());
-        user.join();
+            std::chrono::seconds(10), ErrorKind::sourceStalled, stop->get_token());
         EXPECT_FALSE(ended);
         EXPECT_FALSE(finished->load());
         ASSERT_EQ(::write(ends[1], "x", 1), 1);

@@ -89,7 +89,7 @@ namespace {
     // it with status 99, its report in the working folder's `log`. A build with
     // AddressSanitizer checks itself (and cannot run under valgrind), though not the reads
     // inside Qt's own libraries, which valgrind sees.
-    std::vector<std::string> memoryChecker(const std::string& log)
+    std::vector<std::string> memoryChecker([[maybe_unused]] const std::string& log)
     {
 #if defined(__SANITIZE_ADDRESS__)
         return {};

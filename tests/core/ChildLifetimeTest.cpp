@@ -94,10 +94,14 @@ namespace {
         ProcessOptions mustFinish;
         mustFinish.outlivesUs = true;
         // Lines written after our death must not fail (no broken pipe), and a hang-up is ignored.
-        runInAProcessThatDies("echo $$ > \"$1.tmp\"; mv \"$1.tmp\" \"$1\"; sleep 0.5; kill -HUP $$; "
+        // The child writes once it is told that the runner is gone (for a minute at most).
+        runInAProcessThatDies("echo $$ > \"$1.tmp\"; mv \"$1.tmp\" \"$1\"; "
+                              "i=0; while [ ! -e \"$1.gone\" ] && [ $i -lt 3000 ]; do sleep 0.02; i=$((i+1)); done; "
+                              "kill -HUP $$; "
                               "i=0; while [ $i -lt 2000 ]; do echo line $i || exit 1; i=$((i+1)); done; "
                               "touch \"$1.done\"",
             pidFile, mustFinish);
+        std::ofstream(folder / "pid.gone") << "";
         EXPECT_TRUE(waitUntil([&] { return std::filesystem::exists(folder / "pid.done"); }))
             << "the child did not finish after the runner died";
     }

@@ -3,7 +3,6 @@
 
 #include <QCoreApplication>
 #include <QSignalSpy>
-#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -11,6 +10,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <fstream>
 #include <functional>
 
@@ -19,17 +19,37 @@ namespace {
 
     using namespace std::chrono_literals;
 
-    // How long a change that must not announce is given to announce anyway.
-    constexpr int quietMs = 700;
+    // Bounds the wait for what must come; nothing waits for it unless it fails to.
     constexpr int announceMs = 5000;
 
     void touch(const std::filesystem::path& path) { std::ofstream(path) << ""; }
+
+    long long changeTime(const std::filesystem::path& path)
+    {
+        struct stat status {};
+        EXPECT_EQ(::stat(path.c_str(), &status), 0);
+        return static_cast<long long>(status.st_ctim.tv_sec) * 1'000'000'000LL + status.st_ctim.tv_nsec;
+    }
+
+    // Until the kernel's coarse clock, as a file changed in `scratch` shows it, has moved past
+    // the change time of `node`, so that a change of `node` gives it a new one.
+    void waitForTheClockToPass(const std::filesystem::path& node, const TemporaryFolder& scratch)
+    {
+        const auto probe = scratch / "probe";
+        touch(probe);
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(announceMs);
+        while (changeTime(probe) <= changeTime(node)) {
+            ASSERT_LT(std::chrono::steady_clock::now(), giveUp) << "the clock did not move";
+            ::chmod(probe.c_str(), 0600);
+        }
+    }
 
     struct FolderChange {
         const char* what;
         std::function<void(const std::filesystem::path& folder)> apply;
         bool announces;
     };
+    void PrintTo(const FolderChange& value, std::ostream* out) { *out << value.what; }
 
     class SerialPortWatchTest : public ::testing::TestWithParam<FolderChange> {
     protected:
@@ -45,14 +65,20 @@ namespace {
         watch.start();
         ASSERT_TRUE(watch.watchesFolder());
         QSignalSpy looks(&watch, &SerialPortWatch::lookNow);
-        // Lets the kernel's coarse clock move on, so that a change of ttyS0 has a new ctime.
-        QTest::qWait(50);
+        QSignalSpy reads(&watch, &SerialPortWatch::folderRead);
+        TemporaryFolder scratch;
+        waitForTheClockToPass(devices / "ttyS0", scratch);
 
         GetParam().apply(devices.path());
-        if (GetParam().announces)
+        if (GetParam().announces) {
             EXPECT_TRUE(looks.wait(announceMs));
-        else
-            EXPECT_FALSE(looks.wait(quietMs)) << "announced without a new serial node";
+        } else {
+            // A file written in place is no change of the folder; one made after it is, and
+            // the read it brings sees the change under test too.
+            touch(devices / "later");
+            ASSERT_TRUE(reads.wait(announceMs));
+            EXPECT_TRUE(looks.isEmpty()) << "announced without a new serial node";
+        }
         EXPECT_LE(looks.size(), 1);
     }
 
@@ -82,19 +108,23 @@ namespace {
     {
         TemporaryFolder devices;
         SerialPortWatch watch(devices.path(), 10min);
+        const auto settle = 100ms;
+        watch.setSettleTime(settle);
         watch.start();
         QSignalSpy looks(&watch, &SerialPortWatch::lookNow);
         touch(devices / "ttyACM0");
         ASSERT_TRUE(looks.wait(announceMs));
         ASSERT_TRUE(looks.wait(announceMs)) << "no second look after the node settled";
-        EXPECT_FALSE(looks.wait(quietMs)) << "looked again without a change";
+        // Long enough for the settle time to pass twice more.
+        EXPECT_FALSE(looks.wait(static_cast<int>((3 * settle).count()))) << "looked again without a change";
         EXPECT_EQ(looks.size(), 2);
     }
 
     TEST(SerialPortWatch, FallbackLooksRegularlyEvenWithoutAFolderToWatchUntilStopped)
     {
         TemporaryFolder scratch;
-        SerialPortWatch watch(scratch / "missing", 150ms);
+        const auto fallback = 150ms;
+        SerialPortWatch watch(scratch / "missing", fallback);
         watch.start();
         EXPECT_FALSE(watch.watchesFolder());
         EXPECT_TRUE(watch.isActive());
@@ -105,7 +135,8 @@ namespace {
         watch.stop();
         EXPECT_FALSE(watch.isActive());
         looks.clear();
-        EXPECT_FALSE(looks.wait(quietMs));
+        // Long enough for the fallback period to pass twice more.
+        EXPECT_FALSE(looks.wait(static_cast<int>((3 * fallback).count())));
     }
 
     TEST(SerialPortWatch, StoppedWatchIsSilentAndARestartTakesTheFolderAfresh)
@@ -116,14 +147,24 @@ namespace {
         watch.stop();
         EXPECT_FALSE(watch.watchesFolder());
         QSignalSpy looks(&watch, &SerialPortWatch::lookNow);
+        QSignalSpy reads(&watch, &SerialPortWatch::folderRead);
+        // A running watch of the same folder: once it has seen the node, the stopped one would
+        // have been told of it too.
+        SerialPortWatch running(devices.path(), 10min);
+        running.start();
+        QSignalSpy seen(&running, &SerialPortWatch::lookNow);
         touch(devices / "ttyUSB0");
-        EXPECT_FALSE(looks.wait(quietMs));
+        ASSERT_TRUE(seen.wait(announceMs));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(looks.isEmpty());
+        EXPECT_TRUE(reads.isEmpty());
 
         // ttyUSB0 came while stopped: after the restart it is known, not new.
         watch.start();
         EXPECT_TRUE(watch.watchesFolder());
         touch(devices / "notes");
-        EXPECT_FALSE(looks.wait(quietMs));
+        ASSERT_TRUE(reads.wait(announceMs));
+        EXPECT_TRUE(looks.isEmpty());
         touch(devices / "ttyUSB1");
         EXPECT_TRUE(looks.wait(announceMs));
     }

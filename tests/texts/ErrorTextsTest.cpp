@@ -162,7 +162,9 @@ namespace {
         using Kind = ConversionNote::Kind;
         const struct {
             ConversionNote note;
-            std::string text;
+            // A literal: with a std::string here, GCC 12 at -O2 takes the clean-up of a table
+            // left half built for a read of the notes' uninitialised strings (-Wmaybe-uninitialized).
+            const char* text;
         } cases[] = {
             { { .kind = Kind::brokenAnimatedPng, .problem = PngAnimationProblem::frameCount },
                 "动画 PNG 无法播放（动画 PNG 声明的帧数与帧控制块数不符），已按静态图片转换。" },

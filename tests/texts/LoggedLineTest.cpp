@@ -16,6 +16,7 @@ namespace {
         QString text;
         QString logged;
     };
+    void PrintTo(const LineCase& value, std::ostream* out) { *out << value.label; }
 
     class LoggedLineTest : public ::testing::TestWithParam<LineCase> { };
 

@@ -18,6 +18,7 @@ namespace {
         QString name;
         QString shown; // between the isolate's marks
     };
+    void PrintTo(const NameCase& value, std::ostream* out) { *out << value.label; }
 
     class ShownNameTest : public ::testing::TestWithParam<NameCase> { };
 

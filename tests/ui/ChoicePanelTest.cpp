@@ -54,9 +54,10 @@ TEST_F(PanelFixture, OpensAboveThePopUpNearTheBottomOfTheScreen)
 {
     const QRect available = popUp->screen()->availableGeometry();
     window->move(available.left() + 50, available.bottom() - 150);
-    QTest::qWait(20);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return popUp->mapToGlobal(QPoint(0, 0)).y() + 38 + 4 + 152 - 1 > available.bottom(); }, 5000))
+        << "the pop-up is not low enough for the test";
     const QPoint origin = popUp->mapToGlobal(QPoint(0, 0));
-    ASSERT_GT(origin.y() + 38 + 4 + 152 - 1, available.bottom()) << "the pop-up is not low enough for the test";
     popUp->showChoices();
     ChoicePanel* panel = openPanel();
     ASSERT_NE(panel, nullptr);
@@ -186,8 +187,7 @@ TEST_F(PanelFixture, ClickOutsideClosesWithoutAChoice)
     QTest::keyClick(panel, Qt::Key_Down);
     // Through the window system, as a real click arrives while the panel holds the mouse.
     QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, other->geometry().center());
-    QTest::qWait(20);
-    EXPECT_FALSE(panel->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !panel->isVisible(); }, 5000));
     EXPECT_EQ(popUp->currentIndex(), 1);
     EXPECT_EQ(activated->count(), 0);
 }

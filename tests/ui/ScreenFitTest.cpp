@@ -12,6 +12,7 @@ namespace {
         QSize room;
         QSize window;
     };
+    void PrintTo(const FitCase& value, std::ostream* out) { *out << value.label; }
 
     class ScreenFit : public ::testing::TestWithParam<FitCase> { };
 

@@ -174,8 +174,7 @@ TEST_F(PopUpFixture, ClickOnThePopUpWhileItsPanelShowsClosesIt)
     ASSERT_NE(openPanel(), nullptr);
     // Through the window system, as a real click arrives while the panel holds the mouse.
     QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, popUp->geometry().center());
-    QTest::qWait(20);
-    EXPECT_EQ(openPanel(), nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return openPanel() == nullptr; }, 5000));
     EXPECT_EQ(activated->count(), 0);
 }
 
