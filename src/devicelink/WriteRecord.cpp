@@ -135,9 +135,9 @@ namespace {
         return record;
     }
 
-    // The record, or nothing when there is none; an unreadable one tells only that a write
-    // was started.
-    std::optional<Record> readRecord(const std::filesystem::path& workspace)
+    // The record as the file holds it now, or nothing when there is none; an unreadable one
+    // tells only that a write was started.
+    std::optional<Record> readRecordOnce(const std::filesystem::path& workspace)
     {
         const auto path = writeRecordPath(workspace);
         std::error_code error;
@@ -152,6 +152,17 @@ namespace {
             }
         }
         return Record {};
+    }
+
+    // The processes are asked whether they run after the file was read, so a write that
+    // ended in between looks ended without the end the guard wrote just before it went.
+    // Read again, the file holds everything those processes ever wrote.
+    std::optional<Record> readRecord(const std::filesystem::path& workspace)
+    {
+        auto record = readRecordOnce(workspace);
+        if (record && !record->write.running && !record->write.end)
+            record = readRecordOnce(workspace);
+        return record;
     }
 
     // Waits until one of the processes ends or `until` passes.
