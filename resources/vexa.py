@@ -27,6 +27,11 @@ Fault modes (sim plug), for testing how a caller copes with a misbehaving tool:
   --fault invalid-utf8     the tool writes bytes that are not UTF-8 among its lines
                            (info-json only when it fails)
   --fault huge-percent     a write reports 99999999999999999999% once it is half-way
+  --fault writes-nothing   a write reports every percentage up to 100 % and exits 0, but
+                           writes no page and no layout record; only a read-back (a write
+                           without --no-verify) finds out and fails
+  --fault bad-page         a write stores page 1800 with one byte changed; the layout
+                           record is written, so only a read-back finds out and fails
   --fault helper-holds-output
                            the tool leaves a helper behind that holds its output open
                            for HELPER_SECONDS after the tool itself has exited
@@ -64,7 +69,8 @@ LAYOUT_MAGIC = b"ZT3L"
 LAYOUT_HEADER = struct.Struct("<4sHHHHI")  # magic, version, width, height, frames, interval (0: none)
 NO_INTERVAL = 0
 
-FAULTS = ("no-report", "invalid-utf8", "huge-percent", "helper-holds-output")
+FAULTS = ("no-report", "invalid-utf8", "huge-percent", "helper-holds-output", "writes-nothing", "bad-page")
+BAD_PAGE = ANIMATION_PAGES // 2
 HELPER_SECONDS = 20
 NOISE_LINE = b"debug: " + b"." * 120 + b"\n"
 
@@ -303,6 +309,7 @@ def write_animation(folder, port, identity, image, layout, arguments):
     fail_at = identity.get("fail_at_percent")
     stall_at = identity.get("stall_at_percent")
     huge_percent_told = not has_fault(identity, "huge-percent")
+    writes_nothing = has_fault(identity, "writes-nothing")
     reported = -1
     descriptor = os.open(path_in(folder, FLASH_NAME), os.O_RDWR)
     try:
@@ -324,22 +331,39 @@ def write_animation(folder, port, identity, image, layout, arguments):
                 raise ToolError("the gadget was unplugged during the write; %d of %d pages were written"
                                 % (page, ANIMATION_PAGES))
             start = page * PAGE_SIZE
-            os.pwrite(descriptor, image[start:start + PAGE_SIZE], start)
+            if not writes_nothing:
+                os.pwrite(descriptor, stored_page(identity, page, image[start:start + PAGE_SIZE]), start)
             if page_delay:
                 time.sleep(page_delay)
         if not os.path.exists(port):
             raise ToolError("the gadget was unplugged before the layout record was written")
-        os.pwrite(descriptor, layout_record(*layout), LAYOUT_OFFSET)
+        if not writes_nothing:
+            os.pwrite(descriptor, layout_record(*layout), LAYOUT_OFFSET)
     finally:
         os.close(descriptor)
     print_line("Programming animation: 100%")
 
     if not arguments.no_verify:
-        print_line("Verifying animation")
-        if read_flash(folder, 0, IMAGE_SIZE) != image:
-            raise ToolError("verification failed: the flash does not hold the image")
-        print_line("Verified %d pages" % ANIMATION_PAGES)
+        verify(folder, image)
     print_line("Animation written: %d pages, layout %s" % (ANIMATION_PAGES, arguments.layout))
+
+
+def stored_page(identity, page, data):
+    """What the flash keeps of a page: the data, or with --fault bad-page one byte off."""
+    if page != BAD_PAGE or not has_fault(identity, "bad-page"):
+        return data
+    return bytes([data[0] ^ 0x01]) + data[1:]
+
+
+def verify(folder, image):
+    """Reads the animation pages back and compares them with the image, page by page."""
+    print_line("Verifying animation")
+    stored = read_flash(folder, 0, IMAGE_SIZE)
+    for page in range(ANIMATION_PAGES):
+        start = page * PAGE_SIZE
+        if stored[start:start + PAGE_SIZE] != image[start:start + PAGE_SIZE]:
+            raise ToolError("verification failed: page %d does not hold what was written" % page)
+    print_line("Verified %d pages" % ANIMATION_PAGES)
 
 
 # sim -------------------------------------------------------------------------------
