@@ -21,11 +21,11 @@ namespace zt3 {
 namespace {
     // Names the picture, what its file lacks, and the orientation, so that the user sees
     // what will be written.
-    Alert confirmation(
-        const QString& materialName, const std::optional<SourceDamage>& damage, OrientationCompensation orientation)
+    Alert confirmation(const QString& materialName, const std::optional<SourceDamage>& damage,
+        OrientationCompensation orientation, WriteCheck check)
     {
         Alert alert { AlertStyle::warning, burnConfirmationTitle(),
-            burnConfirmationText(materialName, orientationLabel(orientation), damage),
+            burnConfirmationText(materialName, orientationLabel(orientation), check, damage),
             { proceedButtonTitle(), cancelButtonTitle() } };
         // Overwriting the flash is never what Return does: proceeding takes a choice of its own.
         alert.defaultButton = 1;
@@ -66,7 +66,8 @@ void BurnFlow::burn()
     }
     // What the confirmation names is what is written: taken now, and no new material
     // comes in while the confirmation is open.
-    confirm({ *device, *prepared.path, selectedOrientation(core_.window()), prepared.frameIntervalMs });
+    confirm({ *device, *prepared.path, selectedOrientation(core_.window()), prepared.frameIntervalMs,
+        selectedWriteCheck(core_.window()) });
 }
 
 void BurnFlow::confirm(const Confirmed& burn)
@@ -74,7 +75,7 @@ void BurnFlow::confirm(const Confirmed& burn)
     core_.moveTo(Activity::confirming);
     const auto& decoded = material_.prepared().decoded;
     const auto damage = decoded ? sourceDamageIn(decoded->notes) : std::nullopt;
-    core_.ask(confirmation(material_.prepared().name, damage, burn.orientation), [this, burn](int answer) {
+    core_.ask(confirmation(material_.prepared().name, damage, burn.orientation, burn.check), [this, burn](int answer) {
         if (answer != 0)
             return core_.rest();
         // The presence watch goes on while the confirmation is open: the burn goes to the
@@ -97,12 +98,12 @@ void BurnFlow::startProgramming(const Confirmed& burn)
     core_.showPhase(burnPreparingPhase(), 0);
     auto* job = new BurnJob({ burn.gadget, burn.material, burn.orientation, ScreenProfile::st7735_096,
                                 burn.frameIntervalMs, tool, workspaceDirectory(),
-                                core_.setup().deviceToolTimeouts.writeStall },
+                                core_.setup().deviceToolTimeouts.writeStall, burn.check },
         this);
-    connect(job, &BurnJob::progressed, this, &BurnFlow::showProgress);
-    connect(job, &BurnJob::finished, this, [this, job](const std::optional<DeviceInfo>& foundAgain) {
+    connect(job, &BurnJob::progressed, this, [this, check = burn.check](double percent) { showProgress(check, percent); });
+    connect(job, &BurnJob::finished, this, [this, job, check = burn.check](const std::optional<DeviceInfo>& foundAgain) {
         job->deleteLater();
-        finishProgramming(foundAgain);
+        finishProgramming(check, foundAgain);
     });
     connect(job, &BurnJob::writeFailed, this,
         [this, job](const WriteFailure& failure, const std::optional<DeviceInfo>& foundAgain) {
@@ -122,18 +123,18 @@ void BurnFlow::startProgramming(const Confirmed& burn)
     job->start();
 }
 
-void BurnFlow::showProgress(double percent)
+void BurnFlow::showProgress(WriteCheck check, double percent)
 {
-    core_.showPhase(burnWritingPhase(), 5 + (percent * 95) / 100);
+    core_.showPhase(burnWritingPhase(check, percent), 5 + (percent * 95) / 100);
 }
 
-void BurnFlow::finishProgramming(const std::optional<DeviceInfo>& foundAgain)
+void BurnFlow::finishProgramming(WriteCheck check, const std::optional<DeviceInfo>& foundAgain)
 {
     core_.rest();
     device_.takeFoundAfterWrite(foundAgain);
     core_.showPhase(burnDonePhase(), 100);
-    logLine(burnDoneLogLine());
-    core_.showAutoClosingSuccess(burnDonePhase(), burnSuccessMessage(foundAgain.has_value()));
+    logLine(burnDoneLogLine(check));
+    core_.showAutoClosingSuccess(burnDonePhase(), burnSuccessMessage(foundAgain.has_value(), check));
 }
 
 void BurnFlow::failProgramming(const WriteFailure& failure, const std::optional<DeviceInfo>& foundAgain)

@@ -2,6 +2,7 @@
 
 #include "core/OrientationCompensation.h"
 #include "devicelink/DeviceInfo.h"
+#include "devicelink/WriteCheck.h"
 
 #include <QObject>
 
@@ -39,12 +40,13 @@ private:
         std::filesystem::path material;
         OrientationCompensation orientation;
         std::optional<std::int64_t> frameIntervalMs;
+        WriteCheck check;
     };
 
     void confirm(const Confirmed& burn);
     void startProgramming(const Confirmed& burn);
-    void showProgress(double percent);
-    void finishProgramming(const std::optional<DeviceInfo>& foundAgain);
+    void showProgress(WriteCheck check, double percent);
+    void finishProgramming(WriteCheck check, const std::optional<DeviceInfo>& foundAgain);
     void failProgramming(const WriteFailure& failure, const std::optional<DeviceInfo>& foundAgain);
     // A burn refused because the gadget is no longer the one confirmed.
     void targetChanged(const std::optional<DeviceInfo>& current);

@@ -62,7 +62,7 @@ namespace {
     {
         const AnimationWrite write { order.tool.interpreter, order.tool.script, order.device.port, image, backup,
             order.frameIntervalMs, writeGuardPath(order.tool.script), std::filesystem::absolute(order.workspace),
-            order.stallTimeout, std::nullopt };
+            order.stallTimeout, std::nullopt, order.check };
         return judgeWrite(runAnimationWrite(write, onProgress));
     }
 

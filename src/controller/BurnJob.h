@@ -4,6 +4,7 @@
 #include "core/OrientationCompensation.h"
 #include "core/ScreenProfile.h"
 #include "devicelink/DeviceInfo.h"
+#include "devicelink/WriteCheck.h"
 #include "devicelink/WriteOutcome.h"
 
 #include <QObject>
@@ -27,6 +28,7 @@ struct BurnOrder {
     DeviceToolCommand tool;
     std::filesystem::path workspace;
     std::chrono::milliseconds stallTimeout;
+    WriteCheck check = WriteCheck::fast;
 };
 
 // One write of the gadget's flash off the main thread: checks that the confirmed gadget

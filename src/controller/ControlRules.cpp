@@ -20,6 +20,7 @@ ControlEnabling controlEnabling(Activity activity, const std::optional<DeviceInf
         .burn = rest && device && device->isSupportedScreen() && prepared,
         .orientation = rest,
         .framing = rest && prepared,
+        .readBack = rest,
     };
 }
 

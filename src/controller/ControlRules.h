@@ -16,6 +16,7 @@ struct ControlEnabling {
     bool burn = false;
     bool orientation = false;
     bool framing = false; // every framing control
+    bool readBack = false; // the burn's read-back toggle
 
     friend bool operator==(const ControlEnabling&, const ControlEnabling&) = default;
 };
@@ -23,7 +24,8 @@ struct ControlEnabling {
 // While the workbench is busy nothing may be started; the user's own scan blocks only
 // another scan (the presence watch's silent one blocks nothing); a burn needs material
 // and a gadget whose screen is the supported one; the framing controls re-frame material, so they
-// needs some.
+// needs some. How the burn is checked is chosen at rest, like the orientation: the confirmation
+// names it and a running burn keeps it.
 ControlEnabling controlEnabling(Activity activity, const std::optional<DeviceInfo>& device, bool prepared);
 
 // Whether new material (a pick, a drop, a file handed over) may replace the current one:

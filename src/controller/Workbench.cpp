@@ -3,6 +3,7 @@
 #include "ApplicationIcon.h"
 #include "ControlRules.h"
 #include "Log.h"
+#include "WriteCheckMemory.h"
 #include "devicelink/WriteOutcome.h"
 #include "texts/Texts.h"
 
@@ -59,6 +60,7 @@ void Workbench::buildWindow()
 {
     window_ = new MainWindow;
     window_->setWindowIcon(applicationIcon());
+    window_->showReadBack(rememberedWriteCheck() == WriteCheck::readBack);
     connectWindow();
     connectFraming();
     device_.showPresence();
@@ -73,6 +75,8 @@ void Workbench::connectWindow()
     connect(window, &MainWindow::chooseClicked, this, &Workbench::choosePicture);
     connect(window, &MainWindow::burnClicked, this, &Workbench::burn);
     connect(window, &MainWindow::orientationChosen, this, &Workbench::orientationChanged);
+    connect(window, &MainWindow::readBackToggled, this,
+        [](bool checked) { rememberWriteCheck(checked ? WriteCheck::readBack : WriteCheck::fast); });
     connect(window, &MainWindow::pictureDropped, this,
         [this](const QString& path) { openPicture(QFile::encodeName(path).toStdString()); });
     connect(window, &MainWindow::dropRefused, &material_, &MaterialFlow::noteRefused);
@@ -185,7 +189,7 @@ void Workbench::updateControlStates()
     const auto enabled = controlEnabling(activity_, device_.device(), material_.prepared().path.has_value());
     // A write left by an earlier window holds the gadget until it ends.
     window_->enableControls(enabled.scan, enabled.choose, enabled.burn && !earlierWrite_.runs(), enabled.orientation,
-        enabled.framing);
+        enabled.framing, enabled.readBack);
 }
 
 void Workbench::fail(const std::exception& error)

@@ -3,6 +3,7 @@
 #include "Activity.h"
 #include "Alert.h"
 #include "core/OrientationCompensation.h"
+#include "devicelink/WriteCheck.h"
 
 #include <QString>
 
@@ -46,5 +47,7 @@ protected:
 
 // The orientation the window's pop-up names; normal without a window.
 OrientationCompensation selectedOrientation(const MainWindow* window);
+// The check the window's read-back toggle names; fast without a window.
+WriteCheck selectedWriteCheck(const MainWindow* window);
 
 } // namespace zt3

@@ -18,6 +18,11 @@ WrittenAnimation writtenAnimation(const ScreenProfile& profile, std::optional<st
     return { profile.width, profile.height, profile.frameCount, frameIntervalMs };
 }
 
+bool describesStoredAnimation(const DeviceInfo& report)
+{
+    return report.animation_frames && report.animation_width && report.animation_height;
+}
+
 std::optional<AnimationMismatch> animationMismatch(const DeviceInfo& report, const WrittenAnimation& written)
 {
     if (report.animation_frames && *report.animation_frames != written.frames)
@@ -42,6 +47,10 @@ AfterBurnCheck checkAfterBurn(const ProcessResult& report, const WrittenAnimatio
         return { std::nullopt,
             failed(WriteFailureKind::reportUnreadable, {}, isBlank(report.output) ? error.what() : report.output) };
     }
+    // A tool that says 100 % and writes nothing leaves an erased gadget behind: only the
+    // report can tell.
+    if (!describesStoredAnimation(device))
+        return { device, failed(WriteFailureKind::noStoredAnimation, {}, report.output) };
     if (auto mismatch = animationMismatch(device, written))
         return { device, failed(WriteFailureKind::animationMismatch, std::move(mismatch), report.output) };
     return { device, {} };

@@ -13,6 +13,10 @@ namespace zt3 {
 // The animation a write stored, as the gadget's report describes a stored animation.
 WrittenAnimation writtenAnimation(const ScreenProfile& profile, std::optional<std::int64_t> frameIntervalMs);
 
+// Whether `report` describes a stored animation at all: its frames and its size. An erased
+// gadget's report, or one that never got the animation's layout, does not.
+bool describesStoredAnimation(const DeviceInfo& report);
+
 // What of the stored animation of `report` is not `written`; nothing when every part that
 // the report shows (frames, size, interval) matches.
 std::optional<AnimationMismatch> animationMismatch(const DeviceInfo& report, const WrittenAnimation& written);
@@ -20,7 +24,7 @@ std::optional<AnimationMismatch> animationMismatch(const DeviceInfo& report, con
 // The gadget asked again right after a successful write.
 struct AfterBurnCheck {
     std::optional<DeviceInfo> device; // the gadget found again: the burn may say it is reconnected
-    WriteOutcome outcome; // a report that cannot be read, or another animation, fails
+    WriteOutcome outcome; // a report that cannot be read, without an animation, or of another one fails
 };
 
 // `report` is the device report run after the write. A tool that finds no gadget (a non-zero

@@ -12,10 +12,14 @@ std::vector<std::string> deviceReportArguments(const std::string& scriptPath)
 }
 
 std::vector<std::string> animationWriteArguments(const std::string& scriptPath, const std::string& port,
-    const std::string& imagePath, const std::string& backupPath, std::optional<std::int64_t> frameIntervalMs)
+    const std::string& imagePath, const std::string& backupPath, std::optional<std::int64_t> frameIntervalMs,
+    WriteCheck check)
 {
     std::vector<std::string> arguments { "-B", scriptPath, "--port", port, "animation-write", imagePath, "--layout",
-        std::string(ScreenProfile::st7735_096.identifier), "--layout-backup", backupPath, "--no-verify", "--yes" };
+        std::string(ScreenProfile::st7735_096.identifier), "--layout-backup", backupPath };
+    if (check == WriteCheck::fast)
+        arguments.push_back("--no-verify");
+    arguments.push_back("--yes");
     if (frameIntervalMs) {
         arguments.push_back("--frame-interval-ms");
         arguments.push_back(std::to_string(*frameIntervalMs));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "WriteCheck.h"
 #include "core/ProcessRunner.h"
 
 #include <chrono>
@@ -14,8 +15,10 @@ namespace zt3 {
 
 std::vector<std::string> deviceReportArguments(const std::string& scriptPath);
 
+// "--no-verify" only for a fast write: without it the tool reads the flash back.
 std::vector<std::string> animationWriteArguments(const std::string& scriptPath, const std::string& port,
-    const std::string& imagePath, const std::string& backupPath, std::optional<std::int64_t> frameIntervalMs);
+    const std::string& imagePath, const std::string& backupPath, std::optional<std::int64_t> frameIntervalMs,
+    WriteCheck check = WriteCheck::fast);
 
 // How long the device tool may take: a report as a whole, a write between two new highest
 // percentages. A stopped run ends as ProcessEnd::timedOut or ProcessEnd::stalled.

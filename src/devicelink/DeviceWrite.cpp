@@ -34,17 +34,19 @@ namespace {
         std::vector<std::string> arguments { "-B", write.guard.string(), writeRecordPath(write.workspace).string(),
             std::to_string(guardSeconds.count()), write.image.string(), "--", write.python };
         const auto tool = animationWriteArguments(
-            write.script, write.port, write.image.string(), write.backup.string(), write.frameIntervalMs);
+            write.script, write.port, write.image.string(), write.backup.string(), write.frameIntervalMs, write.check);
         arguments.insert(arguments.end(), tool.begin(), tool.end());
         return arguments;
     }
 
 } // namespace
 
-std::chrono::milliseconds writeDeadline(std::uintmax_t imageBytes)
+std::chrono::milliseconds writeDeadline(std::uintmax_t imageBytes, WriteCheck check)
 {
     const auto pages = (std::min(imageBytes, largestImageBytes) + flashPageBytes - 1) / flashPageBytes;
-    return writeStartAllowance + writePageAllowance * static_cast<std::int64_t>(pages);
+    const auto perPage
+        = writePageAllowance + (check == WriteCheck::readBack ? readBackPageAllowance : std::chrono::milliseconds(0));
+    return writeStartAllowance + perPage * static_cast<std::int64_t>(pages);
 }
 
 std::filesystem::path writeGuardPath(const std::filesystem::path& toolScript)
@@ -56,7 +58,7 @@ WriteEnd runAnimationWrite(const AnimationWrite& write, const ProgressCallback& 
 {
     std::error_code noSize;
     const auto imageBytes = std::filesystem::file_size(write.image, noSize);
-    const auto deadline = write.deadline.value_or(writeDeadline(noSize ? 0 : imageBytes));
+    const auto deadline = write.deadline.value_or(writeDeadline(noSize ? 0 : imageBytes, write.check));
 
     ProgressReader reader;
     std::optional<double> highest;
@@ -85,6 +87,7 @@ WriteEnd runAnimationWrite(const AnimationWrite& write, const ProgressCallback& 
         end.highestPercent = static_cast<int>(*highest);
     end.stallLimit = write.stallLimit;
     end.deadline = deadline;
+    end.check = write.check;
     return end;
 }
 

@@ -16,12 +16,14 @@ namespace zt3 {
 constexpr std::chrono::milliseconds writeStallLimit { 60'000 };
 
 // The whole write, however it progresses, ends by writeDeadline(): the tool's start, its
-// checks and the layout backup, then a bounded time per 256-byte flash page.
+// checks and the layout backup, then a bounded time per 256-byte flash page, and with a
+// read-back a bounded time more per page to read it.
 constexpr std::chrono::milliseconds writeStartAllowance { 60'000 };
 constexpr std::chrono::milliseconds writePageAllowance { 40 };
+constexpr std::chrono::milliseconds readBackPageAllowance { 10 };
 constexpr std::uintmax_t flashPageBytes = 256;
 
-std::chrono::milliseconds writeDeadline(std::uintmax_t imageBytes);
+std::chrono::milliseconds writeDeadline(std::uintmax_t imageBytes, WriteCheck check = WriteCheck::fast);
 
 // One animation write of the device tool, as the command line of the tool's interface
 // has it, and how it is watched.
@@ -39,6 +41,8 @@ struct AnimationWrite {
     std::chrono::milliseconds stallLimit = writeStallLimit;
     // writeDeadline() of the image's size when not given.
     std::optional<std::chrono::milliseconds> deadline;
+    // A read-back reports no percentages: it must end within the stall limit after 100 %.
+    WriteCheck check = WriteCheck::fast;
 };
 
 // write-guard.py, which is installed beside the device tool script.

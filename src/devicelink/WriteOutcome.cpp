@@ -20,6 +20,9 @@ namespace {
         if (result.status != 0) {
             if (isBlank(result.output))
                 return WriteFailureKind::exitedWithoutReport;
+            // Every page was acknowledged; what failed is the comparison with the flash.
+            if (end.check == WriteCheck::readBack && end.highestPercent == 100)
+                return WriteFailureKind::readBackFailed;
             return end.highestPercent ? WriteFailureKind::stoppedAnswering : WriteFailureKind::refused;
         }
         return end.highestPercent ? WriteFailureKind::shortOfFull : WriteFailureKind::noProgress;
@@ -42,6 +45,8 @@ GadgetState WriteFailure::gadget() const
     case WriteFailureKind::interrupted:
     case WriteFailureKind::reportUnreadable:
     case WriteFailureKind::animationMismatch:
+    case WriteFailureKind::noStoredAnimation:
+    case WriteFailureKind::readBackFailed:
         return GadgetState::unknown;
     default:
         break;

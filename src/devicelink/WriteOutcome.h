@@ -1,5 +1,6 @@
 #pragma once
 
+#include "WriteCheck.h"
 #include "core/ProcessRunner.h"
 
 #include <chrono>
@@ -22,6 +23,8 @@ enum class WriteFailureKind {
     interrupted, // a write left by an earlier window ended, nobody knows how
     reportUnreadable, // after the write the gadget's report could not be read
     animationMismatch, // after the write the gadget reports another animation
+    noStoredAnimation, // after the write the gadget's report describes no stored animation
+    readBackFailed, // the tool failed after 100 % while it read the flash back
 };
 
 // An animation as the gadget's report describes a stored one.
@@ -76,6 +79,7 @@ struct WriteEnd {
     std::optional<int> highestPercent;
     std::chrono::milliseconds stallLimit { 0 };
     std::chrono::milliseconds deadline { 0 };
+    WriteCheck check = WriteCheck::fast;
 };
 
 // Success only when the tool exited by itself with status 0 and its progress reached 100 %.

@@ -73,6 +73,10 @@ namespace {
         case WriteFailureKind::animationMismatch:
             return sentence(QT_TRANSLATE_NOOP("ZT3Tool", "烧写后主板保存的动画与写入的不一致：%1"),
                 { failure.mismatch ? animationMismatchText(*failure.mismatch).toStdString() : std::string() });
+        case WriteFailureKind::noStoredAnimation:
+            return sentence(QT_TRANSLATE_NOOP("ZT3Tool", "烧写后主板报告没有保存任何动画，这次写入不可信"));
+        case WriteFailureKind::readBackFailed:
+            return sentence(QT_TRANSLATE_NOOP("ZT3Tool", "写后回读校验没有通过"));
         }
         return {};
     }
@@ -101,6 +105,9 @@ namespace {
         case WriteFailureKind::crashed:
         case WriteFailureKind::exitedWithoutReport:
             return sentence(QT_TRANSLATE_NOOP("ZT3Tool", "请再次烧写；仍然失败时，请重新连接设备后再试。"));
+        case WriteFailureKind::noStoredAnimation:
+            // A tool that only says it wrote is caught by its own read-back.
+            return sentence(QT_TRANSLATE_NOOP("ZT3Tool", "请重新连接设备并检测，然后勾选“写后回读校验”再次烧写。"));
         default:
             return sentence(QT_TRANSLATE_NOOP("ZT3Tool", "请重新连接设备并检测，然后再次烧写。"));
         }
@@ -136,7 +143,10 @@ namespace {
             return translated(QT_TRANSLATE_NOOP("ZT3Tool", "上次烧写结果未知"));
         case WriteFailureKind::reportUnreadable:
         case WriteFailureKind::animationMismatch:
+        case WriteFailureKind::noStoredAnimation:
             return translated(QT_TRANSLATE_NOOP("ZT3Tool", "烧写后校验失败"));
+        case WriteFailureKind::readBackFailed:
+            return translated(QT_TRANSLATE_NOOP("ZT3Tool", "回读校验失败"));
         }
         return {};
     }
@@ -178,8 +188,17 @@ QString animationMismatchText(const AnimationMismatch& mismatch)
     return {};
 }
 
-QString burnSuccessMessage(bool reconnected)
+QString burnSuccessMessage(bool reconnected, WriteCheck check)
 {
+    if (check == WriteCheck::readBack) {
+        if (reconnected)
+            return sentence(QT_TRANSLATE_NOOP("ZT3Tool",
+                "每一页均已收到主板确认，已回读校验，并已重新连接设备。\n\n"
+                "现在可拔掉 USB 数据线；只供电时检查动画是否正常循环。"));
+        return sentence(QT_TRANSLATE_NOOP("ZT3Tool",
+            "每一页均已收到主板确认，已回读校验，但写入后没有重新找到设备，请重新连接后检测。\n\n"
+            "现在可拔掉 USB 数据线；只供电时检查动画是否正常循环。"));
+    }
     if (reconnected)
         return sentence(QT_TRANSLATE_NOOP("ZT3Tool",
             "每一页均已收到主板确认，并已重新连接设备；未执行写后回读校验。\n\n"

@@ -15,8 +15,18 @@ QString burnNotYetTitle() { return translated(QT_TRANSLATE_NOOP("ZT3Tool", "还�
 
 QString burnConfirmationTitle() { return translated(QT_TRANSLATE_NOOP("ZT3Tool", "确认烧写离线动画")); }
 
-QString burnConfirmationText(
-    const QString& materialName, const QString& orientation, const std::optional<SourceDamage>& damage)
+namespace {
+    // How the write is checked, as the confirmation words it.
+    QString checkSentence(WriteCheck check)
+    {
+        if (check == WriteCheck::readBack)
+            return translated(QT_TRANSLATE_NOOP("ZT3Tool", "回读校验写入会逐页等待主板确认，写完后再回读 Flash 校验。"));
+        return translated(QT_TRANSLATE_NOOP("ZT3Tool", "极速写入会逐页等待主板确认并跳过写后回读。"));
+    }
+}
+
+QString burnConfirmationText(const QString& materialName, const QString& orientation, WriteCheck check,
+    const std::optional<SourceDamage>& damage)
 {
     // The damage goes on a line of its own under the material's name.
     const QString material = damage
@@ -27,9 +37,9 @@ QString burnConfirmationText(
     return translated(QT_TRANSLATE_NOOP("ZT3Tool",
                           "程序将直接覆盖当前动画，不备份原素材。\n\n设备：ZT-3 · 0.96寸160×80 ST7735\n"
                           "素材：%1\n方向补偿：%2\n\n"
-                          "极速写入会逐页等待主板确认并跳过写后回读。修改 Flash 第 0–3599 页并维护0xFFE00动画布局，"
+                          "%3修改 Flash 第 0–3599 页并维护0xFFE00动画布局，"
                           "不修改屏幕驱动或MCU固件。过程中请勿拔线、休眠或关闭程序。\n\n确认继续吗？"))
-        .arg(material, orientation);
+        .arg(material, orientation, checkSentence(check));
 }
 
 QString proceedButtonTitle() { return translated(QT_TRANSLATE_NOOP("ZT3Tool", "继续")); }
@@ -38,12 +48,21 @@ QString cancelButtonTitle() { return translated(QT_TRANSLATE_NOOP("ZT3Tool", "�
 
 QString burnPreparingPhase() { return translated(QT_TRANSLATE_NOOP("ZT3Tool", "准备烧写…")); }
 
-QString burnWritingPhase() { return translated(QT_TRANSLATE_NOOP("ZT3Tool", "正在极速写入动画")); }
+QString burnWritingPhase(WriteCheck check, double percent)
+{
+    if (check == WriteCheck::fast)
+        return translated(QT_TRANSLATE_NOOP("ZT3Tool", "正在极速写入动画"));
+    if (percent < 100)
+        return translated(QT_TRANSLATE_NOOP("ZT3Tool", "正在写入动画"));
+    return translated(QT_TRANSLATE_NOOP("ZT3Tool", "正在回读校验…"));
+}
 
 QString burnDonePhase() { return translated(QT_TRANSLATE_NOOP("ZT3Tool", "完成")); }
 
-QString burnDoneLogLine()
+QString burnDoneLogLine(WriteCheck check)
 {
+    if (check == WriteCheck::readBack)
+        return translated(QT_TRANSLATE_NOOP("ZT3Tool", "逐页确认写入完成；已回读校验。"));
     return translated(QT_TRANSLATE_NOOP("ZT3Tool", "逐页确认写入完成；极速模式已跳过写后回读。"));
 }
 

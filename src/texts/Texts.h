@@ -29,6 +29,7 @@
 #include "conversion/FramePalette.h"
 #include "conversion/SourceDamage.h"
 #include "core/OrientationCompensation.h"
+#include "devicelink/WriteCheck.h"
 
 #include <QString>
 
@@ -124,8 +125,9 @@ QString burnFailureLogLine(const BurnFailureTexts& texts);
 // What differs between the stored and the written animation: "主板保存了 12 帧，写入的是 36 帧".
 QString animationMismatchText(const AnimationMismatch& mismatch);
 
-// The success notice's message, which says the gadget is reconnected only when it is.
-QString burnSuccessMessage(bool reconnected);
+// The success notice's message, which says the gadget is reconnected only when it is, and
+// names the read-back only when the write had one.
+QString burnSuccessMessage(bool reconnected, WriteCheck check);
 
 // A write left running by an earlier window: the phase line and the log line while it
 // runs, and the phase and the notice when it ended well.
@@ -196,15 +198,16 @@ QString prepareMaterialFirst();
 QString burnNotYetTitle();
 QString burnConfirmationTitle();
 // Names the device, the material (and what its file lacks, when it is damaged) and the
-// orientation, and what the write will change.
-QString burnConfirmationText(
-    const QString& materialName, const QString& orientation, const std::optional<SourceDamage>& damage = {});
+// orientation, how the write is checked and what it will change.
+QString burnConfirmationText(const QString& materialName, const QString& orientation, WriteCheck check,
+    const std::optional<SourceDamage>& damage = {});
 QString proceedButtonTitle();
 QString cancelButtonTitle();
 QString burnPreparingPhase();
-QString burnWritingPhase();
+// While the pages are written; with a read-back, once they all are, while it reads.
+QString burnWritingPhase(WriteCheck check, double percent);
 QString burnDonePhase(); // also the notice's title
-QString burnDoneLogLine();
+QString burnDoneLogLine(WriteCheck check);
 QString burnDoneNotice();
 QString gadgetChangedPhase();
 QString gadgetChangedLogLine();
@@ -297,6 +300,9 @@ QString previewSectionTitle();
 QString previewAccessibleName();
 QString burnButtonTitle();
 QString burnFormatLine();
+// The toggle beside the burn button: checked, the tool reads the flash back after writing.
+QString readBackTitle();
+QString readBackToolTip();
 QString readyPhase();
 // What the preview shows, for assistive tools.
 QString emptyPreviewDescription();

@@ -67,6 +67,13 @@ QString burnButtonTitle() { return translated(QT_TRANSLATE_NOOP("ZT3Tool", "烧�
 
 QString burnFormatLine() { return translated(QT_TRANSLATE_NOOP("ZT3Tool", "36 帧  /  RGB565  /  USB")); }
 
+QString readBackTitle() { return translated(QT_TRANSLATE_NOOP("ZT3Tool", "写后回读校验")); }
+
+QString readBackToolTip()
+{
+    return translated(QT_TRANSLATE_NOOP("ZT3Tool", "勾选后写完再回读 Flash 校验，稍慢；不勾选为极速写入。下次启动时保留此选择。"));
+}
+
 QString readyPhase() { return translated(QT_TRANSLATE_NOOP("ZT3Tool", "就绪")); }
 
 QString emptyPreviewDescription()

@@ -247,6 +247,17 @@ bool MainWindow::isDithered() const
     return controls_->ditherButton->isChecked();
 }
 
+bool MainWindow::isReadBackChosen() const
+{
+    return controls_->readBackButton->isChecked();
+}
+
+void MainWindow::showReadBack(bool chosen)
+{
+    const QSignalBlocker quiet(controls_->readBackButton);
+    controls_->readBackButton->setChecked(chosen);
+}
+
 bool MainWindow::hasPreview() const
 {
     return controls_->previewView->hasImage();
@@ -307,6 +318,8 @@ QWidget* MainWindow::control(Control control) const
         return c.phaseLabel;
     case Control::progress:
         return c.progress;
+    case Control::readBack:
+        return c.readBackButton;
     }
     return nullptr;
 }
@@ -366,7 +379,7 @@ void MainWindow::showProgress(double value)
     setProgressValue(controls_->progress, value);
 }
 
-void MainWindow::enableControls(bool scan, bool choose, bool burn, bool orientation, bool framing)
+void MainWindow::enableControls(bool scan, bool choose, bool burn, bool orientation, bool framing, bool readBack)
 {
     for (QWidget* control : std::initializer_list<QWidget*> { controls_->scalingPopup, controls_->ditherButton,
              controls_->backgroundPopup, controls_->wholePictureButton, controls_->resetFramingButton,
@@ -376,6 +389,7 @@ void MainWindow::enableControls(bool scan, bool choose, bool burn, bool orientat
     setControlEnabled(controls_->chooseButton, choose);
     setControlEnabled(controls_->burnButton, burn);
     setControlEnabled(controls_->orientationPopup, orientation);
+    setControlEnabled(controls_->readBackButton, readBack);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)

@@ -54,6 +54,10 @@ public:
     QString backgroundText() const;
     bool isWholePicture() const; // the whole picture with bars rather than cut
     bool isDithered() const;
+    // The burn's read-back toggle is checked.
+    bool isReadBackChosen() const;
+    // The read-back toggle shows `chosen`, as remembered; it reports only the user's changes.
+    void showReadBack(bool chosen);
     // The preview: whether it shows frames, the frame on show (null without one) and the
     // preview as it is drawn now.
     bool hasPreview() const;
@@ -80,6 +84,7 @@ public:
         previewSection,
         phase,
         progress,
+        readBack, // the burn's read-back toggle
     };
     // Whether the user can use `control` now.
     bool isControlEnabled(Control control) const;
@@ -112,12 +117,14 @@ public slots:
     // they were on. A picture dropped on the window is taken while `choose` is enabled.
     // `framing` takes every framing control: scaling, background, dithering, zoom, the
     // whole picture and the reset.
-    void enableControls(bool scan, bool choose, bool burn, bool orientation, bool framing);
+    // `readBack` takes the burn's read-back toggle.
+    void enableControls(bool scan, bool choose, bool burn, bool orientation, bool framing, bool readBack);
 
 signals:
     void scanClicked();
     void chooseClicked();
     void burnClicked();
+    void readBackToggled(bool checked);
     void orientationChosen(int index);
     void scalingChosen(int index);
     // The framing by hand: the preview dragged (parts of its size) or zoomed (steps, also

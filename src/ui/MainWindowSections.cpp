@@ -50,13 +50,27 @@ namespace {
     // A row of [label, free space, button]: the button sits at the right end. The label
     // itself takes the free space (its text stays flush left), so that a longer text set
     // later, such as a status line, never wraps inside the width of the first one.
-    QWidget* rowWithButtonAtEnd(QLabel* leading, QPushButton* button)
+    QWidget* rowWithButtonAtEnd(QLabel* leading, QPushButton* button, QPushButton* beforeButton = nullptr)
     {
         auto* row = new QWidget;
         auto* layout = bareLayout<QHBoxLayout>(row, defaultSpacing);
         layout->addWidget(leading, 1, Qt::AlignVCenter);
+        if (beforeButton)
+            layout->addWidget(beforeButton, 0, Qt::AlignVCenter);
         layout->addWidget(button, 0, Qt::AlignVCenter);
         return row;
+    }
+
+    // How the burn is checked, beside the burn button: a toggle like the dithering's.
+    QPushButton* readBackToggle(MainWindow* window)
+    {
+        auto* toggle = button(readBackTitle(), window, [](QObject*) {});
+        toggle->setCheckable(true);
+        toggle->setAccessibleName(readBackTitle());
+        toggle->setToolTip(readBackToolTip());
+        // Toggled, not clicked: an assistive tool's toggle action changes the state without a click.
+        QObject::connect(toggle, &QPushButton::toggled, window, &MainWindow::readBackToggled);
+        return toggle;
     }
 
     // The content of a box that may be stretched to its neighbour's height: the rows stay
@@ -348,13 +362,15 @@ void buildWindowTree(MainWindow* window, QWidget* page, MainWindowControls& cont
     auto* material = materialSection(window, controls);
     column->addWidget(sectionsRow(material, previewSection(window, controls)));
 
+    // Made before the burn button, so that Tab reaches it first.
+    controls.readBackButton = readBackToggle(window);
     // No key equivalent: Return never reaches the burn from another control's focus.
     controls.burnButton
         = button(burnButtonTitle(), window, [window](QObject*) { emit window->burnClicked(); });
     recolour(controls.chooseButton, Theme::accent(), Theme::foreground());
     recolour(controls.burnButton, Theme::primaryAction(), Theme::onPrimaryAction());
-    column->addWidget(rowWithButtonAtEnd(
-        label(burnFormatLine(), 12, QFont::Bold, Theme::foreground()), controls.burnButton));
+    column->addWidget(rowWithButtonAtEnd(label(burnFormatLine(), 12, QFont::Bold, Theme::foreground()),
+        controls.burnButton, controls.readBackButton));
 
     column->addWidget(progressRow(controls));
     column->addWidget(naturalWidth(label(QStringLiteral("ZT–3   /   v") + QLatin1String(programVersion)

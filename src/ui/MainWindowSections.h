@@ -21,6 +21,7 @@ struct MainWindowControls {
     QPushButton* scanButton = nullptr;
     QPushButton* chooseButton = nullptr;
     QPushButton* burnButton = nullptr;
+    QPushButton* readBackButton = nullptr; // checked: the tool reads the flash back after writing
     ThemedPopUpButton* orientationPopup = nullptr;
     ThemedPopUpButton* scalingPopup = nullptr; // 0 sharp pixels, 1 smooth
     QPushButton* wholePictureButton = nullptr;  // checked: the whole picture with bars

@@ -47,13 +47,14 @@ namespace {
         EXPECT_EQ(enabled.burn, row.expected.burn);
         EXPECT_EQ(enabled.orientation, row.expected.orientation);
         EXPECT_EQ(enabled.framing, row.expected.framing);
+        EXPECT_EQ(enabled.readBack, row.expected.readBack);
     }
 
-    //                                       scan   choose burn   orientation framing
-    constexpr ControlEnabling idleNothing { true, true, false, true, false };
-    constexpr ControlEnabling idleWithoutBurn { true, true, false, true, true };
-    constexpr ControlEnabling idleAll { true, true, true, true, true };
-    constexpr ControlEnabling busyNone { false, false, false, false, false };
+    //                                       scan   choose burn   orientation framing readBack
+    constexpr ControlEnabling idleNothing { true, true, false, true, false, true };
+    constexpr ControlEnabling idleWithoutBurn { true, true, false, true, true, true };
+    constexpr ControlEnabling idleAll { true, true, true, true, true, true };
+    constexpr ControlEnabling busyNone { false, false, false, false, false, false };
 
     INSTANTIATE_TEST_SUITE_P(Table, EnablingRules,
         ::testing::Values(
@@ -64,7 +65,7 @@ namespace {
             EnablingCase { "supported_not_prepared", Activity::idle, gadget(160, 80, "ST7735"), false, idleNothing },
             EnablingCase { "other_controller_prepared", Activity::idle, gadget(160, 80, "GC9A01"), true, idleWithoutBurn },
             EnablingCase { "other_size_prepared", Activity::idle, gadget(240, 80, "ST7735"), true, idleWithoutBurn },
-            EnablingCase { "user_scan", Activity::scanning, gadget(160, 80, "ST7735"), true, { false, true, true, true, true } },
+            EnablingCase { "user_scan", Activity::scanning, gadget(160, 80, "ST7735"), true, { false, true, true, true, true, true } },
             EnablingCase { "converting", Activity::converting, gadget(160, 80, "ST7735"), true, busyNone },
             EnablingCase { "confirming", Activity::confirming, gadget(160, 80, "ST7735"), true, busyNone },
             EnablingCase { "burning", Activity::burning, gadget(160, 80, "ST7735"), true, busyNone },

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QProcess>
+#include <QSettings>
 #include <QTest>
 #include <QThreadPool>
 
@@ -30,6 +31,10 @@ void ControllerTest::SetUp()
     ::setenv("ZT3_SIM_DIR", (folder / "sim").c_str(), 1);
     // The workspace is the real lookup, inside this test's folder.
     ::setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
+    // The user's settings too: a choice remembered by one test must not reach the next one,
+    // and Qt reads XDG_CONFIG_HOME only once a process.
+    for (const auto format : { QSettings::NativeFormat, QSettings::IniFormat })
+        QSettings::setPath(format, QSettings::UserScope, QString::fromStdString((folder / "config").string()));
 
     std::fflush(stderr);
     savedStandardError = ::dup(STDERR_FILENO);

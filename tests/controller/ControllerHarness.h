@@ -19,7 +19,8 @@
 namespace zt3::testing {
 
 // A real Workbench whose alerts are answered and recorded instead of shown, in a
-// folder of its own that also holds this test's simulated gadget (ZT3_SIM_DIR), with
+// folder of its own that also holds this test's simulated gadget (ZT3_SIM_DIR) and the
+// user's settings (folder/"config"), with
 // standard error captured so that the log lines can be read back. Its setup answers the
 // file dialog with `nextPick` and alerts with `answer`, and looks for ffmpeg and the device
 // tool in the lists below; a test may change those at any time, and the rest of `setup`

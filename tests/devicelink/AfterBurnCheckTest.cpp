@@ -1,5 +1,5 @@
-// The gadget asked again after a successful write: its report must describe the animation
-// that was written wherever it describes one.
+// The gadget asked again after a successful write: its report must describe a stored
+// animation, and the one that was written.
 
 #include "devicelink/AfterBurnCheck.h"
 #include "devicelink/DeviceTool.h"
@@ -78,18 +78,30 @@ namespace {
                     reportWith(R"("animation_width": 160, "animation_height": 80, "animation_frames": 36,)"
                                R"( "animation_interval_ms": 100)")),
                 true, std::nullopt, "" },
-            Case { "ShowsNoAnimation", exited(0, reportWith("")), true, std::nullopt, "" },
-            Case { "ShowsFramesOnly", exited(0, reportWith(R"("animation_frames": 36)")), true, std::nullopt, "" },
+            // An erased gadget's report: a tool that said 100 % and wrote nothing.
+            Case { "ShowsNoAnimation", exited(0, reportWith("")), true, WriteFailureKind::noStoredAnimation,
+                "烧写后主板报告没有保存任何动画，这次写入不可信" },
+            Case { "ShowsFramesOnly", exited(0, reportWith(R"("animation_frames": 36)")), true,
+                WriteFailureKind::noStoredAnimation, "烧写后主板报告没有保存任何动画，这次写入不可信" },
+            Case { "ShowsSizeOnly", exited(0, reportWith(R"("animation_width": 160, "animation_height": 80)")), true,
+                WriteFailureKind::noStoredAnimation, "烧写后主板报告没有保存任何动画，这次写入不可信" },
+            Case { "ShowsAnimationWithoutInterval",
+                exited(0, reportWith(R"("animation_width": 160, "animation_height": 80, "animation_frames": 36)")),
+                true, std::nullopt, "" },
             Case { "GadgetNotFoundAgain", exited(1, "error: no ZT-3 found"), false, std::nullopt, "" },
             Case { "ReportTimedOut", timedOut(), false, std::nullopt, "" },
-            Case { "OtherFrameCount", exited(0, reportWith(R"("animation_frames": 12)")), true,
+            Case { "OtherFrameCount",
+                exited(0, reportWith(R"("animation_width": 160, "animation_height": 80, "animation_frames": 12)")), true,
                 WriteFailureKind::animationMismatch,
                 "烧写后主板保存的动画与写入的不一致：主板保存了 12 帧，写入的是 36 帧" },
             Case { "OtherSize",
                 exited(0, reportWith(R"("animation_width": 80, "animation_height": 160, "animation_frames": 36)")),
                 true, WriteFailureKind::animationMismatch,
                 "烧写后主板保存的动画与写入的不一致：主板保存的尺寸是 80×160，写入的是 160×80" },
-            Case { "OtherInterval", exited(0, reportWith(R"("animation_frames": 36, "animation_interval_ms": 40)")),
+            Case { "OtherInterval",
+                exited(0,
+                    reportWith(R"("animation_width": 160, "animation_height": 80, "animation_frames": 36,)"
+                               R"( "animation_interval_ms": 40)")),
                 true, WriteFailureKind::animationMismatch,
                 "烧写后主板保存的动画与写入的不一致：主板保存的帧间隔是 40ms，写入的是 100ms" },
             Case { "EmptyReport", exited(0, ""), false, WriteFailureKind::reportUnreadable, "烧写后读不懂主板的报告" },
@@ -124,12 +136,22 @@ namespace {
         EXPECT_NE(details.find("json"), std::string::npos) << details;
     }
 
-    TEST(AfterBurnCheck, SuccessSaysReconnectedOnlyWhenTheGadgetWasFoundAgain)
+    TEST(AfterBurnCheck, SuccessSaysReconnectedOnlyWhenTheGadgetWasFoundAgainAndReadBackOnlyWhenItRan)
     {
         const auto reconnected = QStringLiteral("并已重新连接设备");
-        EXPECT_TRUE(burnSuccessMessage(true).contains(reconnected));
-        EXPECT_FALSE(burnSuccessMessage(false).contains(reconnected));
-        EXPECT_TRUE(burnSuccessMessage(false).contains(QStringLiteral("没有重新找到设备")));
+        const auto readBack = QStringLiteral("已回读校验");
+        const auto noReadBack = QStringLiteral("未执行写后回读校验");
+        for (const auto check : { WriteCheck::fast, WriteCheck::readBack }) {
+            SCOPED_TRACE(check == WriteCheck::fast ? "fast" : "readBack");
+            EXPECT_TRUE(burnSuccessMessage(true, check).contains(reconnected));
+            EXPECT_FALSE(burnSuccessMessage(false, check).contains(reconnected));
+            EXPECT_TRUE(burnSuccessMessage(false, check).contains(QStringLiteral("没有重新找到设备")));
+            for (const bool found : { true, false }) {
+                const auto message = burnSuccessMessage(found, check);
+                EXPECT_EQ(message.contains(readBack), check == WriteCheck::readBack) << message.toStdString();
+                EXPECT_EQ(message.contains(noReadBack), check == WriteCheck::fast) << message.toStdString();
+            }
+        }
     }
 
 } // namespace

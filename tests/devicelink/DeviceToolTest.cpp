@@ -30,6 +30,15 @@ namespace {
                 "--layout", "st7735-096", "--layout-backup", "/w/backups/b.bin", "--no-verify", "--yes" }));
     }
 
+    TEST(DeviceToolArguments, AnimationWriteWithReadBackLeavesOutNoVerify)
+    {
+        EXPECT_EQ(animationWriteArguments("/s/vexa.py", "/dev/ttyACM0", "/w/a.bin", "/w/b.bin", 100, WriteCheck::readBack),
+            (Arguments { "-B", "/s/vexa.py", "--port", "/dev/ttyACM0", "animation-write", "/w/a.bin", "--layout",
+                "st7735-096", "--layout-backup", "/w/b.bin", "--yes", "--frame-interval-ms", "100" }));
+        EXPECT_EQ(animationWriteArguments("/s/vexa.py", "/dev/ttyACM0", "/w/a.bin", "/w/b.bin", 100, WriteCheck::fast),
+            animationWriteArguments("/s/vexa.py", "/dev/ttyACM0", "/w/a.bin", "/w/b.bin", 100));
+    }
+
     TEST(DeviceToolArguments, AnimationWriteWithInterval)
     {
         struct Case {

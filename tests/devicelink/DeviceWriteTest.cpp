@@ -55,14 +55,14 @@ namespace {
 
     class DeviceWrite : public ::testing::TestWithParam<HostileTool> {
     protected:
-        WriteEnd write(
-            const std::string& body, std::vector<double>* seen = nullptr, std::chrono::milliseconds stall = stallLimit)
+        WriteEnd write(const std::string& body, std::vector<double>* seen = nullptr,
+            std::chrono::milliseconds stall = stallLimit, WriteCheck check = WriteCheck::fast)
         {
             const auto tool = folder / "tool.py";
             std::ofstream(tool) << "import os, signal, sys, time\n" << body;
             std::ofstream(folder / "image.bin") << std::string(1024, 'x');
             AnimationWrite run { python, tool.string(), "/dev/null", folder / "image.bin", folder / "backup.bin", 100,
-                writeGuardPath(deviceToolScriptPath()), folder.path(), stall, deadline };
+                writeGuardPath(deviceToolScriptPath()), folder.path(), stall, deadline, check };
             return runAnimationWrite(run, [seen](double percent) {
                 if (seen)
                     seen->push_back(percent);
@@ -175,6 +175,44 @@ namespace {
         EXPECT_EQ(writeDeadline(921'600), writeStartAllowance + 3600 * writePageAllowance);
         EXPECT_EQ(writeDeadline(257), writeStartAllowance + 2 * writePageAllowance);
         EXPECT_EQ(writeDeadline(UINTMAX_MAX), writeDeadline(16 << 20));
+        // A read-back reads every page once more.
+        EXPECT_EQ(writeDeadline(921'600, WriteCheck::readBack),
+            writeStartAllowance + 3600 * (writePageAllowance + readBackPageAllowance));
+        EXPECT_EQ(writeDeadline(UINTMAX_MAX, WriteCheck::readBack), writeDeadline(16 << 20, WriteCheck::readBack));
+    }
+
+    // The same tool failing once every page was acknowledged: with a read-back asked for,
+    // that is the read-back failing; without one, the board stopped answering.
+    TEST_F(DeviceWrite, FailureAfterAHundredPercentIsTheReadBackOnlyWhenOneRan)
+    {
+        const auto failsAt = [](int percent) {
+            return reports(0, percent)
+                + "sys.stderr.write('error: verification failed: page 7 does not hold what was written\\n'); sys.exit(1)\n";
+        };
+        struct Case {
+            const char* name;
+            int percent;
+            WriteCheck check;
+            WriteFailureKind kind;
+            const char* headline;
+            const char* phase;
+        };
+        for (const auto& c : { Case { "read back", 100, WriteCheck::readBack, WriteFailureKind::readBackFailed,
+                                   "写后回读校验没有通过", "回读校验失败" },
+                 Case { "fast", 100, WriteCheck::fast, WriteFailureKind::stoppedAnswering, "主板在 100% 时停止响应",
+                     "主板停止响应（100%）" },
+                 Case { "read back, short of full", 60, WriteCheck::readBack, WriteFailureKind::stoppedAnswering,
+                     "主板在 60% 时停止响应", "主板停止响应（60%）" } }) {
+            SCOPED_TRACE(c.name);
+            const auto outcome = judgeWrite(write(failsAt(c.percent), nullptr, stallLimit, c.check));
+            ASSERT_FALSE(outcome.succeeded());
+            EXPECT_EQ(outcome.failure->kind, c.kind);
+            EXPECT_EQ(outcome.failure->gadget(), c.percent == 100 ? GadgetState::unknown : GadgetState::incomplete);
+            const auto texts = burnFailureTexts(*outcome.failure);
+            EXPECT_EQ(texts.headline.toStdString(), c.headline);
+            EXPECT_EQ(texts.phase.toStdString(), c.phase);
+            EXPECT_NE(outcome.failure->details.find("page 7"), std::string::npos);
+        }
     }
 
     TEST(SignalName, NamesTheSignalOrGivesItsNumber)

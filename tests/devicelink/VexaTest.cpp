@@ -240,6 +240,66 @@ namespace {
         EXPECT_EQ(report().animation_interval_ms, 40);
     }
 
+    // A gadget whose write goes wrong without the pages saying so: only a read-back (a write
+    // without --no-verify) finds out, and the tool then fails after its 100 %.
+    struct SilentFault {
+        const char* name;
+        const char* fault; // "sim plug --fault", or nothing
+        WriteCheck check;
+        std::optional<WriteFailureKind> kind; // nothing: the write succeeds
+        const char* says; // in the tool's output
+        bool stored; // the flash holds the image, and the report its animation
+    };
+
+    void PrintTo(const SilentFault& value, std::ostream* out) { *out << value.name; }
+
+    class VexaSilentFaults : public VexaTest, public ::testing::WithParamInterface<SilentFault> { };
+
+    TEST_P(VexaSilentFaults, AreFoundByTheReadBackOnly)
+    {
+        const auto& c = GetParam();
+        if (c.fault)
+            sim({ "plug", "--fault", c.fault });
+        else
+            sim({ "plug" });
+        const auto erased = flash();
+        const auto bytes = patternImage(11);
+        const AnimationWrite run { python, script, port(), image("a.bin", bytes), backup(), 100, writeGuardPath(script),
+            work, writeStallLimit, std::nullopt, c.check };
+        const auto end = runAnimationWrite(run, {});
+        EXPECT_EQ(end.highestPercent, 100) << end.result.output;
+        EXPECT_NE(end.result.output.find(c.says), std::string::npos) << end.result.output;
+        const auto outcome = judgeWrite(end);
+        if (c.kind) {
+            ASSERT_FALSE(outcome.succeeded());
+            EXPECT_EQ(outcome.failure->kind, *c.kind);
+            EXPECT_EQ(outcome.failure->gadget(), GadgetState::unknown);
+        } else {
+            EXPECT_TRUE(outcome.succeeded()) << end.result.output;
+        }
+        EXPECT_EQ(flash().compare(0, imageSize, bytes) == 0, c.stored);
+        const auto info = report();
+        const std::string fault = c.fault ? c.fault : "";
+        // A bad page leaves the layout record written: the report cannot tell.
+        EXPECT_EQ(info.animation_frames.has_value(), c.stored || fault == "bad-page");
+        if (fault == "writes-nothing") {
+            EXPECT_TRUE(flash() == erased) << "a page was written";
+        }
+    }
+
+    INSTANTIATE_TEST_SUITE_P(VexaTest, VexaSilentFaults,
+        ::testing::Values(
+            SilentFault { "FastWrite", nullptr, WriteCheck::fast, std::nullopt, "Animation written", true },
+            SilentFault { "ReadBack", nullptr, WriteCheck::readBack, std::nullopt, "Verified 3600 pages", true },
+            SilentFault { "WritesNothingFast", "writes-nothing", WriteCheck::fast, std::nullopt,
+                "Programming animation: 100%", false },
+            SilentFault { "WritesNothingReadBack", "writes-nothing", WriteCheck::readBack,
+                WriteFailureKind::readBackFailed, "verification failed: page 0 ", false },
+            SilentFault { "BadPageFast", "bad-page", WriteCheck::fast, std::nullopt, "Animation written", false },
+            SilentFault { "BadPageReadBack", "bad-page", WriteCheck::readBack, WriteFailureKind::readBackFailed,
+                "verification failed: page 1800 ", false }),
+        [](const auto& info) { return std::string(info.param.name); });
+
     TEST_F(VexaTest, RefusedWritesLeaveFlashAndBackupUntouched)
     {
         sim({ "plug" });

@@ -64,15 +64,24 @@ namespace {
             FilledCase { "PlainFramingNote", [] { return framingNote(Framing {}); },
                 QStringLiteral("居中铺满 · 最近邻缩放 · 多余部分裁切 · 不留黑边") },
             FilledCase { "ConfirmationNamesMaterialThenOrientation",
-                [] { return burnConfirmationText(QStringLiteral("a %2 b.gif"), QStringLiteral("旋转 180°")); },
+                [] { return burnConfirmationText(QStringLiteral("a %2 b.gif"), QStringLiteral("旋转 180°"), WriteCheck::fast); },
                 QStringLiteral("程序将直接覆盖当前动画，不备份原素材。\n\n设备：ZT-3 · 0.96寸160×80 ST7735\n"
                                "素材：a %2 b.gif\n方向补偿：旋转 180°\n\n"
                                "极速写入会逐页等待主板确认并跳过写后回读。修改 Flash 第 0–3599 页并维护0xFFE00动画布局，"
                                "不修改屏幕驱动或MCU固件。过程中请勿拔线、休眠或关闭程序。\n\n确认继续吗？") },
+            FilledCase { "ConfirmationOfAReadBackSaysItReadsTheFlashBack",
+                [] {
+                    return burnConfirmationText(
+                        QStringLiteral("a %3.gif"), QStringLiteral("左右镜像"), WriteCheck::readBack);
+                },
+                QStringLiteral("程序将直接覆盖当前动画，不备份原素材。\n\n设备：ZT-3 · 0.96寸160×80 ST7735\n"
+                               "素材：a %3.gif\n方向补偿：左右镜像\n\n"
+                               "回读校验写入会逐页等待主板确认，写完后再回读 Flash 校验。修改 Flash 第 0–3599 页并维护0xFFE00动画布局，"
+                               "不修改屏幕驱动或MCU固件。过程中请勿拔线、休眠或关闭程序。\n\n确认继续吗？") },
             FilledCase { "ConfirmationSaysWhatTheDamagedFileLacks",
                 [] {
                     return burnConfirmationText(QStringLiteral("cut %2.jpg"), QStringLiteral("不补偿（原始数据）"),
-                        SourceDamage { .kind = SourceDamage::Kind::rowsMissing, .rowsPercent = 62 });
+                        WriteCheck::fast, SourceDamage { .kind = SourceDamage::Kind::rowsMissing, .rowsPercent = 62 });
                 },
                 QStringLiteral("程序将直接覆盖当前动画，不备份原素材。\n\n设备：ZT-3 · 0.96寸160×80 ST7735\n"
                                "素材：cut %2.jpg\n注意：素材文件不完整，图片数据提前结束，只读到前 62% 的行。"
