@@ -19,8 +19,8 @@
 namespace zt3 {
 
 namespace {
-    // Names the picture, what its file lacks, and the orientation, so that the user sees
-    // what will be written.
+    // Names the picture, what its file lacks, the orientation and how the write is checked,
+    // so that the user sees what will be written and what will be known of it.
     Alert confirmation(const QString& materialName, const std::optional<SourceDamage>& damage,
         OrientationCompensation orientation, WriteCheck check)
     {
@@ -100,8 +100,9 @@ void BurnFlow::startProgramming(const Confirmed& burn)
                                 burn.frameIntervalMs, tool, workspaceDirectory(),
                                 core_.setup().deviceToolTimeouts.writeStall, burn.check },
         this);
-    connect(job, &BurnJob::progressed, this, [this, check = burn.check](double percent) { showProgress(check, percent); });
-    connect(job, &BurnJob::finished, this, [this, job, check = burn.check](const std::optional<DeviceInfo>& foundAgain) {
+    const auto check = burn.check;
+    connect(job, &BurnJob::progressed, this, [this, check](double percent) { showProgress(check, percent); });
+    connect(job, &BurnJob::finished, this, [this, job, check](const std::optional<DeviceInfo>& foundAgain) {
         job->deleteLater();
         finishProgramming(check, foundAgain);
     });

@@ -121,6 +121,23 @@ namespace {
         bool isEmpty() const override { return false; }
     };
 
+    // A fast write keeps its one phase; a write with a read-back says it reads once every
+    // page is written, while the bar stands at 100.
+    TEST(WorkbenchTexts, TheWritingPhaseNamesTheReadBackOnlyWhileItRuns)
+    {
+        struct Case {
+            WriteCheck check;
+            double percent;
+            const char* phase;
+        };
+        for (const auto& c : { Case { WriteCheck::fast, 0, "正在极速写入动画" }, Case { WriteCheck::fast, 100, "正在极速写入动画" },
+                 Case { WriteCheck::readBack, 0, "正在写入动画" }, Case { WriteCheck::readBack, 99, "正在写入动画" },
+                 Case { WriteCheck::readBack, 100, "正在回读校验…" } })
+            EXPECT_EQ(burnWritingPhase(c.check, c.percent).toStdString(), c.phase) << c.percent;
+        EXPECT_EQ(burnDoneLogLine(WriteCheck::fast), QStringLiteral("逐页确认写入完成；极速模式已跳过写后回读。"));
+        EXPECT_EQ(burnDoneLogLine(WriteCheck::readBack), QStringLiteral("逐页确认写入完成；已回读校验。"));
+    }
+
     TEST(WorkbenchTexts, AnInstalledTranslationWordsThemWhenTheyAreMade)
     {
         int argc = 1;
