@@ -196,12 +196,12 @@ void Workbench::fail(const std::exception& error)
 
 void Workbench::fail(const QString& description, const QString& details)
 {
-    report(description, details, 0);
+    failShowing(description, details, 0);
 }
 
 void Workbench::failKeepingProgress(const QString& description)
 {
-    report(description, {}, progress());
+    failShowing(description, {}, progress());
 }
 
 double Workbench::progress() const
@@ -209,7 +209,7 @@ double Workbench::progress() const
     return window_ ? window_->progress() : 0;
 }
 
-void Workbench::report(const QString& description, const QString& details, double progress)
+void Workbench::failShowing(const QString& description, const QString& details, double progress)
 {
     if (isBusy(activity_))
         rest();

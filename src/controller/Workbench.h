@@ -110,7 +110,7 @@ private:
     // The window manager's close, taken or refused as mayClose() says.
     void closeRequested(QCloseEvent* event);
     // fail(), with the bar beside the failure's phase at `progress`.
-    void report(const QString& description, const QString& details, double progress);
+    void failShowing(const QString& description, const QString& details, double progress);
 
     const WorkbenchSetup setup_;
     QPointer<MainWindow> window_;
