@@ -167,10 +167,15 @@ void openAlert(QWidget* parent, const Alert& alert, AlertAnswer answered)
     auto* box = new QMessageBox(parent);
     box->setAttribute(Qt::WA_DeleteOnClose);
     const auto buttons = fill(*box, alert);
-    QObject::connect(box, &QMessageBox::finished, box, [box, buttons, answered = std::move(answered)] {
-        if (answered)
-            answered(static_cast<int>(buttons.indexOf(box->clickedButton())));
-    });
+    // Withdrawn, the alert closes without an answer.
+    const bool withdrawable = !alert.closesWith.isNull();
+    QObject::connect(box, &QMessageBox::finished, box,
+        [box, buttons, withdrawable, closesWith = alert.closesWith, answered = std::move(answered)] {
+            if (answered && !(withdrawable && closesWith.isNull()))
+                answered(static_cast<int>(buttons.indexOf(box->clickedButton())));
+        });
+    if (withdrawable)
+        QObject::connect(alert.closesWith, &QObject::destroyed, box, &QMessageBox::reject);
     box->open();
 }
 

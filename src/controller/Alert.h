@@ -2,6 +2,8 @@
 
 #include "texts/Texts.h"
 
+#include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -23,6 +25,9 @@ struct Alert {
     int defaultButton = 0;
     // A program's own words (ffmpeg's, say), shown only behind the details button.
     QString details {};
+    // For a question that events can make moot while it waits: deleting this object closes
+    // the alert unanswered, and an answer given after that is dropped.
+    QPointer<QObject> closesWith {};
 };
 
 // What an alert and a log line show of a text that may be a child program's whole output:

@@ -14,7 +14,6 @@
 #include "devicelink/ConfirmedGadget.h"
 #include "devicelink/Discovery.h"
 #include "devicelink/WriteOutcome.h"
-#include "ui/MainWindow.h"
 
 namespace zt3 {
 
@@ -31,6 +30,12 @@ namespace {
         alert.defaultButton = 1;
         return alert;
     }
+
+    // The bar while the tool writes: 5 for the preparation, the rest for its percentage.
+    double writeProgress(double percent)
+    {
+        return 5 + (percent * 95) / 100;
+    }
 }
 
 BurnFlow::BurnFlow(WorkbenchCore& core, DeviceFlow& device, const MaterialFlow& material, FramingFlow& framing,
@@ -42,6 +47,7 @@ BurnFlow::BurnFlow(WorkbenchCore& core, DeviceFlow& device, const MaterialFlow& 
     , framing_(framing)
     , earlierWrite_(earlierWrite)
 {
+    connect(&device_, &DeviceFlow::gadgetLost, this, &BurnFlow::confirmedGadgetLost);
 }
 
 void BurnFlow::burn()
@@ -75,7 +81,12 @@ void BurnFlow::confirm(const Confirmed& burn)
     core_.moveTo(Activity::confirming);
     const auto& decoded = material_.prepared().decoded;
     const auto damage = decoded ? sourceDamageIn(decoded->notes) : std::nullopt;
-    core_.ask(confirmation(material_.prepared().name, damage, burn.orientation, burn.check), [this, burn](int answer) {
+    auto question = confirmation(material_.prepared().name, damage, burn.orientation, burn.check);
+    confirmation_ = new QObject(this);
+    question.closesWith = confirmation_;
+    core_.ask(question, [this, burn](int answer) {
+        if (confirmation_)
+            confirmation_->deleteLater();
         if (answer != 0)
             return core_.rest();
         // The presence watch goes on while the confirmation is open: the burn goes to the
@@ -92,7 +103,7 @@ void BurnFlow::startProgramming(const Confirmed& burn)
     try {
         tool = core_.setup().findDeviceTool();
     } catch (const std::exception& error) {
-        return core_.fail(describe(error), {});
+        return core_.failKeepingProgress(describe(error));
     }
     core_.moveTo(Activity::burning);
     core_.showPhase(burnPreparingPhase(), 0);
@@ -113,9 +124,7 @@ void BurnFlow::startProgramming(const Confirmed& burn)
         });
     connect(job, &BurnJob::failed, this, [this, job](const QString& description) {
         job->deleteLater();
-        if (auto* window = core_.window())
-            window->showProgress(0);
-        core_.fail(description, {});
+        core_.failKeepingProgress(description);
     });
     connect(job, &BurnJob::gadgetChanged, this, [this, job](const std::optional<DeviceInfo>& current) {
         job->deleteLater();
@@ -126,7 +135,7 @@ void BurnFlow::startProgramming(const Confirmed& burn)
 
 void BurnFlow::showProgress(WriteCheck check, double percent)
 {
-    core_.showPhase(burnWritingPhase(check, percent), 5 + (percent * 95) / 100);
+    core_.showPhase(burnWritingPhase(check, percent), writeProgress(percent));
 }
 
 void BurnFlow::finishProgramming(WriteCheck check, const std::optional<DeviceInfo>& foundAgain)
@@ -148,8 +157,9 @@ void BurnFlow::failProgramming(const WriteFailure& failure, const std::optional<
 void BurnFlow::showWriteFailure(const WriteFailure& failure)
 {
     const auto texts = burnFailureTexts(failure);
-    // The bar's phase has ended; the short form stays on the phase line until the next action.
-    core_.showPhase(texts.phase, 0);
+    // The short form stays on the phase line until the next action, beside the bar where
+    // the write stopped (its percentage is the phase's), or as it was when none was written.
+    core_.showPhase(texts.phase, failure.percent ? writeProgress(*failure.percent) : core_.progress());
     const auto details = QString::fromStdString(failure.details);
     logLine(burnFailureLogLine(texts));
     if (!details.trimmed().isEmpty())
@@ -159,12 +169,31 @@ void BurnFlow::showWriteFailure(const WriteFailure& failure)
     core_.showAlert(alert);
 }
 
+void BurnFlow::confirmedGadgetLost()
+{
+    if (core_.activity() != Activity::confirming || !confirmation_)
+        return;
+    // The confirmation names a gadget that is no longer there: it closes, unanswered.
+    delete confirmation_;
+    core_.rest();
+    tellGadgetGone();
+}
+
 void BurnFlow::targetChanged(const std::optional<DeviceInfo>& current)
 {
     core_.rest();
     device_.takeChangedGadget(current);
+    if (!current)
+        return tellGadgetGone();
     logLine(gadgetChangedLogLine());
     core_.showAlert({ AlertStyle::warning, gadgetChangedTitle(), gadgetChangedExplanation() });
+}
+
+void BurnFlow::tellGadgetGone()
+{
+    core_.showPhase(gadgetGoneBeforeBurnPhase(), 0);
+    logLine(gadgetGoneBeforeBurnLogLine());
+    core_.showAlert({ AlertStyle::warning, gadgetGoneBeforeBurnTitle(), gadgetGoneBeforeBurnExplanation() });
 }
 
 } // namespace zt3

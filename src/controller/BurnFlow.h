@@ -5,6 +5,7 @@
 #include "devicelink/WriteCheck.h"
 
 #include <QObject>
+#include <QPointer>
 
 #include <cstdint>
 #include <filesystem>
@@ -48,14 +49,20 @@ private:
     void showProgress(WriteCheck check, double percent);
     void finishProgramming(WriteCheck check, const std::optional<DeviceInfo>& foundAgain);
     void failProgramming(const WriteFailure& failure, const std::optional<DeviceInfo>& foundAgain);
-    // A burn refused because the gadget is no longer the one confirmed.
+    // The presence watch forgot the gadget: an open confirmation closes.
+    void confirmedGadgetLost();
+    // A burn refused because the gadget is no longer the one confirmed: another one, or
+    // none (`current` empty), which is told as unplugged.
     void targetChanged(const std::optional<DeviceInfo>& current);
+    void tellGadgetGone();
 
     WorkbenchCore& core_;
     DeviceFlow& device_;
     const MaterialFlow& material_;
     FramingFlow& framing_;
     const EarlierWrite& earlierWrite_;
+    // Lives while the confirmation is open; deleting it closes the confirmation.
+    QPointer<QObject> confirmation_;
 };
 
 } // namespace zt3

@@ -148,6 +148,8 @@ void DeviceFlow::showDisconnected(const QString& detail, const std::optional<QSt
     core_.updateControlStates();
     if (wasKnown && logIfChanged)
         logLine(deviceGoneLogLine());
+    if (wasKnown)
+        emit gadgetLost();
 }
 
 void DeviceFlow::showPresence()
@@ -177,7 +179,8 @@ void DeviceFlow::refreshPresence()
 bool DeviceFlow::phaseSaysNoGadget() const
 {
     const auto& phase = core_.phase();
-    return phase == deviceGonePhase() || phase == noDeviceFound() || phase == scanFailedTitle();
+    return phase == deviceGonePhase() || phase == noDeviceFound() || phase == scanFailedTitle()
+        || phase == gadgetGoneBeforeBurnPhase();
 }
 
 void DeviceFlow::showGadgetGone()

@@ -46,6 +46,8 @@ public:
 signals:
     // Once a second while the watch runs.
     void ticked();
+    // The gadget known until now is forgotten: its port went away, or a scan found none.
+    void gadgetLost();
 
 private:
     void startScan(bool forUser);

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QMetaEnum>
 
+#include <memory>
 #include <utility>
 
 namespace zt3 {
@@ -199,9 +200,24 @@ void Workbench::fail(const std::exception& error)
 
 void Workbench::fail(const QString& description, const QString& details)
 {
+    failShowing(description, details, 0);
+}
+
+void Workbench::failKeepingProgress(const QString& description)
+{
+    failShowing(description, {}, progress());
+}
+
+double Workbench::progress() const
+{
+    return window_ ? window_->progress() : 0;
+}
+
+void Workbench::failShowing(const QString& description, const QString& details, double progress)
+{
     if (isBusy(activity_))
         rest();
-    showPhase(failedPhase(), 0);
+    showPhase(failedPhase(), progress);
     // A tool's whole output can run to thousands of lines: the log gets the excerpt that
     // the alert shows, and the alert keeps the whole text behind its details button.
     logLine(errorLogLine(alertExcerpt(description)));
@@ -232,13 +248,20 @@ WorkbenchSnapshot Workbench::state() const
 void Workbench::ask(const Alert& alert, AlertAnswer then)
 {
     // Counted so that a file handed over meanwhile is refused instead of stacking a
-    // second alert over this one.
+    // second alert over this one; a withdrawn alert counts no longer, and its late answer
+    // is dropped.
     ++alertsWaiting_;
-    setup_.presentAlert(window_, alert, [self = QPointer<Workbench>(this), then = std::move(then)](int button) {
-        if (!self)
-            return;
+    auto settled = std::make_shared<bool>(false);
+    const auto settle = [self = QPointer<Workbench>(this), settled] {
+        if (!self || std::exchange(*settled, true))
+            return false;
         --self->alertsWaiting_;
-        if (then)
+        return true;
+    };
+    if (alert.closesWith)
+        connect(alert.closesWith, &QObject::destroyed, this, settle);
+    setup_.presentAlert(window_, alert, [settle, then = std::move(then)](int button) {
+        if (settle() && then)
             then(button);
     });
 }

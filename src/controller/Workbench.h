@@ -70,6 +70,7 @@ public:
     void fail(const std::exception& error);
     // `details` (a program's own words) are shown behind the alert's details button only.
     void fail(const QString& description, const QString& details = {}) override;
+    void failKeepingProgress(const QString& description) override;
 
     // What the user and the later launches ask for, as the window's controls do.
     void scanDevice(ScanKind kind) { device_.scan(kind); }
@@ -100,6 +101,7 @@ private:
     const WorkbenchSetup& setup() const override { return setup_; }
     void showPhase(const QString& phase, double progress) override;
     const QString& phase() const override { return phase_; }
+    double progress() const override;
     void ask(const Alert& alert, AlertAnswer then) override;
     bool alertIsOpen() const override { return alertsWaiting_ > 0; }
 
@@ -107,6 +109,8 @@ private:
     void connectFraming();
     // The window manager's close, taken or refused as mayClose() says.
     void closeRequested(QCloseEvent* event);
+    // fail(), with the bar beside the failure's phase at `progress`.
+    void failShowing(const QString& description, const QString& details, double progress);
 
     const WorkbenchSetup setup_;
     QPointer<MainWindow> window_;

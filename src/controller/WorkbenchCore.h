@@ -30,6 +30,8 @@ public:
     // The phase line and the bar beside it, always set together, and what the line says.
     virtual void showPhase(const QString& phase, double progress) = 0;
     virtual const QString& phase() const = 0;
+    // What the bar beside the phase line shows.
+    virtual double progress() const = 0;
 
     // Shows `alert` and returns at once; `then` gets the button pressed once it is answered.
     virtual void ask(const Alert& alert, AlertAnswer then) = 0;
@@ -39,6 +41,8 @@ public:
     // Leaves a busy activity, shows the failure on the phase line, logs it and tells it.
     // `details` (a program's own words) are shown behind the alert's details button only.
     virtual void fail(const QString& description, const QString& details) = 0;
+    // The same for a burn, whose bar keeps its value: how far the write got, if it started.
+    virtual void failKeepingProgress(const QString& description) = 0;
     virtual void showAutoClosingSuccess(const QString& title, const QString& message) = 0;
 
 protected:

@@ -89,6 +89,21 @@ QString gadgetChangedExplanation()
         "为避免写错设备，本次没有写入任何内容。\n\n请确认连接的是要烧写的设备，再重新烧写。"));
 }
 
+QString gadgetGoneBeforeBurnPhase() { return translated(QT_TRANSLATE_NOOP("ZT3Tool", "设备已断开，未写入")); }
+
+QString gadgetGoneBeforeBurnLogLine()
+{
+    return translated(QT_TRANSLATE_NOOP("ZT3Tool", "设备在烧写开始之前已断开，未写入任何内容。"));
+}
+
+QString gadgetGoneBeforeBurnTitle() { return translated(QT_TRANSLATE_NOOP("ZT3Tool", "设备已断开")); }
+
+QString gadgetGoneBeforeBurnExplanation()
+{
+    return translated(QT_TRANSLATE_NOOP("ZT3Tool",
+        "确认烧写时设备已断开，烧写没有开始，本次没有写入任何内容。\n\n请重新连接设备，检测到设备后再重新烧写。"));
+}
+
 QString sleepLockReason() { return translated(QT_TRANSLATE_NOOP("ZT3Tool", "正在写入 ZT-3")); }
 
 QString sleepUnguardedLogLine(const QString& reason)

@@ -213,6 +213,11 @@ QString gadgetChangedPhase();
 QString gadgetChangedLogLine();
 QString gadgetChangedTitle();
 QString gadgetChangedExplanation();
+// The gadget confirmed for a burn was unplugged before anything was written.
+QString gadgetGoneBeforeBurnPhase();
+QString gadgetGoneBeforeBurnLogLine();
+QString gadgetGoneBeforeBurnTitle();
+QString gadgetGoneBeforeBurnExplanation();
 // The reason handed to logind for holding off sleep while the flash is written.
 QString sleepLockReason();
 QString sleepUnguardedLogLine(const QString& reason);

@@ -103,6 +103,33 @@ namespace {
         }
     }
 
+    // A question made moot while it waits (the gadget of a burn confirmation unplugged)
+    // closes when its object goes, without an answer; one left alone still answers.
+    TEST(Alert, OpenAlertClosesUnansweredWhenWithdrawn)
+    {
+        for (const bool withdrawn : { true, false }) {
+            SCOPED_TRACE(withdrawn ? "withdrawn" : "answered");
+            auto* question = new QObject;
+            Alert alert { AlertStyle::warning, QStringLiteral("确认烧写离线动画"), QStringLiteral("text"),
+                { QStringLiteral("继续"), QStringLiteral("取消") }, 1 };
+            alert.closesWith = question;
+            std::vector<int> answers;
+            openAlert(nullptr, alert, [&](int button) { answers.push_back(button); });
+            QPointer<QMessageBox> box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            if (withdrawn) {
+                delete question;
+                EXPECT_FALSE(box && box->isVisible()) << "the withdrawn alert stayed open";
+                EXPECT_TRUE(QTest::qWaitFor([&] { return box.isNull(); }, 5000)) << "the box stayed";
+                EXPECT_TRUE(answers.empty()) << "a withdrawn alert answered " << answers.front();
+            } else {
+                box->buttons().at(0)->click();
+                EXPECT_EQ(answers, std::vector<int> { 0 });
+                delete question;
+                EXPECT_EQ(answers, std::vector<int> { 0 });
+            }
+        }
+    }
     // A program's own words are shown only behind the details button, after a long text
     // that the alert cut short.
     TEST(Alert, DetailsGoBehindTheDetailsButtonOnly)

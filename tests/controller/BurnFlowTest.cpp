@@ -201,11 +201,11 @@ namespace {
         EXPECT_THAT(details, HasSubstr("Programming animation: 0%\nProgramming animation: 1%\n"));
         EXPECT_THAT(details, ::testing::EndsWith("pages were written\n"));
         EXPECT_EQ(lastReportedPercent(details), 40);
-        // The bar went up to 5 + 40 × 95 / 100 and went back to empty once the write ended;
-        // the phase line keeps the failure's short form, and the burn can be tried again.
-        ASSERT_GE(bar.size(), 2u);
+        // The bar went up to 5 + 40 × 95 / 100 and stays there, where the write stopped, beside
+        // the failure's short form on the phase line; the burn can be tried again.
+        ASSERT_FALSE(bar.empty());
         EXPECT_DOUBLE_EQ(*std::max_element(bar.begin(), bar.end()), 43);
-        EXPECT_EQ(delegate.window()->progress(), 0);
+        EXPECT_DOUBLE_EQ(delegate.window()->progress(), 43);
         EXPECT_EQ(delegate.window()->phase(), QStringLiteral("主板停止响应（40%）"));
         EXPECT_FALSE(delegate.state().busy);
         EXPECT_TRUE(delegate.window()->isControlEnabled(Control::burn));
@@ -257,7 +257,7 @@ namespace {
         EXPECT_FALSE(delegate.state().device);
         EXPECT_EQ(delegate.window()->deviceStatus(), QStringLiteral("● 设备未连接"));
         EXPECT_EQ(delegate.window()->phase(), QStringLiteral("主板停止响应（%1%）").arg(percent[1].str().c_str()));
-        EXPECT_EQ(delegate.window()->progress(), 0);
+        EXPECT_DOUBLE_EQ(delegate.window()->progress(), 5 + std::stoi(percent[1].str()) * 95.0 / 100);
         EXPECT_FALSE(delegate.window()->isControlEnabled(Control::burn));
     }
 

@@ -82,9 +82,13 @@ namespace {
         ASSERT_TRUE(waitFor([&] { return alerts.size() == 2; }, 20000));
         EXPECT_FALSE(delegate.state().busy);
         EXPECT_EQ(alerts[1].style, AlertStyle::warning);
-        EXPECT_EQ(alerts[1].message, QStringLiteral("设备已更换"));
+        // A gadget that the presence watch saw go closed the confirmation and is told as
+        // unplugged; only one swapped between two looks is told as changed.
+        const bool seenGone = GetParam() != Change::swappedBetweenTwoLooks;
+        EXPECT_EQ(alerts[1].message, seenGone ? QStringLiteral("设备已断开") : QStringLiteral("设备已更换"));
         EXPECT_THAT(alerts[1].informativeText.toStdString(), HasSubstr("本次没有写入任何内容"));
-        EXPECT_TRUE(logLines().contains(QStringLiteral("设备在确认后已更换或断开，未写入任何内容。")));
+        EXPECT_TRUE(logLines().contains(seenGone ? QStringLiteral("设备在烧写开始之前已断开，未写入任何内容。")
+                                                 : QStringLiteral("设备在确认后已更换或断开，未写入任何内容。")));
 
         EXPECT_TRUE(flashAnimation() == flash) << "the flash was written";
         EXPECT_FALSE(std::filesystem::exists(workspace() / "backups"));
@@ -94,12 +98,13 @@ namespace {
         case Change::unplugged:
             EXPECT_FALSE(delegate.state().device);
             EXPECT_EQ(delegate.window()->deviceStatus(), QStringLiteral("● 设备未连接"));
-            EXPECT_EQ(delegate.window()->phase(), QStringLiteral("设备已断开"));
+            EXPECT_EQ(delegate.window()->phase(), QStringLiteral("设备已断开，未写入"));
             EXPECT_FALSE(delegate.window()->isControlEnabled(Control::burn));
             break;
         case Change::otherScreenPlugged:
+            // Found by the watch after the confirmation had closed.
             EXPECT_EQ(delegate.window()->deviceStatus(), QStringLiteral("● 设备已连接，但不是ZT-3屏幕配置"));
-            EXPECT_EQ(delegate.window()->phase(), QStringLiteral("设备已更换，未写入"));
+            EXPECT_EQ(delegate.window()->phase(), QStringLiteral("设备检测完成"));
             EXPECT_FALSE(delegate.window()->isControlEnabled(Control::burn));
             break;
         case Change::swappedBetweenTwoLooks:

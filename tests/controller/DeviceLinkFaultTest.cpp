@@ -215,7 +215,8 @@ namespace {
         EXPECT_EQ(alerts[1].message, QStringLiteral("烧写停在 30%：2 秒没有新的进度，已停止"));
         EXPECT_THAT(alerts[1].informativeText.toStdString(), StartsWith("主板上的动画现在不完整"));
         EXPECT_THAT(alerts[1].details.toStdString(), EndsWith("Programming animation: 30%\n"));
-        EXPECT_EQ(delegate.window()->progress(), 0);
+        // The bar stays where the write stopped, as the phase says: 5 + 30 × 95 / 100.
+        EXPECT_DOUBLE_EQ(delegate.window()->progress(), 33.5);
         EXPECT_EQ(delegate.window()->phase(), QStringLiteral("烧写停滞（30%）"));
         EXPECT_TRUE(delegate.window()->isControlEnabled(Control::burn));
 
@@ -271,6 +272,7 @@ namespace {
         const char* gadgetAndNextStep;
         const char* details; // how the tool's lines begin
         const char* phase;
+        double bar; // where the write stopped: 5 + percent × 95 / 100, or 0 before any
     };
 
     void PrintTo(const LyingWriter& value, std::ostream* out) { *out << value.name; }
@@ -292,7 +294,7 @@ namespace {
         EXPECT_EQ(alerts[1].informativeText.toStdString(), GetParam().gadgetAndNextStep);
         EXPECT_THAT(alerts[1].details.toStdString(), StartsWith(GetParam().details));
         EXPECT_EQ(delegate.window()->phase().toStdString(), GetParam().phase);
-        EXPECT_EQ(delegate.window()->progress(), 0);
+        EXPECT_DOUBLE_EQ(delegate.window()->progress(), GetParam().bar);
         // The gadget answered the scan after the write: the burn is offered again.
         EXPECT_TRUE(delegate.window()->isControlEnabled(Control::burn));
         EXPECT_TRUE(flashAnimation() == before);
@@ -304,14 +306,15 @@ namespace {
             LyingWriter { "ExitsZeroWithoutWriting", "print('Animation written: 3600 pages')\n",
                 "底层通信工具报告完成，却没有报告任何写入进度",
                 "无法确定主板上现在的动画是否完整。请重新连接设备并检测，然后再次烧写。",
-                "Animation written: 3600 pages\n", "写入未确认" },
+                "Animation written: 3600 pages\n", "写入未确认", 0 },
             LyingWriter { "CrashesAtTenPercent",
                 "print('Programming animation: 10%', flush=True)\nos.kill(os.getpid(), signal.SIGSEGV)\n",
                 "底层通信工具崩溃了（SIGSEGV）",
                 "主板上的动画现在不完整，重新烧写成功之前会显示乱码。请再次烧写；仍然失败时，请重新连接设备后再试。",
-                "Programming animation: 10%\n", "通信工具崩溃" },
+                "Programming animation: 10%\n", "通信工具崩溃", 14.5 },
             LyingWriter { "ExitsThreeWithoutAWord", "sys.exit(3)\n", "底层通信工具异常退出（状态 3），没有给出任何说明",
-                "主板上的动画没有被改动。请再次烧写；仍然失败时，请重新连接设备后再试。", "", "通信工具异常退出" }),
+                "主板上的动画没有被改动。请再次烧写；仍然失败时，请重新连接设备后再试。", "", "通信工具异常退出",
+                0 }),
         [](const auto& info) { return std::string(info.param.name); });
 
     // The scan after a write that went well: what the report says then decides the notice.
@@ -368,7 +371,8 @@ namespace {
             QStringLiteral("无法确定主板上现在的动画是否完整。请重新连接设备并检测，然后再次烧写。"));
         EXPECT_FALSE(alerts[1].details.isEmpty());
         EXPECT_EQ(delegate.window()->phase(), QStringLiteral("烧写后校验失败"));
-        EXPECT_EQ(delegate.window()->progress(), 0);
+        // Every page was written; the check after the write failed.
+        EXPECT_EQ(delegate.window()->progress(), 100);
         EXPECT_TRUE(visibleNotices(delegate).empty());
     }
 

@@ -169,6 +169,8 @@ namespace {
         EXPECT_EQ(alerts[0].informativeText,
             QStringLiteral("主板上的动画现在不完整，重新烧写成功之前会显示乱码。请检查 USB 数据线，重新连接设备并检测后，再次烧写。"));
         EXPECT_EQ(delegate.window()->phase(), QStringLiteral("主板停止响应（60%）"));
+        // The bar beside it shows where that write stopped: 5 + 60 × 95 / 100.
+        EXPECT_EQ(delegate.window()->progress(), 62);
         EXPECT_FALSE(std::filesystem::exists(workspace() / "running-write.json"));
         convert(makeQuarterGIF());
         EXPECT_TRUE(delegate.window()->isControlEnabled(Control::burn));

@@ -10,6 +10,9 @@
 #include <QProgressBar>
 #include <QTest>
 
+#include <cmath>
+#include <utility>
+
 namespace zt3::testing {
 namespace {
 
@@ -38,6 +41,10 @@ namespace {
         using FlowTest::waitUntilIdle;
         using FlowTest::waitFor;
         using FlowTest::controller;
+        using FlowTest::answerLater;
+        using FlowTest::waiting;
+        using FlowTest::pythonCandidates;
+        using FlowTest::folder;
 
         bool waitForPhase(const QString& phase)
         {
@@ -66,9 +73,13 @@ namespace {
         EXPECT_EQ(shown->materialText().isEmpty(), !prepared);
         EXPECT_EQ(shown->hasPreview(), prepared);
         EXPECT_EQ(shown->isControlEnabled(Control::burn), prepared && GetParam().status == connected);
-        // The bar is named after the phase beside it.
-        EXPECT_EQ(QAccessible::queryAccessibleInterface(shown->control(Control::progress))->text(QAccessible::Name),
-            GetParam().phase);
+        // The bar is named after the phase beside it, and tells assistive tools the value it shows.
+        auto* bar = QAccessible::queryAccessibleInterface(shown->control(Control::progress));
+        EXPECT_EQ(bar->text(QAccessible::Name), GetParam().phase);
+        const auto shownValue = static_cast<int>(std::lround(GetParam().bar));
+        EXPECT_EQ(bar->text(QAccessible::Value), QStringLiteral("%1%").arg(shownValue));
+        ASSERT_NE(bar->valueInterface(), nullptr);
+        EXPECT_EQ(bar->valueInterface()->currentValue().toInt(), shownValue);
     }
 
     INSTANTIATE_TEST_SUITE_P(Events, LinesAgree,
@@ -98,9 +109,35 @@ namespace {
                     ASSERT_TRUE(t.waitFor([&] { return t.controller->state().device.has_value(); }, 20000));
                 },
                 QStringLiteral("设备检测完成"), connected, true, 0 },
+            // The bar stays where the write stopped, 5 + 40 × 95 / 100, as the phase says.
             Agreement { "BurnThatFails", { QStringLiteral("--fail-at-percent"), QStringLiteral("40") },
                 [](FlowTest& test) { static_cast<LinesAgree&>(test).burn(); },
-                QStringLiteral("主板停止响应（40%）"), connected, true, 0 },
+                QStringLiteral("主板停止响应（40%）"), connected, true, 43 },
+            Agreement { "BurnThatFailsAtNineteenPercent", { QStringLiteral("--fail-at-percent"), QStringLiteral("19") },
+                [](FlowTest& test) { static_cast<LinesAgree&>(test).burn(); },
+                QStringLiteral("主板停止响应（19%）"), connected, true, 5 + 19 * 95.0 / 100 },
+            // A failure before anything is written leaves the bar as it was: full from the burn before.
+            Agreement { "BurnWithoutAnInterpreterAfterABurn", {},
+                [](FlowTest& test) {
+                    auto& t = static_cast<LinesAgree&>(test);
+                    t.burn();
+                    ASSERT_EQ(t.controller->window()->progress(), 100);
+                    t.pythonCandidates = { (t.folder / "no-python-here").string() };
+                    t.burn();
+                },
+                QStringLiteral("失败"), connected, true, 100 },
+            Agreement { "UnplugDuringTheConfirmation", {},
+                [](FlowTest& test) {
+                    auto& t = static_cast<LinesAgree&>(test);
+                    t.answerLater = true;
+                    t.controller->burn();
+                    t.unplug();
+                    ASSERT_TRUE(t.waitForPhase(QStringLiteral("设备已断开，未写入")));
+                    t.answerLater = false;
+                    for (const auto& answered : std::exchange(t.waiting, {}))
+                        answered(0);
+                },
+                QStringLiteral("设备已断开，未写入"), disconnected, true, 0 },
             Agreement { "ConversionThatFails", {},
                 [](FlowTest& test) {
                     auto& t = static_cast<LinesAgree&>(test);
