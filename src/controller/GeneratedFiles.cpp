@@ -116,7 +116,10 @@ std::vector<std::filesystem::path> removeLeftoversOfKilledRuns(const std::filesy
     // A commit killed half-way is finished first, before its temporaries and the old
     // files' second names could be taken for leftovers; one that cannot be finished now
     // keeps them, since they may be the only whole set.
-    const bool commitsFinished = finishInterruptedCommits(folder, [](const std::string&) { return true; });
+    std::vector<std::filesystem::path> finished;
+    const bool commitsFinished = finishInterruptedCommits(folder, [](const std::string&) { return true; }, &finished);
+    for (const auto& set : finished)
+        logLine(interruptedSetFinishedLogLine(QString::fromStdString(set.filename().string())));
     // Listed first and removed afterwards, so that no removal disturbs the listing.
     std::vector<std::string> names;
     std::error_code error;

@@ -231,7 +231,7 @@ namespace {
 
     // Finishes the commit of one journal unless a live process holds it; false when
     // the journal stays.
-    bool finishJournal(const std::filesystem::path& journal)
+    bool finishJournal(const std::filesystem::path& journal, std::vector<std::filesystem::path>* finished)
     {
         auto lock = lockedIfFree(journal);
         if (!lock)
@@ -253,6 +253,8 @@ namespace {
         CommitJournal adopted(journal, std::move(*lock));
         if (!files)
             return true;
+        if (finished)
+            finished->push_back(files->front().target);
         if (journal.string().ends_with(undoing)) {
             putOldFilesBack(*files);
             dropBackups(*files);
@@ -377,8 +379,8 @@ std::size_t commitFiles(std::vector<PendingFile>& files, int& error)
     return completeCommit(files, journal ? &*journal : nullptr, error);
 }
 
-bool finishInterruptedCommits(
-    const std::filesystem::path& folder, const std::function<bool(const std::string& journalName)>& concerns)
+bool finishInterruptedCommits(const std::filesystem::path& folder,
+    const std::function<bool(const std::string& journalName)>& concerns, std::vector<std::filesystem::path>* finished)
 {
     // The journal names its files by their folder's own path, without links.
     std::error_code error;
@@ -388,7 +390,7 @@ bool finishInterruptedCommits(
     bool allFinished = true;
     for (const auto& name : namesIn(resolved))
         if (isJournalName(name) && concerns(name))
-            allFinished = finishJournal(resolved / name) && allFinished;
+            allFinished = finishJournal(resolved / name, finished) && allFinished;
     return allFinished;
 }
 

@@ -94,12 +94,13 @@ std::size_t completeCommit(const std::vector<PendingFile>& files, CommitJournal*
 std::size_t commitFiles(std::vector<PendingFile>& files, int& error);
 
 // Finishes what killed commits left in `folder`: each journal for which
-// `concerns(journalName)` holds is rolled forward, or back for an undo journal,
-// unless a live process holds it; one that cannot be read whole (torn before
-// any rename) just goes. Returns false when a journal stays (a live commit
-// holds it, or it could not be read now). Never throws.
-bool finishInterruptedCommits(
-    const std::filesystem::path& folder, const std::function<bool(const std::string& journalName)>& concerns);
+// `concerns(journalName)` holds is rolled forward, or back for an undo journal, unless a
+// live process holds it; one that cannot be read whole (torn before any rename) just goes.
+// The first target of each set finished is added to `finished` when given. Returns false
+// when a journal stays (a live commit holds it, or it could not be read now). Never throws.
+bool finishInterruptedCommits(const std::filesystem::path& folder,
+    const std::function<bool(const std::string& journalName)>& concerns,
+    std::vector<std::filesystem::path>* finished = nullptr);
 
 // Removes the temporaries (with their second names) that killed commits to the
 // files named `targetNames` in `folder` left, unless a live process holds them.
