@@ -20,15 +20,17 @@ namespace zt3 {
 void (*commitStepForTests)(std::size_t step) = nullptr;
 
 namespace {
-    // Far more files than a commit has, and room for each of their paths twice.
+    // Far more files than a commit has (five at most), and room for five with both paths
+    // as long as a path gets (4096 bytes).
     constexpr std::size_t mostJournalFiles = 64;
     constexpr std::size_t journalSizeLimit = 64 * 1024;
     constexpr std::string_view journalMagic = "zt3-commit-1";
     constexpr std::string_view committing = ".zt3-commit", undoing = ".zt3-undo";
-    // A name is at most 255 bytes: the target's name is cut short so that the dot,
-    // the six random characters and the longer suffix still fit.
+    // A name is at most 255 bytes: the target's name is cut short so that the dots, the six
+    // random characters and the suffix still fit.
     constexpr std::size_t journalNameKept = 255 - 8 - committing.size();
-    constexpr std::size_t temporaryNameKept = 255 - 8;
+
+    std::filesystem::path backupOf(const PendingFile& file) { return file.temporary.string() + ".old"; }
 
     void step(std::size_t reached)
     {
@@ -36,6 +38,7 @@ namespace {
             commitStepForTests(reached);
     }
 
+    // Built by appending: GCC 12 warns falsely (-Wrestrict) about "." + std::string.
     std::string hiddenPrefix(const std::string& targetName, std::size_t kept)
     {
         std::string prefix(".");
@@ -51,7 +54,7 @@ namespace {
 
     bool isTemporaryOf(std::string_view name, const std::string& targetName)
     {
-        const auto prefix = hiddenPrefix(targetName, temporaryNameKept);
+        const auto prefix = temporaryNamePrefix(targetName);
         return name.starts_with(prefix) && isRandomPart(name.substr(prefix.size()));
     }
 
@@ -83,9 +86,8 @@ namespace {
         return ::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == ::geteuid();
     }
 
-    // Opens one of our files and takes its lock without waiting; nothing when
-    // another process holds it (or it cannot be opened: then it is not ours to
-    // judge).
+    // Opens one of our files and takes its lock without waiting; nothing when another
+    // process holds it (or it cannot be opened: then it is not ours to judge).
     std::optional<FileDescriptor> lockedIfFree(const std::filesystem::path& path)
     {
         for (const int mode : { O_RDONLY, O_WRONLY }) {
@@ -125,8 +127,6 @@ namespace {
             } else if (file.old == OldContent::none) {
                 ::unlink(file.target.c_str());
             } else if (file.old == OldContent::backedUp) {
-                // A second name of the file at the target renames to nothing; it goes
-                // below.
                 ::rename(backupOf(file).c_str(), file.target.c_str());
             }
         }
@@ -139,8 +139,7 @@ namespace {
                 ::unlink(backupOf(file).c_str());
     }
 
-    // Flushes the folder of every file, so that renames and new names survive a
-    // power cut.
+    // Flushes the folder of every file, so that renames and new names survive a power cut.
     void syncFolders(const std::vector<PendingFile>& files) noexcept
     {
         std::set<std::filesystem::path> folders;
@@ -186,9 +185,107 @@ namespace {
         return std::nullopt;
     }
 
-    // A second name for the file now at `file`, so that it can be put back. A disk
-    // without hard links (FAT, exFAT) gives none: that file cannot be put back, so
-    // a failure half-way through the renames leaves it replaced there.
+    // The journal of one commit of several files, kept locked while it exists.
+    class CommitJournal {
+    public:
+        // Writes and flushes the journal of `files` (staged, old files kept) beside the first
+        // target, then flushes every folder of the set. Paths are absolute and free of "." and
+        // "..". Failures are platform errors naming the first target.
+        explicit CommitJournal(const std::vector<PendingFile>& files);
+        // The journal at `file`, found and locked through `lock`.
+        CommitJournal(std::filesystem::path file, FileDescriptor lock);
+        ~CommitJournal();
+        CommitJournal(const CommitJournal&) = delete;
+        CommitJournal& operator=(const CommitJournal&) = delete;
+
+        // The old files are going back: a kill from now on is finished backwards.
+        void markUndo() noexcept;
+        // The commit is over; the journal goes.
+        void remove() noexcept;
+
+    private:
+        std::filesystem::path file_;
+        FileDescriptor lock_;
+    };
+
+    CommitJournal::CommitJournal(const std::vector<PendingFile>& files)
+    {
+        const auto& first = files.front().target;
+        std::string name = (first.parent_path() / hiddenPrefix(first.filename().string(), journalNameKept)).string();
+        name.append("XXXXXX").append(committing);
+        const int fd = ::mkostemps(name.data(), static_cast<int>(committing.size()), O_CLOEXEC);
+        if (fd < 0)
+            throwPlatformError(errno, first.string());
+        lock_.reset(fd);
+        file_ = name;
+        const auto fail = [&](int error) {
+            remove();
+            throwPlatformError(error, first.string());
+        };
+        if (::flock(fd, LOCK_EX) != 0)
+            fail(errno);
+        try {
+            writeAll(fd, journalText(files), first);
+        } catch (const std::system_error& error) {
+            fail(error.code().value());
+        }
+        if (::fsync(fd) != 0)
+            fail(errno);
+        syncFolders(files);
+    }
+
+    CommitJournal::CommitJournal(std::filesystem::path file, FileDescriptor lock)
+        : file_(std::move(file))
+        , lock_(std::move(lock))
+    {
+    }
+
+    CommitJournal::~CommitJournal() { remove(); }
+
+    void CommitJournal::markUndo() noexcept
+    {
+        const auto undo = undoName(file_);
+        if (::rename(file_.c_str(), undo.c_str()) != 0)
+            return;
+        file_ = undo;
+        if (const FileDescriptor folder(::open(file_.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            folder.get() >= 0)
+            ::fsync(folder.get());
+    }
+
+    void CommitJournal::remove() noexcept
+    {
+        if (!file_.empty())
+            ::unlink(file_.c_str());
+        file_.clear();
+        lock_.reset();
+    }
+
+    // Renames every temporary still there onto its target, in order; a temporary that is gone
+    // was put in place before. Then the folders are flushed (with a journal), the second names
+    // go and the journal last. When a rename fails, the old files go back first (see
+    // putOldFilesBack) and the index of that file is returned with `error` set; otherwise
+    // files.size(). A commit of one file needs no journal: its one rename is all or nothing.
+    std::size_t completeCommit(const std::vector<PendingFile>& files, CommitJournal* journal, int& error) noexcept
+    {
+        const auto failed = renameIntoPlace(files, error);
+        if (failed < files.size()) {
+            if (journal)
+                journal->markUndo();
+            putOldFilesBack(files);
+        } else if (journal) {
+            syncFolders(files);
+        }
+        dropBackups(files);
+        step(files.size() + 1);
+        if (journal)
+            journal->remove();
+        return failed;
+    }
+
+    // A second name for the file now at `file`, so that it can be put back. A disk without
+    // hard links (FAT, exFAT) gives none: that file cannot be put back, so a failure
+    // half-way through the renames leaves it replaced there.
     OldContent keepOldContent(const PendingFile& file)
     {
         if (::link(file.target.c_str(), backupOf(file).c_str()) == 0)
@@ -200,9 +297,8 @@ namespace {
         throwPlatformError(errno, file.target.string());
     }
 
-    // The files a journal names, when it was written whole and names only
-    // temporaries of ours beside their targets, the first of them beside the
-    // journal and named in it.
+    // The files a journal names, when it was written whole and names only temporaries of
+    // ours beside their targets, the first of them beside the journal and named in it.
     std::optional<std::vector<PendingFile>> parseJournal(std::string_view text, const std::filesystem::path& journal)
     {
         const auto fields = fieldsOf(text);
@@ -229,8 +325,8 @@ namespace {
         return files;
     }
 
-    // Finishes the commit of one journal unless a live process holds it; false when
-    // the journal stays.
+    // Finishes the commit of one journal unless a live process holds it; false when the
+    // journal stays.
     bool finishJournal(const std::filesystem::path& journal, std::vector<std::filesystem::path>* finished)
     {
         auto lock = lockedIfFree(journal);
@@ -276,7 +372,10 @@ namespace {
     }
 } // namespace
 
-std::filesystem::path backupOf(const PendingFile& file) { return file.temporary.string() + ".old"; }
+std::string temporaryNamePrefix(const std::string& targetName)
+{
+    return hiddenPrefix(targetName, 255 - 8);
+}
 
 bool isJournalName(const std::string& name)
 {
@@ -292,76 +391,6 @@ bool isJournalOf(const std::string& name, const std::string& targetName)
     const auto prefix = hiddenPrefix(targetName, journalNameKept);
     return suffix && name.size() == prefix.size() + 6 + suffix->size() && name.starts_with(prefix)
         && isRandomPart(std::string_view(name).substr(prefix.size(), 6));
-}
-
-CommitJournal::CommitJournal(const std::vector<PendingFile>& files)
-{
-    const auto& first = files.front().target;
-    std::string name = (first.parent_path() / hiddenPrefix(first.filename().string(), journalNameKept)).string();
-    name.append("XXXXXX").append(committing);
-    const int fd = ::mkostemps(name.data(), static_cast<int>(committing.size()), O_CLOEXEC);
-    if (fd < 0)
-        throwPlatformError(errno, first.string());
-    lock_.reset(fd);
-    file_ = name;
-    const auto fail = [&](int error) {
-        remove();
-        throwPlatformError(error, first.string());
-    };
-    if (::flock(fd, LOCK_EX) != 0)
-        fail(errno);
-    try {
-        writeAll(fd, journalText(files), first);
-    } catch (const std::system_error& error) {
-        fail(error.code().value());
-    }
-    if (::fsync(fd) != 0)
-        fail(errno);
-    syncFolders(files);
-}
-
-CommitJournal::CommitJournal(std::filesystem::path file, FileDescriptor lock)
-    : file_(std::move(file))
-    , lock_(std::move(lock))
-{
-}
-
-CommitJournal::~CommitJournal() { remove(); }
-
-void CommitJournal::markUndo() noexcept
-{
-    const auto undo = undoName(file_);
-    if (::rename(file_.c_str(), undo.c_str()) != 0)
-        return;
-    file_ = undo;
-    if (const FileDescriptor folder(::open(file_.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        folder.get() >= 0)
-        ::fsync(folder.get());
-}
-
-void CommitJournal::remove() noexcept
-{
-    if (!file_.empty())
-        ::unlink(file_.c_str());
-    file_.clear();
-    lock_.reset();
-}
-
-std::size_t completeCommit(const std::vector<PendingFile>& files, CommitJournal* journal, int& error) noexcept
-{
-    const auto failed = renameIntoPlace(files, error);
-    if (failed < files.size()) {
-        if (journal)
-            journal->markUndo();
-        putOldFilesBack(files);
-    } else if (journal) {
-        syncFolders(files);
-    }
-    dropBackups(files);
-    step(files.size() + 1);
-    if (journal)
-        journal->remove();
-    return failed;
 }
 
 std::size_t commitFiles(std::vector<PendingFile>& files, int& error)

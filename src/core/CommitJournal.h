@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-// How a commit of several files (OutputCommit) survives a kill at any instant: a crash, the
-// OOM killer or a power cut leaves the whole old set or the whole new set once the next
-// commit to those targets, or the workbench at its start, has looked. The steps:
+// How a commit of several files (OutputCommit) survives a kill at any instant: a crash,
+// the OOM killer or a power cut leaves the whole old set or the whole new set once the
+// next commit to those targets, or the workbench at its start, has looked. The steps:
 //   1. every new file is written in full to its temporary (".<name>.XXXXXX") and flushed;
 //      every old file gets a second name (the temporary's name + ".old");
 //   2. the journal is written beside the first target (".<name>.XXXXXX.zt3-commit"), and
@@ -26,8 +26,8 @@
 // The journal lives beside the first target (for --prepare the raw image): a later commit
 // that writes that file finds it, and the workbench looks for every journal in its
 // generated folder at start. A live commit holds a lock (flock) on its temporaries and its
-// journal, so that another process that cleans up never takes what a running one needs.
-// A journal is read as a stranger's file: bounded in size, and it only ever renames one of
+// journal, so that another process that cleans up never takes what a running one needs. A
+// journal is read as a stranger's file: bounded in size, and it only ever renames one of
 // our temporaries onto the target it is named after, in the same folder.
 
 namespace zt3 {
@@ -39,73 +39,41 @@ enum class OldContent : char {
     unkept = 'u', // a file that could get no second name (a disk without hard links)
 };
 
-// One file of a commit: its staged temporary and the target it replaces, in one
-// folder.
+// One file of a commit: its staged temporary and the target it replaces, in one folder.
 struct PendingFile {
     std::filesystem::path temporary;
     std::filesystem::path target;
     OldContent old = OldContent::none;
 };
 
-std::filesystem::path backupOf(const PendingFile& file);
-
-// For tests only, so that they can stop a process at each step of a commit:
-// called with 0 before the first rename (for several files, once the journal is
-// on disk), with k once k of the n files are in place, and with n + 1 once only
-// the journal is left. The program never sets it.
+// For tests only, so that they can stop a process at each step of a commit: called with 0
+// before the first rename (for several files, once the journal is on disk), with k once k
+// of the n files are in place, and with n + 1 once only the journal is left. The program
+// never sets it.
 extern void (*commitStepForTests)(std::size_t step);
 
-// The journal of one commit of several files, kept locked while it exists.
-class CommitJournal {
-public:
-    // Writes and flushes the journal of `files` (staged, old files kept) beside
-    // the first target, then flushes every folder of the set. Paths are absolute
-    // and free of "." and
-    // "..". Failures are platform errors naming the first target.
-    explicit CommitJournal(const std::vector<PendingFile>& files);
-    // The journal at `file`, found and locked through `lock`.
-    CommitJournal(std::filesystem::path file, FileDescriptor lock);
-    ~CommitJournal();
-    CommitJournal(const CommitJournal&) = delete;
-    CommitJournal& operator=(const CommitJournal&) = delete;
-
-    // The old files are going back: a kill from now on is finished backwards.
-    void markUndo() noexcept;
-    // The commit is over; the journal goes.
-    void remove() noexcept;
-
-private:
-    std::filesystem::path file_;
-    FileDescriptor lock_;
-};
-
-// Renames every temporary still there onto its target, in order; a temporary
-// that is gone was put in place before. Then the folders are flushed (with a
-// journal), the second names go and the journal last. When a rename fails, the
-// old files go back first (see putOldFilesBack) and the index of that file is
-// returned with `error` set; otherwise files.size(). A commit of one file needs
-// no journal: its one rename is all or nothing.
-std::size_t completeCommit(const std::vector<PendingFile>& files, CommitJournal* journal, int& error) noexcept;
-
-// Commits `files`, staged and flushed: every old file gets its second name,
-// several files get a journal (CommitJournal), then completeCommit. A failure
-// before any rename throws (a platform error naming a target) with the second
-// names gone.
+// Commits `files`, staged and flushed: every old file gets its second name, several files
+// get a journal, then they are renamed into place (completeCommit in the source). A failure before any rename throws
+// (a platform error naming a target) with the second names gone.
 std::size_t commitFiles(std::vector<PendingFile>& files, int& error);
 
 // Finishes what killed commits left in `folder`: each journal for which
 // `concerns(journalName)` holds is rolled forward, or back for an undo journal, unless a
 // live process holds it; one that cannot be read whole (torn before any rename) just goes.
 // The first target of each set finished is added to `finished` when given. Returns false
-// when a journal stays (a live commit holds it, or it could not be read now). Never throws.
+// when a journal stays (a live commit holds it, or it could not be read now). Never
+// throws.
 bool finishInterruptedCommits(const std::filesystem::path& folder,
     const std::function<bool(const std::string& journalName)>& concerns,
     std::vector<std::filesystem::path>* finished = nullptr);
 
-// Removes the temporaries (with their second names) that killed commits to the
-// files named `targetNames` in `folder` left, unless a live process holds them.
-// Never throws.
+// Removes the temporaries (with their second names) that killed commits to the files named
+// `targetNames` in `folder` left, unless a live process holds them. Never throws.
 void removeStrayTemporaries(const std::filesystem::path& folder, const std::vector<std::string>& targetNames);
+
+// The name of a temporary of `targetName` without its six random characters: "." + the
+// name, cut short where the longest name (255 bytes) would leave no room for the rest, + ".".
+std::string temporaryNamePrefix(const std::string& targetName);
 
 // Whether `name` is a journal's name, and one of a commit whose first target is
 // `targetName`.

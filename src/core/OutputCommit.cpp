@@ -23,15 +23,9 @@ namespace {
         return file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
     }
 
-    // The target's name is cut short where the longest name (255 bytes) would not leave
-    // room for the dot and the random part. Built by appending: GCC 12 warns falsely
-    // (-Wrestrict) about "." + std::string.
     std::string temporaryPattern(const std::filesystem::path& file)
     {
-        constexpr std::size_t longestName = 255, added = 8;
-        std::string hiddenName(".");
-        hiddenName.append(file.filename().string().substr(0, longestName - added)).append(".XXXXXX");
-        return (folderOf(file) / hiddenName).string();
+        return (folderOf(file) / temporaryNamePrefix(file.filename().string())).string() + "XXXXXX";
     }
 
     // Writes `bytes` to a new temporary file beside the target and flushes it to disk. The
