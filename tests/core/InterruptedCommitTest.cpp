@@ -159,6 +159,21 @@ namespace {
         }
     }
 
+    // A rename that fails puts the old files back in the running process, as before, and
+    // its journal goes with them: a later run finds nothing to finish.
+    TEST(InterruptedCommit, AFailedRenamePutsTheOldSetBackAndLeavesNoJournal)
+    {
+        OutputSet set;
+        set.writeOld();
+        OutputCommit failing(set.targets);
+        set.stageNew(failing);
+        std::filesystem::create_directories(set.targets[2] / "inside"); // appears after the check
+        EXPECT_THROW(failing.commit(), std::system_error);
+        EXPECT_EQ(readWholeFile(set.targets[0]), "old a");
+        EXPECT_EQ(readWholeFile(set.targets[1]), "old b");
+        EXPECT_EQ(set.hiddenNames(), std::set<std::string> {});
+    }
+
     // A commit that runs keeps its temporaries locked: another run's clean-up leaves them.
     TEST(InterruptedCommit, ARunningCommitKeepsItsFilesFromAnotherRun)
     {
