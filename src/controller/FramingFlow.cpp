@@ -204,6 +204,10 @@ void FramingFlow::written(const Framing& framing)
     logLine(framingChangedLogLine(framing));
     // Losing the memory of a framing costs the user a drag the next time, not the work at
     // hand: it is logged, not shown.
+    // The memory is no part of the material's set of files: it is read only when a picture
+    // is opened again, which makes a new set from the source. A kill before it is written
+    // leaves the files whole at the new framing and the memory at the one before, each
+    // sound on its own.
     try {
         rememberFraming(workspaceDirectory(), key_, framing);
     } catch (const std::exception& error) {

@@ -3,6 +3,7 @@
 #include "Log.h"
 #include "TimeStamp.h"
 #include "conversion/IntermediateFile.h"
+#include "core/CommitJournal.h"
 #include "core/OutputClaim.h"
 #include "core/PlatformError.h"
 #include "texts/Texts.h"
@@ -52,12 +53,17 @@ namespace {
 
     // Names that only an unfinished step gives: an atomic write's temporary file ("." + a
     // generated file's name + "." + six random characters, with ".old" while it is put in
-    // place) and a conversion's intermediates.
-    bool isTemporaryName(const std::string& name)
+    // place) ...
+    bool isCommitTemporaryName(const std::string& name)
     {
         static const std::regex temporary(R"(\.(animation|preview|burn)-.*\.[A-Za-z0-9]{6}(\.old)?)");
-        return std::regex_match(name, temporary)
-            || (name.starts_with(intermediateNamePrefix) && !name.starts_with(claimMarkerPrefix));
+        return std::regex_match(name, temporary);
+    }
+
+    // ... and a conversion's intermediates.
+    bool isIntermediateName(const std::string& name)
+    {
+        return name.starts_with(intermediateNamePrefix) && !name.starts_with(claimMarkerPrefix);
     }
 
     bool removeLogged(const std::filesystem::path& path, std::vector<std::filesystem::path>& removed)
@@ -107,6 +113,13 @@ std::filesystem::path claimBurnCopy(const std::filesystem::path& folder, Orienta
 
 std::vector<std::filesystem::path> removeLeftoversOfKilledRuns(const std::filesystem::path& folder)
 {
+    // A commit killed half-way is finished first, before its temporaries and the old
+    // files' second names could be taken for leftovers; one that cannot be finished now
+    // keeps them, since they may be the only whole set.
+    std::vector<std::filesystem::path> finished;
+    const bool commitsFinished = finishInterruptedCommits(folder, [](const std::string&) { return true; }, &finished);
+    for (const auto& set : finished)
+        logLine(interruptedSetFinishedLogLine(QString::fromStdString(set.filename().string())));
     // Listed first and removed afterwards, so that no removal disturbs the listing.
     std::vector<std::string> names;
     std::error_code error;
@@ -125,7 +138,7 @@ std::vector<std::filesystem::path> removeLeftoversOfKilledRuns(const std::filesy
         removeLogged(folder / name, removed);
     }
     for (const auto& name : names)
-        if (isTemporaryName(name))
+        if (isIntermediateName(name) || (commitsFinished && isCommitTemporaryName(name)))
             removeLogged(folder / name, removed);
     return removed;
 }

@@ -29,7 +29,10 @@ std::filesystem::path claimBurnCopy(const std::filesystem::path& folder, Orienta
 
 // Removes what a conversion or a burn that was killed left half-made, known by how it
 // was made: temporary files of atomic writes, intermediates, and claimed files that were
-// never filled (empty, with their claim marker beside them). Every file the steps
+// never filled (empty, with their claim marker beside them). A set of files killed while
+// it was put in place is first finished, forwards or backwards (CommitJournal.h), so that
+// each conversion's files are its whole old or its whole new set; each set finished is
+// logged with the name of its first file. Every file the steps
 // finished stays, and so does everything else: copies, renamed files, incomplete sets.
 // Each removal is logged with its name; the removed paths are returned. Only for a
 // workbench that holds the workspace, before it starts any work.

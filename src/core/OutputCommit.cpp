@@ -6,10 +6,12 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <map>
 #include <stdexcept>
 #include <system_error>
 
@@ -21,69 +23,76 @@ namespace {
         return file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
     }
 
-    // The target's name is cut short where the longest name (255 bytes) would not leave
-    // room for the dot and the random part. Built by appending: GCC 12 warns falsely
-    // (-Wrestrict) about "." + std::string.
     std::string temporaryPattern(const std::filesystem::path& file)
     {
-        constexpr std::size_t longestName = 255, added = 8;
-        std::string hiddenName(".");
-        hiddenName.append(file.filename().string().substr(0, longestName - added)).append(".XXXXXX");
-        return (folderOf(file) / hiddenName).string();
+        return (folderOf(file) / temporaryNamePrefix(file.filename().string())).string() + "XXXXXX";
     }
 
-    // Writes `bytes` to a new temporary file beside the target and flushes it to disk.
-    std::filesystem::path writeTemporary(const OutputTarget& target, const std::filesystem::path& shown,
-        std::string_view bytes)
+    // Writes `bytes` to a new temporary file beside the target and flushes it to disk. The
+    // file stays open and locked, so that no other process takes it for a leftover.
+    FileDescriptor writeTemporary(const OutputTarget& target, const std::filesystem::path& shown,
+        std::string_view bytes, std::filesystem::path& temporary)
     {
-        std::string temporary = temporaryPattern(target.file);
-        const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-        if (fd < 0)
+        std::string name = temporaryPattern(target.file);
+        FileDescriptor fd(::mkostemp(name.data(), O_CLOEXEC));
+        if (fd.get() < 0)
             throwPlatformError(errno, shown.string());
         const auto failWith = [&](int error) {
-            ::close(fd);
-            ::unlink(temporary.c_str());
+            ::unlink(name.c_str());
             throwPlatformError(error, shown.string());
         };
         // mkostemp creates the file 0600; give it the bits of the file it replaces.
-        if (::fchmod(fd, modeForReplacement(target)) != 0)
+        if (::flock(fd.get(), LOCK_EX) != 0 || ::fchmod(fd.get(), modeForReplacement(target)) != 0)
             failWith(errno);
         try {
-            writeAll(fd, bytes, shown);
+            writeAll(fd.get(), bytes, shown);
         } catch (const std::system_error& error) {
             failWith(error.code().value());
         }
-        if (::fsync(fd) != 0)
+        if (::fsync(fd.get()) != 0)
             failWith(errno);
-        if (::close(fd) != 0) {
-            const int error = errno;
-            ::unlink(temporary.c_str());
-            throwPlatformError(error, shown.string());
-        }
-        return temporary;
+        temporary = name;
+        return fd;
     }
 
-}
+    // The folder's own path, without links, as a journal names it.
+    std::filesystem::path resolvedFolderOf(const std::filesystem::path& file)
+    {
+        std::error_code error;
+        auto resolved = std::filesystem::canonical(folderOf(file), error);
+        return error ? std::filesystem::absolute(folderOf(file)) : resolved;
+    }
 
-// A second name for the file now at `file`, so that it can be put back. A disk without
-// hard links (FAT, exFAT) gives none: that file cannot be put back, so a failure half-way
-// through the renames leaves it replaced there.
-OutputCommit::OldContent OutputCommit::keepOldContent(const std::filesystem::path& file, const std::filesystem::path& temporary)
-{
-    const auto backup = temporary.string() + ".old";
-    if (::link(file.c_str(), backup.c_str()) == 0)
-        return { true, backup };
-    if (errno == ENOENT)
-        return { false, {} };
-    if (errno == EPERM || errno == EOPNOTSUPP || errno == EMLINK)
-        return { true, {} };
-    throwPlatformError(errno, file.string());
-}
+    // Finishes what killed commits to these files left, before a new commit adds its own;
+    // the temporaries of a commit whose journal stays (a live one) are left alone.
+    void finishKilledCommits(const std::vector<std::filesystem::path>& files)
+    {
+        std::map<std::filesystem::path, std::vector<std::string>> namesByFolder;
+        for (const auto& file : files)
+            namesByFolder[resolvedFolderOf(file)].push_back(file.filename().string());
+        bool allFinished = true;
+        for (const auto& [folder, names] : namesByFolder)
+            allFinished = finishInterruptedCommits(folder, [&names](const std::string& journal) {
+                return std::any_of(
+                    names.begin(), names.end(), [&](const std::string& name) { return isJournalOf(journal, name); });
+            }) && allFinished;
+        if (allFinished)
+            for (const auto& [folder, names] : namesByFolder)
+                removeStrayTemporaries(folder, names);
+    }
+
+} // namespace
 
 OutputCommit::OutputCommit(const std::vector<std::filesystem::path>& targets)
 {
     for (const auto& path : targets)
-        outputs_.push_back({ path, checkOutputTarget(path), {} });
+        outputs_.push_back({ path, checkOutputTarget(path), {}, FileDescriptor() });
+    if (outputs_.size() > 1) {
+        std::vector<std::filesystem::path> files;
+        for (const auto& output : outputs_)
+            files.push_back(output.target.file);
+        finishKilledCommits(files);
+    }
 }
 
 OutputCommit::~OutputCommit()
@@ -112,8 +121,9 @@ void OutputCommit::stage(const std::filesystem::path& target, std::string_view b
     if (!output.temporary.empty()) {
         ::unlink(output.temporary.c_str());
         output.temporary.clear();
+        output.lock.reset();
     }
-    output.temporary = writeTemporary(output.target, output.path, bytes);
+    output.lock = writeTemporary(output.target, output.path, bytes, output.temporary);
 }
 
 const std::filesystem::path& OutputCommit::stagedFile(const std::filesystem::path& target) const
@@ -121,48 +131,30 @@ const std::filesystem::path& OutputCommit::stagedFile(const std::filesystem::pat
     return const_cast<OutputCommit*>(this)->outputFor(target).temporary;
 }
 
-void OutputCommit::restore(std::size_t renamed, const std::vector<OldContent>& backups) noexcept
+std::vector<PendingFile> OutputCommit::pendingFiles() const
 {
-    for (std::size_t index = 0; index < renamed; ++index) {
-        const auto& file = outputs_[index].target.file;
-        if (!backups[index].existed)
-            ::unlink(file.c_str());
-        else if (!backups[index].backup.empty())
-            ::rename(backups[index].backup.c_str(), file.c_str());
+    std::vector<PendingFile> files;
+    for (const auto& output : outputs_) {
+        if (output.temporary.empty())
+            throw std::logic_error("nothing staged for " + output.path.string());
+        const auto folder = resolvedFolderOf(output.target.file);
+        files.push_back({ folder / output.temporary.filename(), folder / output.target.file.filename() });
     }
+    return files;
 }
 
 void OutputCommit::commit()
 {
-    for (const auto& output : outputs_)
-        if (output.temporary.empty())
-            throw std::logic_error("nothing staged for " + output.path.string());
-    std::vector<OldContent> backups;
-    const auto dropBackups = [&] {
-        for (const auto& old : backups)
-            if (!old.backup.empty())
-                ::unlink(old.backup.c_str());
-    };
-    try {
-        for (const auto& output : outputs_)
-            backups.push_back(keepOldContent(output.target.file, output.temporary));
-    } catch (...) {
-        dropBackups();
-        throw;
-    }
-    for (std::size_t index = 0; index < outputs_.size(); ++index) {
-        const auto& output = outputs_[index];
-        if (::rename(output.temporary.c_str(), output.target.file.c_str()) != 0) {
-            const int error = errno;
-            restore(index, backups);
-            dropBackups();
-            throwPlatformError(error, output.path.string());
-        }
-    }
-    dropBackups();
+    auto files = pendingFiles();
+    int error = 0;
+    const auto failed = commitFiles(files, error);
+    if (failed < files.size())
+        throwPlatformError(error, outputs_[failed].path.string());
     committed_ = true;
-    for (const auto& output : outputs_)
+    for (auto& output : outputs_) {
+        output.lock.reset();
         settleClaim(output.path, true);
+    }
 }
 
 } // namespace zt3

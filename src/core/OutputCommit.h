@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CommitJournal.h"
 #include "OutputTarget.h"
 
 #include <filesystem>
@@ -14,6 +15,8 @@ namespace zt3 {
 // disk; commit() renames them all into place. A target that was there keeps its
 // permission bits, a symbolic link keeps leading to the file that gets the content.
 // When a rename fails half-way, the files already replaced get their old content back.
+// A commit of several files survives a kill at any instant through its journal, and a
+// new one to those targets first finishes what a killed one left (CommitJournal.h).
 // Unless committed, the temporaries go with the object, and a claim on a target
 // (OutputClaim) is settled as unfilled, so an empty claimed file goes at once.
 class OutputCommit {
@@ -36,14 +39,10 @@ private:
         std::filesystem::path path;
         OutputTarget target;
         std::filesystem::path temporary; // empty until staged
+        FileDescriptor lock; // holds the temporary's lock while it is ours
     };
-    struct OldContent {
-        bool existed;                 // a file was at the target
-        std::filesystem::path backup; // its second name; empty when none could be made
-    };
-    static OldContent keepOldContent(const std::filesystem::path& file, const std::filesystem::path& temporary);
     Output& outputFor(const std::filesystem::path& target);
-    void restore(std::size_t renamed, const std::vector<OldContent>& backups) noexcept;
+    std::vector<PendingFile> pendingFiles() const;
 
     std::vector<Output> outputs_;
     bool committed_ = false;

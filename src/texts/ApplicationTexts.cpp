@@ -282,4 +282,9 @@ QString leftoverRemovedLogLine(const QString& fileName)
     return translated(QT_TRANSLATE_NOOP("ZT3Tool", "启动时删除了上次中断的操作留下的文件：")) + fileName;
 }
 
+QString interruptedSetFinishedLogLine(const QString& fileName)
+{
+    return translated(QT_TRANSLATE_NOOP("ZT3Tool", "启动时完成了上次中断时替换到一半的一组文件：")) + fileName;
+}
+
 } // namespace zt3

@@ -277,6 +277,9 @@ QString workspaceUnwritableLogLine(const QString& folder);
 
 // The log line for each file that start-up removed as left half-made by a killed run.
 QString leftoverRemovedLogLine(const QString& fileName);
+// The log line for each set of files that start-up finished putting in place (or put back)
+// after a kill caught it half-way, named by its first file.
+QString interruptedSetFinishedLogLine(const QString& fileName);
 
 // ---- Window ----
 // The window's fixed labels, its controls' names and descriptions (WindowTexts.cpp).

@@ -2,13 +2,16 @@
 #include "conversion/Preparation.h"
 #include "conversion/Transform.h"
 #include "core/AppError.h"
+#include "core/FileIO.h"
 #include "core/OutputClaim.h"
+#include "support/StoppedCommit.h"
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <regex>
 #include <set>
@@ -166,6 +169,51 @@ namespace {
         EXPECT_THROW(transformRGB565(folder / "short.bin", burn, OrientationCompensation::mirrorVertical, profile), AppError);
 
         EXPECT_EQ(namesIn(folder), (std::set<std::string> { "notes.txt", "short.bin" }));
+    }
+
+    // The window's framing rewrite replaces a material's raw image and its four previews
+    // together. Killed after any of its renames, the workbench's next start finishes it
+    // before it removes leftovers: the five files are the whole new set, nothing hidden stays.
+    TEST(GeneratedFiles, AFramingRewriteKilledHalfWayIsWholeAfterTheNextStart)
+    {
+        TemporaryFolder temporary;
+        const auto folder = temporary / "generated";
+        std::filesystem::create_directory(folder);
+        const auto files = claimConversionFiles(folder, profile);
+        std::map<OrientationCompensation, std::filesystem::path> turned;
+        for (const auto orientation : allOrientations)
+            if (orientation != OrientationCompensation::normal)
+                turned[orientation] = files.orientedPreview(orientation);
+        std::vector<std::filesystem::path> all { files.animation, files.preview };
+        for (const auto& [orientation, path] : turned)
+            all.push_back(path);
+        const auto contents = [&] {
+            std::vector<std::string> held;
+            for (const auto& path : all)
+                held.push_back(readWholeFile(path));
+            return held;
+        };
+        std::string zoomedOut(static_cast<std::size_t>(profile.byteCount()), '\x11');
+        std::string zoomedIn(static_cast<std::size_t>(profile.byteCount()), '\x11');
+        for (std::size_t i = 0; i < zoomedIn.size(); i += 7)
+            zoomedIn[i] = '\xf0';
+        writeAnimationFiles(zoomedIn, files.animation, files.preview, profile, turned);
+        const auto newSet = contents();
+        writeAnimationFiles(zoomedOut, files.animation, files.preview, profile, turned);
+        const auto oldSet = contents();
+        ASSERT_NE(oldSet, newSet);
+
+        // Step 0: the journal is on disk; k: k of the 5 files in place; 6: only the journal.
+        for (std::size_t step = 0; step <= all.size() + 1; ++step) {
+            SCOPED_TRACE(step);
+            writeAnimationFiles(zoomedOut, files.animation, files.preview, profile, turned);
+            ASSERT_TRUE(stoppedAtCommitStep(step,
+                [&] { writeAnimationFiles(zoomedIn, files.animation, files.preview, profile, turned); }));
+            removeLeftoversOfKilledRuns(folder);
+            EXPECT_EQ(contents(), newSet);
+            for (const auto& name : namesIn(folder))
+                EXPECT_FALSE(name.starts_with(".")) << name;
+        }
     }
 
     TEST(GeneratedFiles, AMissingFolderIsNothingToClean)

@@ -4,7 +4,10 @@
 // Then the hand-over between two launches as each side sees it, with peers that do not
 // speak it.
 #include "controller/SingleWorkbench.h"
+#include "conversion/Preparation.h"
+#include "core/FileIO.h"
 #include "core/OutputClaim.h"
+#include "support/StoppedCommit.h"
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -131,6 +134,29 @@ namespace {
         std::filesystem::path generated() const { return folder / "data" / "ZT3Tool" / "generated"; }
 
         // The empty claim of a conversion that was killed before it wrote anything.
+        // A framing change of a material killed after its raw image was renamed into place
+        // and before its preview was: the two files it holds now, and the pair it was writing.
+        struct KilledRewrite {
+            std::filesystem::path raw, preview;
+            std::string newRaw, newPreview;
+        };
+        KilledRewrite leaveKilledFramingRewrite(const std::string& stamp) const
+        {
+            std::filesystem::create_directories(generated());
+            const auto& profile = ScreenProfile::st7735_096;
+            KilledRewrite rewrite { generated() / ("animation-st7735-096-" + stamp + ".bin"),
+                generated() / ("preview-st7735-096-" + stamp + ".gif"), {}, {} };
+            const std::string before(static_cast<std::size_t>(profile.byteCount()), '\x11');
+            const std::string after(static_cast<std::size_t>(profile.byteCount()), '\xf0');
+            writeAnimationFiles(after, rewrite.raw, rewrite.preview, profile);
+            rewrite.newRaw = readWholeFile(rewrite.raw);
+            rewrite.newPreview = readWholeFile(rewrite.preview);
+            writeAnimationFiles(before, rewrite.raw, rewrite.preview, profile);
+            EXPECT_TRUE(testing::stoppedAtCommitStep(
+                1, [&] { writeAnimationFiles(after, rewrite.raw, rewrite.preview, profile); }));
+            return rewrite;
+        }
+
         std::filesystem::path leaveKilledConversion(const std::string& stamp) const
         {
             std::filesystem::create_directories(generated());
@@ -208,12 +234,19 @@ namespace {
         const auto claim = leaveKilledConversion("2024-05-01T081530Z");
         const auto kept = generated() / "burn-1-2024-05-01T081531Z.bin";
         std::ofstream(kept, std::ios::binary) << std::string(921'600, 'b');
+        const auto rewrite = leaveKilledFramingRewrite("2024-05-01T081529Z");
 
         auto second = start("second");
         ASSERT_TRUE(waitForLine("second", startUpLine));
         EXPECT_FALSE(std::filesystem::exists(claim));
         EXPECT_TRUE(logged("second", "启动时删除了上次中断的操作留下的文件：" + claim.filename().string()));
         EXPECT_TRUE(std::filesystem::exists(kept));
+        // The half-done framing change is finished, not taken for leftovers.
+        EXPECT_TRUE(readWholeFile(rewrite.raw) == rewrite.newRaw);
+        EXPECT_TRUE(readWholeFile(rewrite.preview) == rewrite.newPreview);
+        EXPECT_TRUE(logged("second", "启动时完成了上次中断时替换到一半的一组文件：" + rewrite.raw.filename().string()));
+        for (const auto& entry : std::filesystem::directory_iterator(generated()))
+            EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << entry.path();
         EXPECT_EQ(second->state(), QProcess::Running);
 
         // And it is the holder now: a third launch comes to it.

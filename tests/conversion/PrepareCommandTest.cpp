@@ -4,7 +4,9 @@
 
 #include "core/FileIO.h"
 #include "conversion/Inspection.h"
+#include "conversion/Preparation.h"
 #include "core/ProcessRunner.h"
+#include "support/StoppedCommit.h"
 
 #include <gtest/gtest.h>
 
@@ -258,6 +260,43 @@ namespace {
             std::filesystem::remove(folder / ".stderr");
             std::filesystem::remove(folder / "ro.gif");
             EXPECT_EQ(fileNamesIn(folder.path()), (std::vector<std::string> { "columns.png", "keep.bin" }));
+        }
+    }
+
+    // A run killed between the renames of its raw image and its preview (here in another
+    // folder) leaves a mixed pair; the next run to the same outputs finishes it before any
+    // work, so even a run that then fails (a source that is no picture) leaves the whole
+    // new pair of the killed one, and nothing hidden beside them.
+    TEST(PrepareCommand, TheNextRunFinishesARunKilledBetweenItsRenames)
+    {
+        TempFolder folder;
+        std::filesystem::create_directory(folder / "sub");
+        writeFile(folder / "clip.gif", gifBytes(48, 24, palette, std::vector<GifFrame>(12, GifFrame { 1, 10 })));
+        convertPicture(320, 80, columns, folder / "columns.png");
+        writeFile(folder / "notes.txt", "not a picture\n");
+        const auto& profile = ScreenProfile::st7735_096;
+        const auto raw = folder / "frames.bin", preview = folder / "sub" / "preview.gif";
+        prepareMediaFiles(folder / "columns.png", raw, preview, ffmpegPath(), profile);
+        const std::string newRaw = readWholeFile(raw), newPreview = readWholeFile(preview);
+
+        // Step 0: the journal is on disk; 1: the raw image in place; 2: both; 3: only the journal.
+        for (std::size_t step = 0; step <= 3; ++step) {
+            SCOPED_TRACE(step);
+            ASSERT_EQ(runPrepare(folder, { "clip.gif", "frames.bin", "sub/preview.gif" }).status, 0);
+            ASSERT_NE(readWholeFile(raw), newRaw);
+            ASSERT_TRUE(testing::stoppedAtCommitStep(
+                step, [&] { prepareMediaFiles(folder / "columns.png", raw, preview, ffmpegPath(), profile); }));
+            if (step == 1) {
+                EXPECT_TRUE(readWholeFile(preview) != newPreview); // mixed until the next run
+            }
+
+            const CommandResult failed = runPrepare(folder, { "notes.txt", "frames.bin", "sub/preview.gif" });
+            EXPECT_EQ(failed.status, 1);
+            EXPECT_TRUE(readWholeFile(raw) == newRaw);
+            EXPECT_TRUE(readWholeFile(preview) == newPreview);
+            EXPECT_EQ(fileNamesIn(folder.path()),
+                (std::vector<std::string> { "clip.gif", "columns.png", "frames.bin", "notes.txt", "sub" }));
+            EXPECT_EQ(fileNamesIn(folder / "sub"), std::vector<std::string> { "preview.gif" });
         }
     }
 
