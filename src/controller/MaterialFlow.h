@@ -15,6 +15,7 @@
 namespace zt3 {
 
 class ConversionJob;
+struct MaterialKey;
 class FramingFlow;
 class WorkbenchCore;
 struct ConvertedMaterial;
@@ -33,7 +34,8 @@ struct PreparedMaterial {
 
 // The picture to burn: chosen in the file dialog, dropped on the window, handed over by a
 // later launch or named on the command line, then converted (ConversionJob) and framed
-// as it was the last time (FramingFlow).
+// as it was the last time (FramingFlow). The material in use stays, on screen and for the
+// burn, until the new one is converted: a conversion that fails changes nothing of it.
 class MaterialFlow : public QObject {
     Q_OBJECT
 public:
@@ -58,7 +60,8 @@ public:
 
 private:
     void startConversion(const std::filesystem::path& source, const std::string& ffmpeg);
-    void finishConversion(const std::filesystem::path& source, const ConvertedMaterial& material);
+    void finishConversion(
+        const std::filesystem::path& source, const MaterialKey& key, const ConvertedMaterial& material);
 
     WorkbenchCore& core_;
     FramingFlow& framing_;
