@@ -14,6 +14,8 @@
 #include "texts/Texts.h"
 #include "ui/MainWindow.h"
 
+#include <utility>
+
 namespace zt3 {
 
 namespace {
@@ -66,6 +68,20 @@ void MaterialFlow::choose()
 bool MaterialFlow::acceptsNew() const
 {
     return takesNewMaterial(core_.activity(), core_.alertIsOpen());
+}
+
+bool MaterialFlow::keepForLater(const std::filesystem::path& source)
+{
+    if (!keepsHandedMaterial(core_.activity(), core_.alertIsOpen()))
+        return false;
+    waiting_ = source;
+    return true;
+}
+
+void MaterialFlow::openWaiting()
+{
+    if (waiting_ && acceptsNew())
+        open(*std::exchange(waiting_, std::nullopt));
 }
 
 bool MaterialFlow::open(const std::filesystem::path& source)
@@ -184,6 +200,7 @@ void MaterialFlow::stopConversion()
     // application waits for that thread before it ends.
     conversion_->cancel();
     conversion_ = nullptr;
+    waiting_.reset();
     if (core_.activity() == Activity::converting)
         core_.rest();
 }

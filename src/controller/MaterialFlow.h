@@ -49,13 +49,18 @@ public:
     // alert waits for an answer.
     bool open(const std::filesystem::path& source);
     bool acceptsNew() const;
+    // A file handed over by a later launch that is not taken now is kept (the latest one
+    // only) and opened once new material is taken (openWaiting); false when it is refused.
+    bool keepForLater(const std::filesystem::path& source);
+    void openWaiting();
     // New material refused: a short note on the phase line where an alert would stack.
     void noteRefused();
     void orientationChanged();
     // The alert of closing during a conversion; `left` runs once the user has chosen to
     // stop it and it is stopped.
     void askToLeaveConversion(std::function<void()> left);
-    // Stops the running conversion, which removes all it made; its outcome never comes.
+    // Stops the running conversion, which removes all it made; its outcome never comes,
+    // and a file kept for later is dropped: the user leaves.
     void stopConversion();
 
 private:
@@ -67,6 +72,7 @@ private:
     FramingFlow& framing_;
     QPointer<ConversionJob> conversion_;
     PreparedMaterial prepared_;
+    std::optional<std::filesystem::path> waiting_;
 };
 
 } // namespace zt3

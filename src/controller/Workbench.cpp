@@ -32,6 +32,9 @@ Workbench::Workbench(WorkbenchSetup setup)
             earlierWrite_.lookForIt();
     });
     connect(&earlierWrite_, &EarlierWrite::failed, &burn_, &BurnFlow::showWriteFailure);
+    // A picture kept for later is opened once the workbench is at rest with no alert open.
+    // Queued, so that an alert that a task shows as it ends is open by then.
+    connect(this, &Workbench::activityChanged, &material_, &MaterialFlow::openWaiting, Qt::QueuedConnection);
 }
 
 Workbench::~Workbench()
@@ -227,8 +230,8 @@ WorkbenchSnapshot Workbench::state() const
 
 void Workbench::ask(const Alert& alert, AlertAnswer then)
 {
-    // Counted so that a file handed over meanwhile is refused instead of stacking a
-    // second alert over this one.
+    // Counted so that a file handed over meanwhile waits until it is answered instead of
+    // stacking a second alert over this one.
     ++alertsWaiting_;
     setup_.presentAlert(window_, alert, [self = QPointer<Workbench>(this), then = std::move(then)](int button) {
         if (!self)
@@ -236,6 +239,7 @@ void Workbench::ask(const Alert& alert, AlertAnswer then)
         --self->alertsWaiting_;
         if (then)
             then(button);
+        QMetaObject::invokeMethod(&self->material_, &MaterialFlow::openWaiting, Qt::QueuedConnection);
     });
 }
 

@@ -198,6 +198,11 @@ QString laterLaunchRefusedLogLine(const QString& file)
     return translated(QT_TRANSLATE_NOOP("ZT3Tool", "另一次启动交来 %1，但正在处理当前操作，未打开。")).arg(file);
 }
 
+QString laterLaunchWaitsLogLine(const QString& file)
+{
+    return translated(QT_TRANSLATE_NOOP("ZT3Tool", "另一次启动交来 %1；当前操作结束后打开。")).arg(file);
+}
+
 QString laterLaunchesUnheardLogLine(const QString& reason)
 {
     return translated(QT_TRANSLATE_NOOP("ZT3Tool", "无法接收后来的启动请求：%1")).arg(reason);

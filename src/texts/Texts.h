@@ -240,6 +240,7 @@ QString holderUnreachableLogLine(const QString& reason);
 QString laterLaunchAskedForwardLogLine();
 QString laterLaunchHandedLogLine(const QString& file);
 QString laterLaunchRefusedLogLine(const QString& file);
+QString laterLaunchWaitsLogLine(const QString& file);
 QString laterLaunchesUnheardLogLine(const QString& reason);
 QString unknownLaunchRequestLogLine();
 
