@@ -230,8 +230,16 @@ WorkbenchSnapshot Workbench::state() const
 
 void Workbench::ask(const Alert& alert, AlertAnswer then)
 {
-    // Counted so that a file handed over meanwhile waits until it is answered instead of
-    // stacking a second alert over this one.
+    // A picture handed over while the alert is open waits for its answer; then it is
+    // opened, queued after whatever the answer starts.
+    then = [material = QPointer<MaterialFlow>(&material_), then = std::move(then)](int button) {
+        if (then)
+            then(button);
+        if (material)
+            QMetaObject::invokeMethod(material, &MaterialFlow::openWaiting, Qt::QueuedConnection);
+    };
+    // Counted so that a file handed over meanwhile is refused instead of stacking a
+    // second alert over this one.
     ++alertsWaiting_;
     setup_.presentAlert(window_, alert, [self = QPointer<Workbench>(this), then = std::move(then)](int button) {
         if (!self)
@@ -239,7 +247,6 @@ void Workbench::ask(const Alert& alert, AlertAnswer then)
         --self->alertsWaiting_;
         if (then)
             then(button);
-        QMetaObject::invokeMethod(&self->material_, &MaterialFlow::openWaiting, Qt::QueuedConnection);
     });
 }
 
