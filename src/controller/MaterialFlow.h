@@ -15,11 +15,11 @@
 namespace zt3 {
 
 class ConversionJob;
-struct MaterialKey;
 class FramingFlow;
 class WorkbenchCore;
 struct ConvertedMaterial;
 struct DecodedSource;
+struct MaterialKey;
 
 // The material prepared for the gadget, as the conversion left it.
 struct PreparedMaterial {
