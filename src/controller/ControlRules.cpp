@@ -29,6 +29,11 @@ bool takesNewMaterial(Activity activity, bool alertOpen)
     return atRest(activity) && !alertOpen;
 }
 
+bool keepsHandedMaterial(Activity activity, bool alertOpen)
+{
+    return activity == Activity::converting || (atRest(activity) && alertOpen);
+}
+
 bool presenceWatchLooks(Activity activity)
 {
     return activity == Activity::idle || activity == Activity::confirming;

@@ -33,6 +33,12 @@ ControlEnabling controlEnabling(Activity activity, const std::optional<DeviceInf
 // never stacked over it.
 bool takesNewMaterial(Activity activity, bool alertOpen);
 
+// Whether a file handed over by a later launch that is not taken now is kept, to be
+// opened once new material is taken: while a conversion runs, and at rest while an alert
+// waits for its answer, which the user closes to go on. The confirmation and the write
+// refuse it: the flash gets the material that the user saw and confirmed.
+bool keepsHandedMaterial(Activity activity, bool alertOpen);
+
 // Whether the presence watch looks for the gadget: not while a task of its own asks the
 // gadget or converts. The open confirmation keeps it looking, so that the burn goes to
 // the gadget that is there.

@@ -223,6 +223,13 @@ void FramingFlow::failed(const QString& description, const QString& details)
     whenSettled_ = {};
     framing_ = job_->shownFraming();
     showChoices();
+    // A write that was still due when other material began converting: the files and
+    // the preview hold the framing before it, and the conversion, which keeps the
+    // workbench busy and ends on its own, is not cut short. The log says what was lost.
+    if (core_.activity() == Activity::converting) {
+        logLine(errorLogLine(alertExcerpt(description)));
+        return;
+    }
     core_.fail(description, details);
 }
 

@@ -29,8 +29,8 @@ class FramingFlow : public QObject {
 public:
     explicit FramingFlow(WorkbenchCore& core, QObject* parent = nullptr);
 
-    // New material comes: the old one's framing no longer counts, and the one of `key`
-    // (its size still unknown) is looked up once it is converted.
+    // New material is converted: the old one's framing no longer counts, and the one of
+    // `key` (its size known once `take` follows) is what the choices are remembered for.
     void reset(const MaterialKey& key);
     // The converted material, framed as it came, is what the choices now change.
     void take(const ConvertedMaterial& material);

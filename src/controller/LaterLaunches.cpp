@@ -43,11 +43,22 @@ void answerLaterLaunches(SingleWorkbench& holder, Workbench& workbench)
         logLine(laterLaunchAskedForwardLogLine());
         workbench.bringToFront();
     };
-    // Exactly as a drop on the window: refused while busy (the confirmation included) and
-    // while an alert waits for an answer.
+    // Taken as a drop on the window is; but where a drop would be refused while a
+    // conversion runs or an alert waits for an answer, the file waits and is opened after
+    // them, so that the user who asked for it sees it come. The confirmation and the
+    // write refuse it, as they refuse a drop.
     holder.onOpenFile = [&workbench](const std::filesystem::path& handed) {
         const QString name = displayName(handed);
-        logLine(workbench.acceptsNewMaterial() ? laterLaunchHandedLogLine(name) : laterLaunchRefusedLogLine(name));
+        if (workbench.acceptsNewMaterial()) {
+            logLine(laterLaunchHandedLogLine(name));
+            return workbench.openPicture(handed);
+        }
+        if (workbench.keepPictureForLater(handed)) {
+            logLine(laterLaunchWaitsLogLine(name));
+            return true;
+        }
+        logLine(laterLaunchRefusedLogLine(name));
+        // Refused, with the note on the phase line that a refused drop gets.
         return workbench.openPicture(handed);
     };
 }

@@ -13,7 +13,8 @@ class Workbench;
 int handOverToHolder(const SingleWorkbench& workbench, const std::optional<std::filesystem::path>& file);
 
 // The holder's side: a later launch brings `workbench`'s window forward and hands it its
-// file, which is converted as a drop would be, or refused.
+// file, which is converted as a drop would be, kept to be converted once the running
+// conversion or the open alert has ended, or refused.
 void answerLaterLaunches(SingleWorkbench& holder, Workbench& workbench);
 
 } // namespace zt3

@@ -14,6 +14,8 @@
 #include "texts/Texts.h"
 #include "ui/MainWindow.h"
 
+#include <utility>
+
 namespace zt3 {
 
 namespace {
@@ -68,6 +70,20 @@ bool MaterialFlow::acceptsNew() const
     return takesNewMaterial(core_.activity(), core_.alertIsOpen());
 }
 
+bool MaterialFlow::keepForLater(const std::filesystem::path& source)
+{
+    if (!keepsHandedMaterial(core_.activity(), core_.alertIsOpen()))
+        return false;
+    waiting_ = source;
+    return true;
+}
+
+void MaterialFlow::openWaiting()
+{
+    if (waiting_ && acceptsNew())
+        open(*std::exchange(waiting_, std::nullopt));
+}
+
 bool MaterialFlow::open(const std::filesystem::path& source)
 {
     if (!acceptsNew()) {
@@ -97,21 +113,11 @@ void MaterialFlow::noteRefused()
 
 void MaterialFlow::startConversion(const std::filesystem::path& source, const std::string& ffmpeg)
 {
-    prepared_.path.reset();
-    prepared_.frameIntervalMs.reset();
-    prepared_.orientedPreviewPaths.clear();
-    prepared_.name.clear();
-    prepared_.decoded.reset();
+    // The material in use, its framing, preview and lines stay until this conversion
+    // succeeds; while it runs, the busy state keeps them from being changed or burned.
     // The picture comes back framed as the user left it the last time, if it is the same
     // size; the key is made once so that remembering it later finds the same entry.
     const MaterialKey key { std::filesystem::absolute(source).lexically_normal(), 0, 0 };
-    framing_.reset(key);
-    // The old material is gone: its preview and its description go with it, so that a
-    // failed conversion leaves no line describing a file that is no longer prepared.
-    if (auto* window = core_.window()) {
-        window->clearPreview();
-        window->clearMaterial();
-    }
 
     core_.moveTo(Activity::converting);
     core_.showPhase(convertingPhase(), 3);
@@ -127,22 +133,25 @@ void MaterialFlow::startConversion(const std::filesystem::path& source, const st
     auto* job = new ConversionJob({ source, workspace, ffmpeg, ScreenProfile::st7735_096, framingFor }, this);
     conversion_ = job;
     // Only the newest conversion's outcome counts.
-    connect(job, &ConversionJob::finished, this, [this, job, source](const ConvertedMaterial& material) {
+    connect(job, &ConversionJob::finished, this, [this, job, source, key](const ConvertedMaterial& material) {
         job->deleteLater();
         if (job == conversion_)
-            finishConversion(source, material);
+            finishConversion(source, key, material);
     });
-    connect(job, &ConversionJob::failed, this, [this, job](const QString& description, const QString& details) {
-        job->deleteLater();
-        if (job == conversion_)
-            core_.fail(description, details);
-    });
+    connect(job, &ConversionJob::failed, this,
+        [this, job, source](const QString& description, const QString& details) {
+            job->deleteLater();
+            if (job == conversion_)
+                core_.fail(openFailedText(shownFileName(source), description), details);
+        });
     job->start();
 }
 
-void MaterialFlow::finishConversion(const std::filesystem::path& source, const ConvertedMaterial& material)
+void MaterialFlow::finishConversion(
+    const std::filesystem::path& source, const MaterialKey& key, const ConvertedMaterial& material)
 {
     const auto& profile = ScreenProfile::st7735_096;
+    framing_.reset(key);
     prepared_.path = material.raw;
     prepared_.name = shownFileName(source);
     prepared_.frameIntervalMs = frameIntervalMs;
@@ -191,6 +200,7 @@ void MaterialFlow::stopConversion()
     // application waits for that thread before it ends.
     conversion_->cancel();
     conversion_ = nullptr;
+    waiting_.reset();
     if (core_.activity() == Activity::converting)
         core_.rest();
 }

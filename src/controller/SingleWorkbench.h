@@ -36,7 +36,7 @@ public:
     enum class HolderAnswer {
         none,        // no holder answered in time
         cameForward, // the window came forward
-        opening,     // the window came forward and converts the file
+        opening,     // the window came forward and converts the file, now or once it may
         busy,        // the window came forward but refused the file, as its choose button would
     };
 

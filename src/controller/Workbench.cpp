@@ -34,6 +34,9 @@ Workbench::Workbench(WorkbenchSetup setup)
             earlierWrite_.lookForIt();
     });
     connect(&earlierWrite_, &EarlierWrite::failed, &burn_, &BurnFlow::showWriteFailure);
+    // A picture kept for later is opened once the workbench is at rest with no alert open.
+    // Queued, so that an alert that a task shows as it ends is open by then.
+    connect(this, &Workbench::activityChanged, &material_, &MaterialFlow::openWaiting, Qt::QueuedConnection);
 }
 
 Workbench::~Workbench()
@@ -247,6 +250,14 @@ WorkbenchSnapshot Workbench::state() const
 
 void Workbench::ask(const Alert& alert, AlertAnswer then)
 {
+    // A picture handed over while the alert is open waits for its answer; then it is
+    // opened, queued after whatever the answer starts.
+    then = [material = QPointer<MaterialFlow>(&material_), then = std::move(then)](int button) {
+        if (then)
+            then(button);
+        if (material)
+            QMetaObject::invokeMethod(material, &MaterialFlow::openWaiting, Qt::QueuedConnection);
+    };
     // Counted so that a file handed over meanwhile is refused instead of stacking a
     // second alert over this one; a withdrawn alert counts no longer, and its late answer
     // is dropped.

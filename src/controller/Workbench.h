@@ -81,6 +81,9 @@ public:
     // while an alert waits for an answer.
     bool openPicture(const std::filesystem::path& source) { return material_.open(source); }
     bool acceptsNewMaterial() const { return material_.acceptsNew(); }
+    // A picture handed over by a later launch and not taken now, kept to be opened once
+    // new material is taken (the latest one only); false when it is refused.
+    bool keepPictureForLater(const std::filesystem::path& source) { return material_.keepForLater(source); }
     void orientationChanged() { material_.orientationChanged(); }
     void burn() { burn_.burn(); }
     void showAutoClosingSuccess(const QString& title, const QString& message) override;

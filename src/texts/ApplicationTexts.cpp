@@ -68,6 +68,12 @@ QString conversionStartLogLine(const QString& fileName)
     return translated(QT_TRANSLATE_NOOP("ZT3Tool", "开始解析 %1")).arg(fileName);
 }
 
+QString openFailedText(const QString& fileName, const QString& reason)
+{
+    // The reason on a line of its own: a long name is cut short in the alert, the reason never.
+    return translated(QT_TRANSLATE_NOOP("ZT3Tool", "无法打开 %1：\n%2")).arg(fileName, reason);
+}
+
 QString missingFFmpegTitle() { return translated(QT_TRANSLATE_NOOP("ZT3Tool", "缺少 FFmpeg")); }
 
 QString missingFFmpegExplanation()
@@ -190,6 +196,11 @@ QString laterLaunchHandedLogLine(const QString& file)
 QString laterLaunchRefusedLogLine(const QString& file)
 {
     return translated(QT_TRANSLATE_NOOP("ZT3Tool", "另一次启动交来 %1，但正在处理当前操作，未打开。")).arg(file);
+}
+
+QString laterLaunchWaitsLogLine(const QString& file)
+{
+    return translated(QT_TRANSLATE_NOOP("ZT3Tool", "另一次启动交来 %1；当前操作结束后打开。")).arg(file);
 }
 
 QString laterLaunchesUnheardLogLine(const QString& reason)

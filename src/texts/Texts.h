@@ -179,6 +179,8 @@ QString deviceMismatchExplanation();
 QString convertingPhase();
 QString convertedPhase();
 QString conversionStartLogLine(const QString& fileName);
+// A conversion that failed: the file, shown safely, and why.
+QString openFailedText(const QString& fileName, const QString& reason);
 QString missingFFmpegTitle();
 QString missingFFmpegExplanation();
 // "GIF · 源帧数 N · 周期 S 秒" ("APNG · …" for an animated PNG), the seconds written as
@@ -246,6 +248,7 @@ QString holderUnreachableLogLine(const QString& reason);
 QString laterLaunchAskedForwardLogLine();
 QString laterLaunchHandedLogLine(const QString& file);
 QString laterLaunchRefusedLogLine(const QString& file);
+QString laterLaunchWaitsLogLine(const QString& file);
 QString laterLaunchesUnheardLogLine(const QString& reason);
 QString unknownLaunchRequestLogLine();
 

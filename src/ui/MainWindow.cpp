@@ -347,21 +347,10 @@ void MainWindow::showMaterial(const QString& description)
     controls_->materialDetailLabel->setText(description);
 }
 
-void MainWindow::clearMaterial()
-{
-    controls_->materialDetailLabel->clear();
-    controls_->materialDetailLabel->setVisible(false);
-}
-
 void MainWindow::showPreviewFrames(const QList<QImage>& frames)
 {
     // The gadget shows a frame every 100 ms.
     controls_->previewView->setFrames(frames, std::chrono::milliseconds(100));
-}
-
-void MainWindow::clearPreview()
-{
-    controls_->previewView->clearImage();
 }
 
 void MainWindow::showPhase(const QString& phase)

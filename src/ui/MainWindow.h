@@ -103,11 +103,8 @@ public slots:
     void showDevice(const QString& status, DeviceLook look, const QString& detail);
     // The material line, made visible.
     void showMaterial(const QString& description);
-    // The material line, emptied and hidden: no material is prepared.
-    void clearMaterial();
     // The frames of the material, played at the gadget's pace.
     void showPreviewFrames(const QList<QImage>& frames);
-    void clearPreview();
     // The phase line; the progress bar, which is named after it, is renamed with it.
     void showPhase(const QString& phase);
     void showProgress(double value);

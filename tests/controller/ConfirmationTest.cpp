@@ -128,23 +128,56 @@ namespace {
             Attempt { "ChooseButton", [](auto& test, const auto& file) { return test.chooseButton(file); }, false }),
         [](const auto& info) { return std::string(info.param.name); });
 
-    TEST_F(NewMaterialRefused, AHandOverWhileAnErrorAlertIsOpenStacksNoSecondAlert)
+    // A file handed over while the error alert is open stacks no second alert over it,
+    // and is opened once the alert is answered; the later launch is told that it is taken.
+    TEST_F(NewMaterialRefused, AHandOverWhileAnErrorAlertIsOpenIsOpenedOnceItIsAnswered)
     {
         launch();
         const auto picture = makeQuarterPNG();
         int laterStatus = -1;
+        qsizetype conversionsWhileOpen = -1;
         answer = [&](const Alert& alert) {
-            if (alert.message == QStringLiteral("操作失败"))
+            if (alert.message == QStringLiteral("操作失败")) {
                 laterStatus = launchLaterWith(picture);
+                conversionsWhileOpen = conversionsStarted(logLines());
+            }
             return 0;
         };
         convert(makeTextFile("not-a-picture.gif", "plain text"));
+        ASSERT_TRUE(waitFor([this] { return conversionsStarted(logLines()) == 2; }, 20000));
         ASSERT_TRUE(waitUntilIdle());
 
-        EXPECT_EQ(laterStatus, 1) << "the later launch is told that its file was not taken";
+        EXPECT_EQ(laterStatus, 0) << "the later launch is told that its file is taken";
+        EXPECT_EQ(conversionsWhileOpen, 1) << "nothing starts behind the open alert";
+        EXPECT_TRUE(logLines().contains(QStringLiteral("另一次启动交来 %1；当前操作结束后打开。")
+                                            .arg(QString::fromStdString(picture.string()))));
         ASSERT_EQ(alerts.size(), 1u);
-        EXPECT_EQ(conversionsStarted(logLines()), 1);
-        EXPECT_FALSE(controller->state().preparedPath.has_value());
+        ASSERT_TRUE(controller->state().preparedPath.has_value());
+        EXPECT_TRUE(controller->window()->materialText().startsWith(QStringLiteral("\u2068quarters.png\u2069\n")));
+    }
+
+    // A file handed over while a conversion runs is opened once it has ended: here it
+    // fails, so only once its alert is answered.
+    TEST_F(NewMaterialRefused, AHandOverDuringAConversionIsOpenedOnceItAndItsAlertHaveEnded)
+    {
+        launch();
+        holdBusy();
+        const auto picture = makeQuarterPNG("handed.png");
+        EXPECT_EQ(launchLaterWith(picture), 0);
+        EXPECT_EQ(controller->state().activity, Activity::converting);
+        qsizetype conversionsWhileOpen = -1;
+        answer = [&](const Alert&) {
+            conversionsWhileOpen = conversionsStarted(logLines());
+            return 0;
+        };
+        releaseBusy();
+        ASSERT_TRUE(waitFor([this] { return conversionsStarted(logLines()) == 2; }, 20000));
+        ASSERT_TRUE(waitUntilIdle());
+
+        ASSERT_EQ(alerts.size(), 1u);
+        EXPECT_EQ(conversionsWhileOpen, 1);
+        ASSERT_TRUE(controller->state().preparedPath.has_value());
+        EXPECT_TRUE(controller->window()->materialText().startsWith(QStringLiteral("\u2068handed.png\u2069\n")));
     }
 
     TEST_F(NewMaterialRefused, AHandOverDuringTheWriteNeitherChangesTheMaterialNorEndsBusy)
@@ -166,27 +199,31 @@ namespace {
         EXPECT_TRUE(flashAnimation() == onScreen);
     }
 
-    // Alerts answered later, as the window's are: while one waits for its answer, new
-    // material is refused with a note; once it is answered, a file is taken again.
-    TEST_F(NewMaterialRefused, AnAlertWaitingForItsAnswerKeepsNewMaterialOutUntilAnswered)
+    // Alerts answered later, as the window's are: while one waits for its answer, files
+    // handed over wait too, and once it is answered the latest of them is opened.
+    TEST_F(NewMaterialRefused, AnAlertWaitingForItsAnswerKeepsTheLatestHandedFileUntilAnswered)
     {
         launch();
-        const auto picture = makeQuarterPNG();
+        const auto first = makeQuarterGIF("first.gif");
+        const auto latest = makeQuarterPNG("latest.png");
         answerLater = true;
         convert(makeTextFile("not-a-picture.gif", "plain text"));
         ASSERT_EQ(waiting.size(), 1u);
         EXPECT_EQ(alerts.back().message, QStringLiteral("操作失败"));
         EXPECT_FALSE(controller->acceptsNewMaterial());
-        EXPECT_EQ(launchLaterWith(picture), 1);
-        EXPECT_EQ(controller->window()->phase(), QStringLiteral("请先关闭提示，未打开新的素材"));
+        EXPECT_EQ(launchLaterWith(first), 0);
+        EXPECT_EQ(launchLaterWith(latest), 0);
+        QTest::qWait(100);
+        EXPECT_FALSE(controller->state().busy);
+        EXPECT_EQ(conversionsStarted(logLines()), 1) << "nothing starts behind the open alert";
 
         answerLater = false;
         std::exchange(waiting, {}).front()(0);
-        EXPECT_TRUE(controller->acceptsNewMaterial());
-        EXPECT_EQ(launchLaterWith(picture), 0);
+        ASSERT_TRUE(waitFor([this] { return conversionsStarted(logLines()) == 2; }, 20000));
         ASSERT_TRUE(waitUntilIdle());
-        EXPECT_EQ(conversionsStarted(logLines()), 2);
-        EXPECT_TRUE(controller->state().preparedPath.has_value());
+        QTest::qWait(100);
+        EXPECT_EQ(conversionsStarted(logLines()), 2) << "only the latest file is opened";
+        EXPECT_TRUE(controller->window()->materialText().startsWith(QStringLiteral("\u2068latest.png\u2069\n")));
         EXPECT_EQ(alerts.size(), 1u);
     }
 

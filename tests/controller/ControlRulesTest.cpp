@@ -109,6 +109,20 @@ namespace {
         }
     }
 
+    // A file handed over that cannot be taken now waits behind a conversion or an alert at
+    // rest, and is refused by the confirmation and the write; one that can be taken never waits.
+    TEST(Activities, AHandedFileWaitsForAConversionOrAnAlertButNotForTheBurn)
+    {
+        for (const auto activity : everyActivity) {
+            for (const bool alertOpen : { false, true }) {
+                const bool waits = activity == Activity::converting
+                    || (alertOpen && (activity == Activity::idle || activity == Activity::scanning));
+                EXPECT_EQ(keepsHandedMaterial(activity, alertOpen), waits) << int(activity) << alertOpen;
+                EXPECT_FALSE(waits && takesNewMaterial(activity, alertOpen)) << int(activity) << alertOpen;
+            }
+        }
+    }
+
     struct GuardCase {
         const char* name;
         std::optional<DeviceInfo> device;

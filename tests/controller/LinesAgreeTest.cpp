@@ -143,7 +143,7 @@ namespace {
                     auto& t = static_cast<LinesAgree&>(test);
                     t.convert(t.makeTextFile("broken.gif", "this is not a picture\n"));
                 },
-                QStringLiteral("失败"), connected, false, 0 },
+                QStringLiteral("失败"), connected, true, 0 }, // the converted material stays
             Agreement { "ConversionThatFailsThenUnplug", {},
                 [](FlowTest& test) {
                     auto& t = static_cast<LinesAgree&>(test);
@@ -151,7 +151,7 @@ namespace {
                     t.unplug();
                     ASSERT_TRUE(t.waitForPhase(QStringLiteral("设备已断开")));
                 },
-                QStringLiteral("设备已断开"), disconnected, false, 0 }),
+                QStringLiteral("设备已断开"), disconnected, true, 0 }),
         [](const auto& info) { return std::string(info.param.label); });
 
 } // namespace

@@ -14,6 +14,7 @@
 
 #include <QRegularExpression>
 
+#include <fstream>
 #include <regex>
 
 namespace zt3::testing {
@@ -277,32 +278,158 @@ namespace {
         EXPECT_EQ(filesIn(workspace() / "generated").size(), 5u);
     }
 
-    TEST_F(MaterialFlow, AFailedConversionAfterASuccessDropsTheMaterialAndItsDescription)
+    // A file that cannot be converted, made by the test, and how it comes in: picked in
+    // the file dialog, or dropped / handed over (both open the path as given).
+    struct FailedOpen {
+        const char* name;
+        std::string fileName;
+        std::filesystem::path (*make)(const std::filesystem::path& path);
+        bool picked;
+        QString shownName; // the name as the alert shows it
+        QString reason;    // the reason shown
+        bool ffmpegFails = false; // ffmpeg ends with an error of its own
+    };
+    void PrintTo(const FailedOpen& value, std::ostream* out) { *out << value.name; }
+
+    std::filesystem::path writeText(const std::filesystem::path& path)
+    {
+        std::ofstream(path, std::ios::binary) << "this is not a picture\n";
+        return path;
+    }
+
+    // A GIF of one pixel on a canvas of 60000×60000.
+    std::filesystem::path writeHugeGif(const std::filesystem::path& path)
+    {
+        const unsigned char gif[] = { 'G', 'I', 'F', '8', '9', 'a', 0x60, 0xea, 0x60, 0xea, 0x80, 0, 0, 0, 0, 0, 0xff,
+            0xff, 0xff, ',', 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 1, 0, ';' };
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(gif), sizeof gif);
+        return path;
+    }
+
+    std::filesystem::path writePng(const std::filesystem::path& path)
+    {
+        QImage picture(32, 16, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        picture.save(QString::fromStdString(path.string()));
+        return path;
+    }
+
+    class AFailedOpen : public FlowTest, public ::testing::WithParamInterface<FailedOpen> {
+    protected:
+        // Brings in the case's file and waits until its conversion has ended.
+        void bringIn()
+        {
+            const auto source = GetParam().make(folder / GetParam().fileName);
+            if (GetParam().ffmpegFails) {
+                const auto failing = folder / "failing-ffmpeg";
+                std::ofstream(failing) << "#!/bin/sh\necho 'Error opening input: Invalid data found' >&2\nexit 1\n";
+                std::filesystem::permissions(failing, std::filesystem::perms::owner_all);
+                ffmpegCandidates = { failing.string() };
+            }
+            if (GetParam().picked)
+                return convert(source);
+            ASSERT_TRUE(controller->openPicture(source));
+            ASSERT_TRUE(waitUntilIdle());
+        }
+
+        void expectAlertNamesTheFileAndWhy()
+        {
+            ASSERT_EQ(alerts.size(), 1u);
+            EXPECT_EQ(alerts[0].style, AlertStyle::critical);
+            EXPECT_EQ(alerts[0].message, QStringLiteral("操作失败"));
+            const QString opening = QStringLiteral("无法打开 ") + GetParam().shownName + QStringLiteral("：\n");
+            EXPECT_EQ(alerts[0].informativeText, opening + GetParam().reason);
+            // ffmpeg's own words stay behind the details button.
+            EXPECT_EQ(alerts[0].details.contains(QStringLiteral("Error opening input")), GetParam().ffmpegFails);
+            EXPECT_EQ(controller->window()->phase(), QStringLiteral("失败"));
+            EXPECT_EQ(controller->window()->progress(), 0);
+        }
+    };
+
+    // Converted, turned and zoomed: a file that fails leaves all of it as it was, on
+    // screen and for the burn, and the alert says which file failed and why.
+    TEST_P(AFailedOpen, KeepsTheMaterialItsFramingAndItsLines)
     {
         plug();
         launch();
         auto& delegate = *controller;
+        auto* window = delegate.window();
         convert(makeQuarterGIF());
-        ASSERT_TRUE(delegate.window()->isControlEnabled(Control::burn));
+        window->choose(Control::orientation, 2);
+        emit window->previewZoomed(2);
+        ASSERT_TRUE(waitUntilFramed());
+        ASSERT_EQ(window->zoomText(), QStringLiteral("1.56×"));
+        ASSERT_TRUE(window->isControlEnabled(Control::burn));
+        const auto prepared = delegate.state().preparedPath;
+        const auto image = readAll(*prepared);
+        const auto previews = delegate.state().orientedPreviewPaths;
+        const auto text = window->materialText();
 
-        convert(makeTextFile("broken.gif", "this is not a picture\n"));
-        ASSERT_EQ(alerts.size(), 1u);
-        EXPECT_EQ(alerts[0].style, AlertStyle::critical);
-        EXPECT_EQ(alerts[0].message, QStringLiteral("操作失败"));
-        EXPECT_FALSE(alerts[0].informativeText.isEmpty());
-        EXPECT_EQ(delegate.window()->phase(), QStringLiteral("失败"));
-        EXPECT_EQ(delegate.window()->progress(), 0);
-        EXPECT_FALSE(delegate.state().preparedPath);
-        EXPECT_FALSE(delegate.state().preparedFrameIntervalMs);
-        EXPECT_TRUE(delegate.state().orientedPreviewPaths.empty());
-        EXPECT_TRUE(delegate.state().previewPath); // still names the last good preview
-        EXPECT_FALSE(delegate.window()->hasPreview());
-        EXPECT_FALSE(delegate.window()->isControlEnabled(Control::burn));
-        EXPECT_TRUE(delegate.window()->isControlEnabled(Control::choose));
-        // No line describes a file that is no longer prepared.
-        EXPECT_FALSE(delegate.window()->isMaterialShown());
-        EXPECT_TRUE(delegate.window()->materialText().isEmpty());
+        bringIn();
+
+        expectAlertNamesTheFileAndWhy();
+        EXPECT_EQ(delegate.state().preparedPath, prepared);
+        EXPECT_EQ(delegate.state().preparedFrameIntervalMs, 100);
+        EXPECT_EQ(delegate.state().orientedPreviewPaths, previews);
+        EXPECT_TRUE(readAll(*prepared) == image) << "the image to burn is the one framed before";
+        EXPECT_TRUE(window->isMaterialShown());
+        EXPECT_EQ(window->materialText(), text);
+        EXPECT_EQ(window->zoomText(), QStringLiteral("1.56×"));
+        EXPECT_EQ(window->orientationIndex(), 2);
+        ASSERT_TRUE(window->hasPreview());
+        // Mirrored left to right: green, red / white, ...
+        const QImage picture = window->previewPicture();
+        EXPECT_EQ(colourOf(pixelAt(picture, 0.25, 0.25)), Colour::green);
+        EXPECT_EQ(colourOf(pixelAt(picture, 0.75, 0.25)), Colour::red);
+        EXPECT_EQ(colourOf(pixelAt(picture, 0.25, 0.75)), Colour::white);
+        EXPECT_TRUE(window->isControlEnabled(Control::burn));
+        EXPECT_TRUE(window->isControlEnabled(Control::choose));
+        EXPECT_TRUE(window->isControlEnabled(Control::zoomIn));
+
+        // The framing still answers: it frames the material in use.
+        emit window->previewZoomed(-2);
+        ASSERT_TRUE(waitUntilFramed());
+        EXPECT_EQ(window->zoomText(), QStringLiteral("1.00×"));
+        EXPECT_TRUE(readAll(*prepared) != image);
     }
+
+    // With nothing converted before, the window stays as it was: empty.
+    TEST_P(AFailedOpen, WithoutMaterialLeavesTheWindowEmpty)
+    {
+        plug();
+        launch();
+        auto* window = controller->window();
+
+        bringIn();
+
+        expectAlertNamesTheFileAndWhy();
+        EXPECT_FALSE(controller->state().preparedPath);
+        EXPECT_TRUE(controller->state().orientedPreviewPaths.empty());
+        EXPECT_FALSE(window->hasPreview());
+        EXPECT_FALSE(window->isMaterialShown());
+        EXPECT_FALSE(window->isControlEnabled(Control::burn));
+        EXPECT_TRUE(window->isControlEnabled(Control::choose));
+    }
+
+    INSTANTIATE_TEST_SUITE_P(Cases, AFailedOpen,
+        ::testing::Values(
+            FailedOpen { "NotAPicturePicked", "broken.gif", writeText, true, QStringLiteral("\u2068broken.gif\u2069"),
+                QStringLiteral("文件中没有可用图像。") },
+            FailedOpen { "NameWithALineBreakDropped", "bad\nname.gif", writeText, false,
+                QStringLiteral("\u2068bad\u23CEname.gif\u2069"), QStringLiteral("文件中没有可用图像。") },
+            FailedOpen { "MissingHandedOver", "gone.png", [](const std::filesystem::path& path) { return path; },
+                false, QStringLiteral("\u2068gone.png\u2069"), QStringLiteral("无法读取这个文件。") },
+            FailedOpen { "AFolderDropped", "folder.png",
+                [](const std::filesystem::path& path) {
+                    std::filesystem::create_directory(path);
+                    return path;
+                },
+                false, QStringLiteral("\u2068folder.png\u2069"), QStringLiteral("无法读取这个文件。") },
+            FailedOpen { "TooLargePicked", "huge.gif", writeHugeGif, true, QStringLiteral("\u2068huge.gif\u2069"),
+                QStringLiteral("图片尺寸过大：60000×60000 像素，上限为 100000000 像素。") },
+            FailedOpen { "FFmpegFailsDropped", "red.png", writePng, false, QStringLiteral("\u2068red.png\u2069"),
+                QStringLiteral("无法解码这个文件：它可能已损坏，或使用了不支持的编码。"), true }),
+        [](const auto& info) { return std::string(info.param.name); });
 
     // An orientation preview that cannot be written (a folder stands at its name, for
     // every stamp of the next minute): the job stops with the reason, the image and the
