@@ -142,7 +142,7 @@ void MaterialFlow::startConversion(const std::filesystem::path& source, const st
         [this, job, source](const QString& description, const QString& details) {
             job->deleteLater();
             if (job == conversion_)
-                core_.fail(openFailedText(shownFileName(source), description), details);
+                core_.failOpening(shownFileName(source), description, details);
         });
     job->start();
 }

@@ -203,12 +203,16 @@ void Workbench::fail(const std::exception& error)
 
 void Workbench::fail(const QString& description, const QString& details)
 {
-    failShowing(description, details, 0);
+    failShowing(description, details, 0, description);
+}
+void Workbench::failOpening(const QString& shownFile, const QString& reason, const QString& details)
+{
+    failShowing(openFailedText(shownFile, reason), details, 0, reason);
 }
 
 void Workbench::failKeepingProgress(const QString& description)
 {
-    failShowing(description, {}, progress());
+    failShowing(description, {}, progress(), description);
 }
 
 double Workbench::progress() const
@@ -216,14 +220,14 @@ double Workbench::progress() const
     return window_ ? window_->progress() : 0;
 }
 
-void Workbench::failShowing(const QString& description, const QString& details, double progress)
+void Workbench::failShowing(const QString& description, const QString& details, double progress, const QString& logged)
 {
     if (isBusy(activity_))
         rest();
     showPhase(failedPhase(), progress);
     // A tool's whole output can run to thousands of lines: the log gets the excerpt that
     // the alert shows, and the alert keeps the whole text behind its details button.
-    logLine(errorLogLine(alertExcerpt(description)));
+    logLine(errorLogLine(alertExcerpt(logged)));
     Alert alert { AlertStyle::critical, failedTitle(), description };
     alert.details = details;
     showAlert(alert);

@@ -70,6 +70,7 @@ public:
     void fail(const std::exception& error);
     // `details` (a program's own words) are shown behind the alert's details button only.
     void fail(const QString& description, const QString& details = {}) override;
+    void failOpening(const QString& shownFile, const QString& reason, const QString& details) override;
     void failKeepingProgress(const QString& description) override;
 
     // What the user and the later launches ask for, as the window's controls do.
@@ -112,8 +113,8 @@ private:
     void connectFraming();
     // The window manager's close, taken or refused as mayClose() says.
     void closeRequested(QCloseEvent* event);
-    // fail(), with the bar beside the failure's phase at `progress`.
-    void failShowing(const QString& description, const QString& details, double progress);
+    // fail(), with the bar beside the failure's phase at `progress` and `logged` in the log.
+    void failShowing(const QString& description, const QString& details, double progress, const QString& logged);
 
     const WorkbenchSetup setup_;
     QPointer<MainWindow> window_;

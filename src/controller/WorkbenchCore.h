@@ -41,6 +41,9 @@ public:
     // Leaves a busy activity, shows the failure on the phase line, logs it and tells it.
     // `details` (a program's own words) are shown behind the alert's details button only.
     virtual void fail(const QString& description, const QString& details) = 0;
+    // fail() for a file that could not be opened: the alert names the file (shown safely),
+    // the log line keeps the reason alone.
+    virtual void failOpening(const QString& shownFile, const QString& reason, const QString& details) = 0;
     // The same for a burn, whose bar keeps its value: how far the write got, if it started.
     virtual void failKeepingProgress(const QString& description) = 0;
     virtual void showAutoClosingSuccess(const QString& title, const QString& message) = 0;

@@ -339,6 +339,8 @@ namespace {
             EXPECT_EQ(alerts[0].message, QStringLiteral("操作失败"));
             const QString opening = QStringLiteral("无法打开 ") + GetParam().shownName + QStringLiteral("：\n");
             EXPECT_EQ(alerts[0].informativeText, opening + GetParam().reason);
+            // The log keeps its line of the reason alone; the name is the alert's.
+            EXPECT_TRUE(logLines().contains(QStringLiteral("错误：") + GetParam().reason)) << logLines().join(u'\n').toStdString();
             // ffmpeg's own words stay behind the details button.
             EXPECT_EQ(alerts[0].details.contains(QStringLiteral("Error opening input")), GetParam().ffmpegFails);
             EXPECT_EQ(controller->window()->phase(), QStringLiteral("失败"));
