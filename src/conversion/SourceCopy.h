@@ -1,0 +1,32 @@
+#pragma once
+
+#include "core/ChildProcess.h"
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <stop_token>
+
+namespace zt3 {
+
+// The bytes of a source, as they were when it was copied.
+struct SourceCopy {
+    // An anonymous memory file holding them, close-on-exec; read at any offset, mapped
+    // or reopened through descriptorPath() as the source itself would be.
+    FileDescriptor bytes;
+    // The source's own, when it was opened; st_size bytes were copied.
+    struct stat status {};
+};
+
+// Copies the regular file at `path` whole into memory. A child process of ours opens and
+// reads it, alone: a read from a mount that stopped answering (a network share, a FUSE
+// file, an unplugged disk) may not return, even for SIGKILL, and would keep a thread of
+// ours, and so the program, from ending; it keeps that child only, which is killed and
+// left behind. Opening may take 10 s, copying 10 s and one more for every 10 MB; past
+// either, the AppError ErrorKind::sourceStalled. A source that cannot be opened or read,
+// or is no regular file, is ErrorKind::cannotReadFile; one whose size or modification
+// time changed while it was copied, ErrorKind::sourceChanged. Once `stop` is requested,
+// ConversionCancelled at once.
+SourceCopy copySource(const std::filesystem::path& path, const std::stop_token& stop);
+
+} // namespace zt3
