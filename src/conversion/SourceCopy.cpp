@@ -23,16 +23,13 @@ namespace {
 
     using Clock = std::chrono::steady_clock;
 
-    constexpr std::chrono::milliseconds openingDeadline { 10'000 };
-    // Copying reads the file whole, so its time grows with the file, at a rate far below
-    // any disk's.
-    std::chrono::milliseconds copyingDeadline(off_t size)
+    std::chrono::milliseconds copyingDeadline(off_t size, const SourceCopyLimits& limits)
     {
-        constexpr std::int64_t bytesPerMillisecond = 10'000; // 10 MB a second
-        return openingDeadline + std::chrono::milliseconds(std::max<off_t>(size, 0) / bytesPerMillisecond);
+        return limits.silence
+            + std::chrono::milliseconds(std::max<off_t>(size, 0) * 1000 / std::max<std::int64_t>(limits.bytesPerSecond, 1));
     }
-    // A stop request wakes nothing, so it is looked at this often.
-    constexpr std::chrono::milliseconds stopTick { 50 };
+    // The copy's growth and a stop request wake nothing, so they are looked at this often.
+    constexpr std::chrono::milliseconds lookTick { 50 };
     // How long the reader, once done with, is waited for before it is left behind.
     constexpr std::chrono::milliseconds readerEnd { 100 };
 
@@ -162,18 +159,32 @@ namespace {
         pid_t pid_;
     };
 
-    // The reader's next report, waited for until `deadline` or the stop.
-    Report awaitReport(int reportEnd, Clock::time_point deadline, const std::stop_token& stop)
+    // How much the reader has copied: the size of a memory file, which nothing holds up.
+    off_t copiedSoFar(int copy)
     {
+        struct stat status {};
+        return ::fstat(copy, &status) == 0 ? status.st_size : 0;
+    }
+
+    // The reader's next report, waited for until `deadline`, or the stop, or until the
+    // copy has gone `silence` without growing.
+    Report awaitReport(int reportEnd, int copy, Clock::time_point deadline, std::chrono::milliseconds silence,
+        const std::stop_token& stop)
+    {
+        off_t copied = copiedSoFar(copy);
+        auto silentUntil = Clock::now() + silence;
         for (;;) {
             if (stop.stop_requested())
                 throw ConversionCancelled();
             const auto now = Clock::now();
-            if (now >= deadline)
+            if (const off_t size = copiedSoFar(copy); size > copied) {
+                copied = size;
+                silentUntil = now + silence;
+            }
+            const auto until = std::min(deadline, silentUntil);
+            if (now >= until)
                 throw AppError(ErrorKind::sourceStalled);
-            auto wait = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
-            if (stop.stop_possible())
-                wait = std::min(wait, stopTick);
+            const auto wait = std::min(std::chrono::ceil<std::chrono::milliseconds>(until - now), lookTick);
             pollfd watched { reportEnd, POLLIN, 0 };
             // A failed wait (only EINTR in practice) is one more turn of the loop.
             if (::poll(&watched, 1, static_cast<int>(wait.count())) <= 0)
@@ -196,7 +207,7 @@ namespace {
 
 } // namespace
 
-SourceCopy copySource(const std::filesystem::path& path, const std::stop_token& stop)
+SourceCopy copySource(const std::filesystem::path& path, const std::stop_token& stop, const SourceCopyLimits& limits)
 {
     SourceCopy copy;
     copy.bytes.reset(::memfd_create("zt3-source", MFD_CLOEXEC));
@@ -217,9 +228,11 @@ SourceCopy copySource(const std::filesystem::path& path, const std::stop_token& 
     const Reader reader(pid);
     reportWrite.reset();
 
-    const Report opened = awaitReport(reportRead.get(), Clock::now() + openingDeadline, stop);
+    const Report opened
+        = awaitReport(reportRead.get(), copy.bytes.get(), Clock::now() + limits.silence, limits.silence, stop);
     requireNoError(opened, path);
-    const Report copied = awaitReport(reportRead.get(), Clock::now() + copyingDeadline(opened.status.st_size), stop);
+    const Report copied = awaitReport(reportRead.get(), copy.bytes.get(),
+        Clock::now() + copyingDeadline(opened.status.st_size, limits), limits.silence, stop);
     requireNoError(copied, path);
     if (copied.changed)
         throw AppError(ErrorKind::sourceChanged);

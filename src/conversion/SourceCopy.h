@@ -4,6 +4,8 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <stop_token>
 
@@ -18,15 +20,26 @@ struct SourceCopy {
     struct stat status {};
 };
 
+// How long copying a source may take.
+struct SourceCopyLimits {
+    // Opening may take this long, and so may each stretch of copying without a new byte:
+    // a mount that answers nothing for so long has stopped answering.
+    std::chrono::milliseconds silence { 10'000 };
+    // However steadily a slow mount gives its bytes, copying ends once it has taken
+    // `silence` and the time the file takes at this rate, far below any disk's or
+    // network share's.
+    std::int64_t bytesPerSecond = 1'000'000;
+};
+
 // Copies the regular file at `path` whole into memory. A child process of ours opens and
 // reads it, alone: a read from a mount that stopped answering (a network share, a FUSE
 // file, an unplugged disk) may not return, even for SIGKILL, and would keep a thread of
 // ours, and so the program, from ending; it keeps that child only, which is killed and
-// left behind. Opening may take 10 s, copying 10 s and one more for every 10 MB; past
-// either, the AppError ErrorKind::sourceStalled. A source that cannot be opened or read,
-// or is no regular file, is ErrorKind::cannotReadFile; one whose size or modification
-// time changed while it was copied, ErrorKind::sourceChanged. Once `stop` is requested,
-// ConversionCancelled at once.
-SourceCopy copySource(const std::filesystem::path& path, const std::stop_token& stop);
+// left behind. Past one of `limits`, the AppError ErrorKind::sourceStalled. A source that cannot be opened or read, or is no regular
+// file, is ErrorKind::cannotReadFile; one whose size or modification time changed while
+// it was copied, ErrorKind::sourceChanged. Once `stop` is requested, ConversionCancelled
+// at once.
+SourceCopy copySource(
+    const std::filesystem::path& path, const std::stop_token& stop, const SourceCopyLimits& limits = {});
 
 } // namespace zt3

@@ -10,7 +10,8 @@
 #include <vector>
 
 // The steps of starting, watching and ending one child program, for runProcess; every
-// other caller uses runProcess.
+// other caller uses runProcess. A child that runs no program (a forked reader) is ended
+// and left behind with the same steps.
 namespace zt3 {
 
 // Owns one file descriptor and closes it.

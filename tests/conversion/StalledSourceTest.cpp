@@ -131,6 +131,33 @@ namespace {
         EXPECT_THROW(copying.get(), ConversionCancelled);
     }
 
+    // A slow mount that keeps giving bytes is read to the end, for longer than a silence
+    // may last; one that gives none ends the copy once that silence has passed.
+    TEST(StalledSource, ACopyWaitsForASlowMountNotForASilentOne)
+    {
+        const SourceCopyLimits limits { .silence = 1s, .bytesPerSecond = 8'000 };
+        // Six pieces, 400 ms apart: 2.4 s in all, within the 4 s the size allows.
+        constexpr std::uint64_t size = 6 * StalledMount::pieceBytes;
+        TempFolder folder;
+        {
+            auto slow = StalledMount::mount(folder / "slow", "clip.gif", size, 400ms);
+            if (!slow)
+                GTEST_SKIP() << "FUSE cannot be mounted here";
+            const SourceCopy copy = copySource(slow->file(), {}, limits);
+            std::string expected(size, '\0');
+            for (std::uint64_t offset = 0; offset < size; ++offset)
+                expected[offset] = StalledMount::byteAt(offset);
+            EXPECT_EQ(readWholeFile(descriptorPath(copy.bytes.get())), expected);
+        }
+        auto silent = StalledMount::mount(folder / "silent", "clip.gif", size);
+        try {
+            (void)copySource(silent->file(), {}, limits);
+            ADD_FAILURE() << "copied";
+        } catch (const AppError& error) {
+            EXPECT_EQ(error.kind(), ErrorKind::sourceStalled);
+        }
+    }
+
     // What the copy holds, and what it refuses, of sources that answer.
     TEST(StalledSource, ACopyHoldsTheSourceAsItWas)
     {

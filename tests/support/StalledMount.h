@@ -3,7 +3,8 @@
 // A mount that stops answering, as a network share or an unplugged disk does: a FUSE file
 // system served by the test itself, holding one regular file whose reads it takes and
 // never answers. A thread blocked in such a read is held even after SIGKILL (state D),
-// until the mount answers or goes: exactly what keeps a process from ending.
+// until the mount answers or goes: exactly what keeps a process from ending. Or a slow
+// mount that answers every read, after a while, with a piece of the file.
 
 #include <linux/fuse.h>
 
@@ -13,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -31,10 +33,11 @@ namespace zt3::testing {
 
 class StalledMount {
 public:
-    // Mounts at `folder` (made here) a file `name` of `size` bytes; none where FUSE cannot
-    // be mounted (no /dev/fuse, no right to mount).
+    // Mounts at `folder` (made here) a file `name` of `size` bytes, whose reads are never
+    // answered, or with `pace`, each answered after that long with at most pieceBytes
+    // (byteAt); none where FUSE cannot be mounted (no /dev/fuse, no right to mount).
     static std::unique_ptr<StalledMount> mount(const std::filesystem::path& folder, const std::string& name,
-        std::uint64_t size)
+        std::uint64_t size, std::optional<std::chrono::milliseconds> pace = std::nullopt)
     {
         const int fd = ::open("/dev/fuse", O_RDWR | O_CLOEXEC);
         if (fd < 0)
@@ -46,7 +49,7 @@ public:
             ::close(fd);
             return nullptr;
         }
-        return std::unique_ptr<StalledMount>(new StalledMount(fd, folder, name, size));
+        return std::unique_ptr<StalledMount>(new StalledMount(fd, folder, name, size, pace));
     }
 
     // Ends the connection first: every read held ends with an error, and the unmounting
@@ -63,6 +66,9 @@ public:
 
     std::filesystem::path file() const { return folder_ / name_; }
 
+    static constexpr std::uint32_t pieceBytes = 4096;
+    static char byteAt(std::uint64_t offset) { return static_cast<char>(offset % 251); }
+
     // The process whose thread asked for the first read, once one did, waited for at most `wait`.
     std::optional<pid_t> firstReader(std::chrono::milliseconds wait)
     {
@@ -73,11 +79,13 @@ public:
     }
 
 private:
-    StalledMount(int fd, std::filesystem::path folder, std::string name, std::uint64_t size)
+    StalledMount(int fd, std::filesystem::path folder, std::string name, std::uint64_t size,
+        std::optional<std::chrono::milliseconds> pace)
         : fd_(fd)
         , folder_(std::move(folder))
         , name_(std::move(name))
         , size_(size)
+        , pace_(pace)
         , server_([this] { serve(); })
     {
     }
@@ -168,12 +176,15 @@ private:
             return;
         }
         case FUSE_READ: {
-            // Taken, never answered.
-            const std::lock_guard guard(lock_);
-            if (!reader_) {
-                reader_ = static_cast<pid_t>(in.pid);
-                readAsked_.notify_all();
+            {
+                const std::lock_guard guard(lock_);
+                if (!reader_) {
+                    reader_ = static_cast<pid_t>(in.pid);
+                    readAsked_.notify_all();
+                }
             }
+            if (pace_)
+                answerRead(in, argument);
             return;
         }
         case FUSE_FORGET:
@@ -187,6 +198,21 @@ private:
         default:
             return replyError(in.unique, ENOSYS);
         }
+    }
+
+    void answerRead(const fuse_in_header& in, const char* argument)
+    {
+        std::this_thread::sleep_for(*pace_);
+        fuse_read_in read {};
+        std::memcpy(&read, argument, sizeof read);
+        const std::uint64_t from = std::min<std::uint64_t>(read.offset, size_);
+        const std::uint64_t count = std::min<std::uint64_t>({ read.size, pieceBytes, size_ - from });
+        std::vector<char> message(sizeof(fuse_out_header) + count);
+        const fuse_out_header header { static_cast<std::uint32_t>(message.size()), 0, in.unique };
+        std::memcpy(message.data(), &header, sizeof header);
+        for (std::uint64_t index = 0; index < count; ++index)
+            message[sizeof header + index] = byteAt(from + index);
+        [[maybe_unused]] const auto written = ::write(fd_, message.data(), message.size());
     }
 
     void serve()
@@ -211,6 +237,7 @@ private:
     const std::filesystem::path folder_;
     const std::string name_;
     const std::uint64_t size_;
+    const std::optional<std::chrono::milliseconds> pace_;
     std::atomic<bool> stopping_ = false;
     std::mutex lock_;
     std::condition_variable readAsked_;
