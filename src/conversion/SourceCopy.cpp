@@ -106,13 +106,26 @@ namespace {
         return copied;
     }
 
+    // Only asks for the file's status, as stat(2) does, following links.
+    [[noreturn]] void measureOnly(const char* path, int reportEnd)
+    {
+        Report measured;
+        if (::stat(path, &measured.status) != 0)
+            measured.readError = errno;
+        send(reportEnd, measured);
+        ::_exit(0);
+    }
+
+    // Copies the file into `copy`, or with none (-1), only measures it.
     [[noreturn]] void becomeReader(const char* path, int copy, int reportEnd, pid_t parent)
     {
         // Our end, not the read's, ends the reader: once its read returns, if ever.
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (::getppid() != parent)
             ::_exit(1);
-        closeAllBut(copy, reportEnd);
+        closeAllBut(copy < 0 ? reportEnd : copy, reportEnd);
+        if (copy < 0)
+            measureOnly(path, reportEnd);
         // O_NONBLOCK only so that opening a FIFO without a writer returns at once.
         const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         if (fd < 0)
@@ -159,9 +172,29 @@ namespace {
         pid_t pid_;
     };
 
-    // How much the reader has copied: the size of a memory file, which nothing holds up.
+    // Starts the reader of `path` (becomeReader), whose reports come through `reportRead`.
+    pid_t startReader(const std::filesystem::path& path, int copy, FileDescriptor& reportRead)
+    {
+        int ends[2];
+        if (::pipe2(ends, O_CLOEXEC) != 0)
+            throwPlatformError(errno, path.string());
+        reportRead.reset(ends[0]);
+        const FileDescriptor reportWrite(ends[1]);
+        const pid_t parent = ::getpid();
+        const pid_t pid = ::fork();
+        if (pid < 0)
+            throwPlatformError(errno, path.string());
+        if (pid == 0)
+            becomeReader(path.c_str(), copy, reportWrite.get(), parent);
+        return pid;
+    }
+
+    // How much the reader has copied: the size of a memory file, which nothing holds up
+    // (none for a reader that copies nothing).
     off_t copiedSoFar(int copy)
     {
+        if (copy < 0)
+            return 0;
         struct stat status {};
         return ::fstat(copy, &status) == 0 ? status.st_size : 0;
     }
@@ -213,21 +246,8 @@ SourceCopy copySource(const std::filesystem::path& path, const std::stop_token& 
     copy.bytes.reset(::memfd_create("zt3-source", MFD_CLOEXEC));
     if (copy.bytes.get() < 0)
         throwPlatformError(errno, path.string());
-    int ends[2];
-    if (::pipe2(ends, O_CLOEXEC) != 0)
-        throwPlatformError(errno, path.string());
-    const FileDescriptor reportRead(ends[0]);
-    FileDescriptor reportWrite(ends[1]);
-
-    const pid_t parent = ::getpid();
-    const pid_t pid = ::fork();
-    if (pid < 0)
-        throwPlatformError(errno, path.string());
-    if (pid == 0)
-        becomeReader(path.c_str(), copy.bytes.get(), reportWrite.get(), parent);
-    const Reader reader(pid);
-    reportWrite.reset();
-
+    FileDescriptor reportRead;
+    const Reader reader(startReader(path, copy.bytes.get(), reportRead));
     const Report opened
         = awaitReport(reportRead.get(), copy.bytes.get(), Clock::now() + limits.silence, limits.silence, stop);
     requireNoError(opened, path);
@@ -238,6 +258,17 @@ SourceCopy copySource(const std::filesystem::path& path, const std::stop_token& 
         throw AppError(ErrorKind::sourceChanged);
     copy.status = opened.status;
     return copy;
+}
+
+std::optional<struct stat> statusOfSource(
+    const std::filesystem::path& path, const std::stop_token& stop, const SourceCopyLimits& limits)
+{
+    FileDescriptor reportRead;
+    const Reader reader(startReader(path, -1, reportRead));
+    const Report measured = awaitReport(reportRead.get(), -1, Clock::now() + limits.silence, limits.silence, stop);
+    if (measured.readError != 0)
+        return std::nullopt;
+    return measured.status;
 }
 
 } // namespace zt3

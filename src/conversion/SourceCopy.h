@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <stop_token>
 
 namespace zt3 {
@@ -40,6 +41,14 @@ struct SourceCopyLimits {
 // it was copied, ErrorKind::sourceChanged. Once `stop` is requested, ConversionCancelled
 // at once.
 SourceCopy copySource(
+    const std::filesystem::path& path, const std::stop_token& stop, const SourceCopyLimits& limits = {});
+
+// The status of the file at `path`, as stat(2) gives it, following links; none when it
+// cannot be had (no such file, say). Asked by a child process, as copySource's reading
+// is, since stat(2) blocks on a mount that stopped answering as a read does: past
+// `limits.silence`, the AppError ErrorKind::sourceStalled; once `stop` is requested,
+// ConversionCancelled.
+std::optional<struct stat> statusOfSource(
     const std::filesystem::path& path, const std::stop_token& stop, const SourceCopyLimits& limits = {});
 
 } // namespace zt3

@@ -139,7 +139,7 @@ namespace {
         ASSERT_TRUE(controller->state().busy);
 
         std::optional<pid_t> reader;
-        ASSERT_TRUE(waitFor([&] { return (reader = mount->firstReader(std::chrono::milliseconds(0))).has_value(); }, 30000));
+        ASSERT_TRUE(waitFor([&] { return (reader = mount->firstHeld(std::chrono::milliseconds(0))).has_value(); }, 30000));
         EXPECT_NE(*reader, ::getpid());
         EXPECT_EQ(statusField(*reader, "PPid"), std::to_string(::getpid()));
         EXPECT_TRUE(controller->state().busy);

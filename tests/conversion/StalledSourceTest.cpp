@@ -75,39 +75,47 @@ namespace {
     }
 
     // `zt3tool --prepare` of the stalled file prints the stalled-source line and ends, by
-    // the copying deadline (10 s for a small file). The read was asked for by a child of
-    // zt3tool, never by zt3tool itself, which never holds the file open; the child is
-    // left behind, still held in its read, when zt3tool has ended.
+    // the deadline (10 s without an answer), whether the mount takes the file's reads
+    // only, or already looking it up. What is held was asked by a child of zt3tool, never
+    // by zt3tool itself, which never holds the file open; the child is left behind, still
+    // held, when zt3tool has ended.
     TEST(StalledSource, TheCommandEndsWhileOnlyItsReaderIsHeld)
     {
-        TempFolder folder;
-        auto mount = StalledMount::mount(folder / "share", "photo.jpg", 1 << 20);
-        if (!mount)
-            GTEST_SKIP() << "FUSE cannot be mounted here";
-        const StartedChild run = startChild(std::string(ZT3_BINARY_DIR) + "/bin/zt3tool",
-            { "--prepare", mount->file().string(), (folder / "raw.bin").string(), (folder / "preview.gif").string() },
-            std::nullopt, false);
+        const struct {
+            const char* name;
+            StalledMount::Held held;
+        } cases[] = { { "reads held", StalledMount::Held::reads }, { "lookups held", StalledMount::Held::lookups } };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            TempFolder folder;
+            auto mount = StalledMount::mount(folder / "share", "photo.jpg", 1 << 20, c.held);
+            if (!mount)
+                GTEST_SKIP() << "FUSE cannot be mounted here";
+            const StartedChild run = startChild(std::string(ZT3_BINARY_DIR) + "/bin/zt3tool",
+                { "--prepare", mount->file().string(), (folder / "raw.bin").string(), (folder / "preview.gif").string() },
+                std::nullopt, false);
 
-        const auto reader = mount->firstReader(30s);
-        ASSERT_TRUE(reader.has_value());
-        EXPECT_NE(*reader, run.pid);
-        EXPECT_EQ(statusField(*reader, "PPid"), std::to_string(run.pid));
-        EXPECT_EQ(heldUnder(run.pid, folder / "share"), std::vector<std::string> {});
+            const auto held = mount->firstHeld(30s);
+            ASSERT_TRUE(held.has_value());
+            EXPECT_NE(*held, run.pid);
+            EXPECT_EQ(statusField(*held, "PPid"), std::to_string(run.pid));
+            EXPECT_EQ(heldUnder(run.pid, folder / "share"), std::vector<std::string> {});
 
-        const auto end = endWithin(run.pid, 40s);
-        if (!end) {
-            ADD_FAILURE() << "zt3tool did not end";
-            ::kill(run.pid, SIGKILL);
-            mount.reset(); // lets the held read, and so zt3tool, end
-            (void)reap(run.pid, true);
-            return;
+            const auto end = endWithin(run.pid, 40s);
+            if (!end) {
+                ADD_FAILURE() << "zt3tool did not end";
+                ::kill(run.pid, SIGKILL);
+                mount.reset(); // lets what is held, and so zt3tool, end
+                (void)reap(run.pid, true);
+                continue;
+            }
+            EXPECT_EQ(end->status, 1);
+            EXPECT_FALSE(end->signaled);
+            // The child kept none of zt3tool's descriptors: the output ends with zt3tool.
+            EXPECT_EQ(readToEnd(run.output.get()), commandErrorLine(AppError(ErrorKind::sourceStalled)) + "\n");
+            EXPECT_EQ(statusField(*held, "State").substr(0, 1), "D");
+            EXPECT_FALSE(std::filesystem::exists(folder / "raw.bin"));
         }
-        EXPECT_EQ(end->status, 1);
-        EXPECT_FALSE(end->signaled);
-        // The reader kept none of zt3tool's descriptors: the output ends with zt3tool.
-        EXPECT_EQ(readToEnd(run.output.get()), commandErrorLine(AppError(ErrorKind::sourceStalled)) + "\n");
-        EXPECT_EQ(statusField(*reader, "State").substr(0, 1), "D");
-        EXPECT_FALSE(std::filesystem::exists(folder / "raw.bin"));
     }
 
     // Leaving a conversion whose source does not answer: the stop ends the copy at once,
@@ -120,7 +128,7 @@ namespace {
             GTEST_SKIP() << "FUSE cannot be mounted here";
         std::stop_source stop;
         auto copying = std::async(std::launch::async, [&] { return copySource(mount->file(), stop.get_token()); });
-        const auto reader = mount->firstReader(30s);
+        const auto reader = mount->firstHeld(30s);
         ASSERT_TRUE(reader.has_value());
         EXPECT_NE(*reader, ::getpid());
         stop.request_stop();
@@ -140,7 +148,7 @@ namespace {
         constexpr std::uint64_t size = 6 * StalledMount::pieceBytes;
         TempFolder folder;
         {
-            auto slow = StalledMount::mount(folder / "slow", "clip.gif", size, 400ms);
+            auto slow = StalledMount::mount(folder / "slow", "clip.gif", size, StalledMount::Held::reads, 400ms);
             if (!slow)
                 GTEST_SKIP() << "FUSE cannot be mounted here";
             const SourceCopy copy = copySource(slow->file(), {}, limits);

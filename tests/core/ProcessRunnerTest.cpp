@@ -370,7 +370,7 @@ namespace {
             options.stop = stop.get_token();
             auto running = std::async(std::launch::async,
                 [&] { return runProcess("/bin/cat", { mount->file().string() }, options); });
-            ASSERT_TRUE(mount->firstReader(30s).has_value());
+            ASSERT_TRUE(mount->firstHeld(30s).has_value());
             if (!c.timeout)
                 stop.request_stop();
             if (running.wait_for(30s) != std::future_status::ready) {

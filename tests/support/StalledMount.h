@@ -33,11 +33,16 @@ namespace zt3::testing {
 
 class StalledMount {
 public:
-    // Mounts at `folder` (made here) a file `name` of `size` bytes, whose reads are never
-    // answered, or with `pace`, each answered after that long with at most pieceBytes
-    // (byteAt); none where FUSE cannot be mounted (no /dev/fuse, no right to mount).
+    // What is never answered: the file's reads, or already looking the file up (then
+    // nothing of it is reached), as when the mount's server is gone.
+    enum class Held { reads, lookups };
+
+    // Mounts at `folder` (made here) a file `name` of `size` bytes whose `held` requests
+    // are never answered; with `pace`, reads are answered after that long each with at
+    // most pieceBytes (byteAt). None where FUSE cannot be mounted (no /dev/fuse, no right
+    // to mount).
     static std::unique_ptr<StalledMount> mount(const std::filesystem::path& folder, const std::string& name,
-        std::uint64_t size, std::optional<std::chrono::milliseconds> pace = std::nullopt)
+        std::uint64_t size, Held held = Held::reads, std::optional<std::chrono::milliseconds> pace = std::nullopt)
     {
         const int fd = ::open("/dev/fuse", O_RDWR | O_CLOEXEC);
         if (fd < 0)
@@ -49,7 +54,7 @@ public:
             ::close(fd);
             return nullptr;
         }
-        return std::unique_ptr<StalledMount>(new StalledMount(fd, folder, name, size, pace));
+        return std::unique_ptr<StalledMount>(new StalledMount(fd, folder, name, size, held, pace));
     }
 
     // Ends the connection first: every read held ends with an error, and the unmounting
@@ -69,22 +74,24 @@ public:
     static constexpr std::uint32_t pieceBytes = 4096;
     static char byteAt(std::uint64_t offset) { return static_cast<char>(offset % 251); }
 
-    // The process whose thread asked for the first read, once one did, waited for at most `wait`.
-    std::optional<pid_t> firstReader(std::chrono::milliseconds wait)
+    // The process whose thread made the first request that is held (or, with a pace,
+    // the first read), once one did, waited for at most `wait`.
+    std::optional<pid_t> firstHeld(std::chrono::milliseconds wait)
     {
         std::unique_lock guard(lock_);
-        if (!readAsked_.wait_for(guard, wait, [this] { return reader_.has_value(); }))
+        if (!heldAsked_.wait_for(guard, wait, [this] { return asker_.has_value(); }))
             return std::nullopt;
-        return processOfThread(*reader_);
+        return processOfThread(*asker_);
     }
 
 private:
-    StalledMount(int fd, std::filesystem::path folder, std::string name, std::uint64_t size,
+    StalledMount(int fd, std::filesystem::path folder, std::string name, std::uint64_t size, Held held,
         std::optional<std::chrono::milliseconds> pace)
         : fd_(fd)
         , folder_(std::move(folder))
         , name_(std::move(name))
         , size_(size)
+        , held_(held)
         , pace_(pace)
         , server_([this] { serve(); })
     {
@@ -153,6 +160,8 @@ private:
         case FUSE_LOOKUP:
             if (in.nodeid != FUSE_ROOT_ID || name_ != argument)
                 return replyError(in.unique, ENOENT);
+            if (held_ == Held::lookups)
+                return noteHeld(in);
             {
                 fuse_entry_out out {};
                 out.nodeid = fileNode;
@@ -175,18 +184,11 @@ private:
             reply(in.unique, out);
             return;
         }
-        case FUSE_READ: {
-            {
-                const std::lock_guard guard(lock_);
-                if (!reader_) {
-                    reader_ = static_cast<pid_t>(in.pid);
-                    readAsked_.notify_all();
-                }
-            }
+        case FUSE_READ:
+            noteHeld(in);
             if (pace_)
                 answerRead(in, argument);
             return;
-        }
         case FUSE_FORGET:
         case FUSE_BATCH_FORGET:
         case FUSE_INTERRUPT: // the read it names stays unanswered
@@ -197,6 +199,15 @@ private:
             return replyError(in.unique, 0);
         default:
             return replyError(in.unique, ENOSYS);
+        }
+    }
+
+    void noteHeld(const fuse_in_header& in)
+    {
+        const std::lock_guard guard(lock_);
+        if (!asker_) {
+            asker_ = static_cast<pid_t>(in.pid);
+            heldAsked_.notify_all();
         }
     }
 
@@ -237,11 +248,12 @@ private:
     const std::filesystem::path folder_;
     const std::string name_;
     const std::uint64_t size_;
+    const Held held_;
     const std::optional<std::chrono::milliseconds> pace_;
     std::atomic<bool> stopping_ = false;
     std::mutex lock_;
-    std::condition_variable readAsked_;
-    std::optional<pid_t> reader_;
+    std::condition_variable heldAsked_;
+    std::optional<pid_t> asker_;
     std::thread server_;
 };
 
