@@ -120,14 +120,22 @@ namespace {
         return {};
     }
 
-    using LeavingAStalledSource = ControllerTest;
+    struct StalledCase {
+        const char* name;
+        StalledMount::Held held;
+    };
 
-    // A source on a mount that stopped answering: a child of ours, not the workbench,
-    // is held in its read; the window goes on answering, and Ctrl+Q stops the conversion
-    // and quits, without waiting for the read.
-    TEST_F(LeavingAStalledSource, OnlyAChildWaitsAndTheWorkbenchQuits)
+    void PrintTo(const StalledCase& value, std::ostream* out) { *out << value.name; }
+
+    class LeavingAStalledSource : public ControllerTest, public ::testing::WithParamInterface<StalledCase> { };
+
+    // A source on a mount that stopped answering, whether it takes the file's reads only
+    // or already looking it up: a child of ours, not the workbench, is held; the window
+    // goes on answering, and Ctrl+Q stops the conversion and quits, without waiting for
+    // what is held.
+    TEST_P(LeavingAStalledSource, OnlyAChildWaitsAndTheWorkbenchQuits)
     {
-        auto mount = StalledMount::mount(folder / "share", "photo.png", 1 << 20);
+        auto mount = StalledMount::mount(folder / "share", "photo.png", 1 << 20, GetParam().held);
         if (!mount)
             GTEST_SKIP() << "FUSE cannot be mounted here";
         pythonCandidates.clear(); // no device scans
@@ -138,10 +146,10 @@ namespace {
         controller->choosePicture();
         ASSERT_TRUE(controller->state().busy);
 
-        std::optional<pid_t> reader;
-        ASSERT_TRUE(waitFor([&] { return (reader = mount->firstHeld(std::chrono::milliseconds(0))).has_value(); }, 30000));
-        EXPECT_NE(*reader, ::getpid());
-        EXPECT_EQ(statusField(*reader, "PPid"), std::to_string(::getpid()));
+        std::optional<pid_t> held;
+        ASSERT_TRUE(waitFor([&] { return (held = mount->firstHeld(std::chrono::milliseconds(0))).has_value(); }, 30000));
+        EXPECT_NE(*held, ::getpid());
+        EXPECT_EQ(statusField(*held, "PPid"), std::to_string(::getpid()));
         EXPECT_TRUE(controller->state().busy);
 
         answer = [](const Alert&) { return 1; }; // "停止并退出"
@@ -154,6 +162,11 @@ namespace {
         ASSERT_EQ(alerts.size(), 1u);
         EXPECT_EQ(alerts[0].message, QStringLiteral("正在转换素材"));
     }
+
+    INSTANTIATE_TEST_SUITE_P(Workbench, LeavingAStalledSource,
+        ::testing::Values(StalledCase { "ReadsHeld", StalledMount::Held::reads },
+            StalledCase { "LookupsHeld", StalledMount::Held::lookups }),
+        [](const auto& info) { return std::string(info.param.name); });
 
     INSTANTIATE_TEST_SUITE_P(Workbench, LeavingAConversion,
         ::testing::Values(LeavingCase { "CloseWindow", Way::closeWindow, nullptr },
