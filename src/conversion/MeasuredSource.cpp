@@ -7,7 +7,7 @@
 namespace zt3 {
 
 MeasuredSource::MeasuredSource(const std::filesystem::path& path, const std::stop_token& stop)
-    : bytes_(copySource(path, stop).bytes)
+    : bytes_(copySource(path, stop, {}, requireKnownPictureStart).bytes)
     , media_(inspectOpenedMedia(bytes_.get()))
 {
 }

@@ -2,6 +2,7 @@
 
 #include "ConversionCancelled.h"
 #include "core/AppError.h"
+#include "core/FileIO.h"
 #include "core/PlatformError.h"
 
 #include <cerrno>
@@ -77,12 +78,22 @@ namespace {
         ::syscall(SYS_close_range, high + 1, ~0U, 0U);
     }
 
-    // Reads at most `size` bytes of `fd` into the copy; returns how many there were.
+    // Reads at most `size` bytes of `fd` into the copy, reporting (with an empty report)
+    // once its first headBytes, or all of a shorter file, are there; returns how many
+    // there were.
     off_t copyBytes(int fd, off_t size, int copy, int reportEnd)
     {
         static char buffer[1 << 16];
         off_t copied = 0;
+        bool headSent = false;
+        const auto sendHead = [&] {
+            if (!headSent)
+                send(reportEnd, Report {});
+            headSent = true;
+        };
         while (copied < size) {
+            if (copied >= static_cast<off_t>(headBytes))
+                sendHead();
             const ssize_t count = ::read(fd, buffer, static_cast<std::size_t>(std::min<off_t>(sizeof buffer, size - copied)));
             if (count < 0 && errno == EINTR)
                 continue;
@@ -103,6 +114,7 @@ namespace {
             }
             copied += count;
         }
+        sendHead();
         return copied;
     }
 
@@ -240,7 +252,8 @@ namespace {
 
 } // namespace
 
-SourceCopy copySource(const std::filesystem::path& path, const std::stop_token& stop, const SourceCopyLimits& limits)
+SourceCopy copySource(const std::filesystem::path& path, const std::stop_token& stop, const SourceCopyLimits& limits,
+    const HeadCheck& checkHead)
 {
     SourceCopy copy;
     copy.bytes.reset(::memfd_create("zt3-source", MFD_CLOEXEC));
@@ -251,8 +264,11 @@ SourceCopy copySource(const std::filesystem::path& path, const std::stop_token& 
     const Report opened
         = awaitReport(reportRead.get(), copy.bytes.get(), Clock::now() + limits.silence, limits.silence, stop);
     requireNoError(opened, path);
-    const Report copied = awaitReport(reportRead.get(), copy.bytes.get(),
-        Clock::now() + copyingDeadline(opened.status.st_size, limits), limits.silence, stop);
+    const auto copyingUntil = Clock::now() + copyingDeadline(opened.status.st_size, limits);
+    requireNoError(awaitReport(reportRead.get(), copy.bytes.get(), copyingUntil, limits.silence, stop), path);
+    if (checkHead && opened.status.st_size > static_cast<off_t>(headBytes))
+        checkHead(readFileAt(copy.bytes.get(), 0, headBytes, path));
+    const Report copied = awaitReport(reportRead.get(), copy.bytes.get(), copyingUntil, limits.silence, stop);
     requireNoError(copied, path);
     if (copied.changed)
         throw AppError(ErrorKind::sourceChanged);

@@ -5,9 +5,12 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <string>
 #include <stop_token>
 
 namespace zt3 {
@@ -32,6 +35,13 @@ struct SourceCopyLimits {
     std::int64_t bytesPerSecond = 1'000'000;
 };
 
+// The first bytes copied of a long source, shown to a HeadCheck.
+inline constexpr std::size_t headBytes = 1 << 20;
+
+// Looks at the first headBytes of a source and may throw, which ends the copy: a long file
+// that is refused by its start is then never read, nor held, whole.
+using HeadCheck = std::function<void(const std::string& head)>;
+
 // Copies the regular file at `path` whole into memory. A child process of ours opens and
 // reads it, alone: a read from a mount that stopped answering (a network share, a FUSE
 // file, an unplugged disk) may not return, even for SIGKILL, and would keep a thread of
@@ -40,8 +50,9 @@ struct SourceCopyLimits {
 // file, is ErrorKind::cannotReadFile; one whose size or modification time changed while
 // it was copied, ErrorKind::sourceChanged. Once `stop` is requested, ConversionCancelled
 // at once.
-SourceCopy copySource(
-    const std::filesystem::path& path, const std::stop_token& stop, const SourceCopyLimits& limits = {});
+// A source longer than headBytes is shown to `checkHead` once that much is copied.
+SourceCopy copySource(const std::filesystem::path& path, const std::stop_token& stop,
+    const SourceCopyLimits& limits = {}, const HeadCheck& checkHead = {});
 
 // The status of the file at `path`, as stat(2) gives it, following links; none when it
 // cannot be had (no such file, say). Asked by a child process, as copySource's reading

@@ -4,6 +4,8 @@
 #include "MediaFixtures.h"
 
 #include "conversion/ConversionCancelled.h"
+#include "conversion/Inspection.h"
+#include "conversion/MeasuredSource.h"
 #include "conversion/SourceCopy.h"
 #include "core/AppError.h"
 #include "core/ChildProcess.h"
@@ -163,6 +165,50 @@ namespace {
             ADD_FAILURE() << "copied";
         } catch (const AppError& error) {
             EXPECT_EQ(error.kind(), ErrorKind::sourceStalled);
+        }
+    }
+
+    // A long file that starts as no picture does is refused once its start is copied,
+    // without waiting for the rest, which here never comes.
+    TEST(StalledSource, ALongFileThatStartsAsNoPictureIsRefusedByItsStart)
+    {
+        TempFolder folder;
+        auto mount = StalledMount::mount(
+            folder / "share", "movie.gif", 4 * headBytes, StalledMount::Held::reads, std::nullopt, headBytes);
+        if (!mount)
+            GTEST_SKIP() << "FUSE cannot be mounted here";
+        try {
+            const MeasuredSource source(mount->file());
+            ADD_FAILURE() << "measured";
+        } catch (const AppError& error) {
+            EXPECT_EQ(error.kind(), ErrorKind::noImageInFile);
+        }
+    }
+
+    // The start of every kind of picture is known; the start of anything else is not.
+    TEST(StalledSource, TheStartOfEveryKindOfPictureIsKnown)
+    {
+        TempFolder folder;
+        const auto colours = [](int x, int y) { return RGB { static_cast<unsigned char>(x * 8), static_cast<unsigned char>(y * 8), 90 }; };
+        for (const char* name : { "photo.jpg", "picture.png", "picture.webp", "picture.bmp", "picture.tif", "picture.ppm" })
+            convertPicture(32, 16, colours, folder / name);
+        writeFile(folder / "pages.tif", multiPageTiffBytes({ { 6, 4 }, { 3, 3 } }));
+        writeFile(folder / "clip.gif", gifBytes(8, 4, { { 248, 0, 0 }, { 0, 0, 248 } }, { { 0, 5 }, { 1, 5 } }));
+        for (const char* name :
+            { "photo.jpg", "picture.png", "picture.webp", "picture.bmp", "picture.tif", "picture.ppm", "pages.tif", "clip.gif" }) {
+            SCOPED_TRACE(name);
+            EXPECT_NO_THROW(requireKnownPictureStart(readWholeFile(folder / name)));
+        }
+        std::string pattern(headBytes, '\0');
+        for (std::size_t offset = 0; offset < pattern.size(); ++offset)
+            pattern[offset] = StalledMount::byteAt(offset);
+        for (const std::string& head : { pattern, std::string(headBytes, '\0'), std::string("hello, world") }) {
+            try {
+                requireKnownPictureStart(head);
+                ADD_FAILURE() << "known: " << head.substr(0, 16);
+            } catch (const AppError& error) {
+                EXPECT_EQ(error.kind(), ErrorKind::noImageInFile);
+            }
         }
     }
 

@@ -38,11 +38,12 @@ public:
     enum class Held { reads, lookups };
 
     // Mounts at `folder` (made here) a file `name` of `size` bytes whose `held` requests
-    // are never answered; with `pace`, reads are answered after that long each with at
-    // most pieceBytes (byteAt). None where FUSE cannot be mounted (no /dev/fuse, no right
-    // to mount).
+    // are never answered, except reads of its first `answered` bytes; with `pace`, reads
+    // are answered after that long. A read is answered with at most pieceBytes (byteAt).
+    // None where FUSE cannot be mounted (no /dev/fuse, no right to mount).
     static std::unique_ptr<StalledMount> mount(const std::filesystem::path& folder, const std::string& name,
-        std::uint64_t size, Held held = Held::reads, std::optional<std::chrono::milliseconds> pace = std::nullopt)
+        std::uint64_t size, Held held = Held::reads, std::optional<std::chrono::milliseconds> pace = std::nullopt,
+        std::uint64_t answered = 0)
     {
         const int fd = ::open("/dev/fuse", O_RDWR | O_CLOEXEC);
         if (fd < 0)
@@ -54,7 +55,7 @@ public:
             ::close(fd);
             return nullptr;
         }
-        return std::unique_ptr<StalledMount>(new StalledMount(fd, folder, name, size, held, pace));
+        return std::unique_ptr<StalledMount>(new StalledMount(fd, folder, name, size, held, pace, answered));
     }
 
     // Ends the connection first: every read held ends with an error, and the unmounting
@@ -86,13 +87,14 @@ public:
 
 private:
     StalledMount(int fd, std::filesystem::path folder, std::string name, std::uint64_t size, Held held,
-        std::optional<std::chrono::milliseconds> pace)
+        std::optional<std::chrono::milliseconds> pace, std::uint64_t answered)
         : fd_(fd)
         , folder_(std::move(folder))
         , name_(std::move(name))
         , size_(size)
         , held_(held)
         , pace_(pace)
+        , answered_(answered)
         , server_([this] { serve(); })
     {
     }
@@ -184,11 +186,18 @@ private:
             reply(in.unique, out);
             return;
         }
-        case FUSE_READ:
+        case FUSE_READ: {
+            fuse_read_in read {};
+            std::memcpy(&read, argument, sizeof read);
+            if (read.offset < answered_)
+                return answerRead(in, read);
             noteHeld(in);
-            if (pace_)
-                answerRead(in, argument);
+            if (pace_) {
+                std::this_thread::sleep_for(*pace_);
+                answerRead(in, read);
+            }
             return;
+        }
         case FUSE_FORGET:
         case FUSE_BATCH_FORGET:
         case FUSE_INTERRUPT: // the read it names stays unanswered
@@ -211,11 +220,8 @@ private:
         }
     }
 
-    void answerRead(const fuse_in_header& in, const char* argument)
+    void answerRead(const fuse_in_header& in, const fuse_read_in& read)
     {
-        std::this_thread::sleep_for(*pace_);
-        fuse_read_in read {};
-        std::memcpy(&read, argument, sizeof read);
         const std::uint64_t from = std::min<std::uint64_t>(read.offset, size_);
         const std::uint64_t count = std::min<std::uint64_t>({ read.size, pieceBytes, size_ - from });
         std::vector<char> message(sizeof(fuse_out_header) + count);
@@ -250,6 +256,7 @@ private:
     const std::uint64_t size_;
     const Held held_;
     const std::optional<std::chrono::milliseconds> pace_;
+    const std::uint64_t answered_;
     std::atomic<bool> stopping_ = false;
     std::mutex lock_;
     std::condition_variable heldAsked_;
