@@ -14,9 +14,10 @@ namespace zt3 {
 // put in its place, or rewritten, meanwhile is never decoded, the size limit and the
 // reported size hold, and no step after the copy waits on the source's mount. Copying
 // has deadlines (past them the AppError ErrorKind::sourceStalled) and its own errors
-// (see copySource); inspection's errors pass through. A picture left to Qt's image
-// readers is measured by them on the calling thread, so a MeasuredSource is made on a
-// thread that Qt knows: the main thread or a QThread.
+// (see copySource); inspection's errors pass through, noImageInFile for a long file
+// whose start is that of no picture even before it is copied whole. A picture left to
+// Qt's image readers is measured by them on the calling thread, so a MeasuredSource is
+// made on a thread that Qt knows: the main thread or a QThread.
 class MeasuredSource {
 public:
     // Once `stop` is requested while the source is copied, ConversionCancelled is thrown.

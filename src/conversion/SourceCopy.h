@@ -42,15 +42,16 @@ inline constexpr std::size_t headBytes = 1 << 20;
 // that is refused by its start is then never read, nor held, whole.
 using HeadCheck = std::function<void(const std::string& head)>;
 
-// Copies the regular file at `path` whole into memory. A child process of ours opens and
-// reads it, alone: a read from a mount that stopped answering (a network share, a FUSE
-// file, an unplugged disk) may not return, even for SIGKILL, and would keep a thread of
-// ours, and so the program, from ending; it keeps that child only, which is killed and
-// left behind. Past one of `limits`, the AppError ErrorKind::sourceStalled. A source that cannot be opened or read, or is no regular
-// file, is ErrorKind::cannotReadFile; one whose size or modification time changed while
-// it was copied, ErrorKind::sourceChanged. Once `stop` is requested, ConversionCancelled
-// at once.
-// A source longer than headBytes is shown to `checkHead` once that much is copied.
+// Copies the regular file at `path` whole into memory, where it stays for as long as the
+// SourceCopy does. A child process of ours opens and reads it, alone: a read from a mount
+// that stopped answering (a network share, a FUSE file, an unplugged disk) may not
+// return, even for SIGKILL, and would keep a thread of ours, and so the program, from
+// ending; it keeps that child only, which is killed and left behind. Past one of
+// `limits`, the AppError ErrorKind::sourceStalled. A source that cannot be opened or
+// read, or is no regular file, is ErrorKind::cannotReadFile; one whose size or
+// modification time changed while it was copied, ErrorKind::sourceChanged. Once `stop`
+// is requested, ConversionCancelled at once. A source longer than headBytes is shown to
+// `checkHead` once that much is copied.
 SourceCopy copySource(const std::filesystem::path& path, const std::stop_token& stop,
     const SourceCopyLimits& limits = {}, const HeadCheck& checkHead = {});
 
