@@ -4,6 +4,7 @@
 #include "StandardErrorToLog.h"
 #include "conversion/FFmpegLookup.h"
 #include "conversion/Preparation.h"
+#include "conversion/SourceCopy.h"
 #include "conversion/Transform.h"
 #include "core/AppError.h"
 #include "core/FileIO.h"
@@ -172,8 +173,10 @@ std::optional<CommandRequest> parseCommandLine(const std::vector<std::string>& a
 
 void requireDistinctPrepareFiles(const PrepareRequest& request)
 {
-    if (namesSameFile(request.source, request.raw) || namesSameFile(request.source, request.preview)
-        || namesSameFile(request.raw, request.preview))
+    // Had by a child of ours: on a mount that stopped answering, stat(2) blocks as a read does.
+    const auto sourceStatus = statusOfSource(request.source, {});
+    if (namesSameFile(sourceStatus, request.source, request.raw)
+        || namesSameFile(sourceStatus, request.source, request.preview) || namesSameFile(request.raw, request.preview))
         throw AppError(ErrorKind::prepareFilesNotDistinct);
 }
 

@@ -174,7 +174,6 @@ namespace {
         ProcessOptions options = context.options;
         if (files.sharp)
             options.sharedDescriptors.push_back(files.sharp->fd());
-        context.source.requireUnchanged();
         requireFFmpegSuccess(runProcess(context.ffmpegPath, arguments, options), context.limits);
     }
 
@@ -343,7 +342,7 @@ DecodedSource decodeSource(const MeasuredSource& source, const std::string& ffmp
 {
     const InspectedMedia& inspected = source.media();
     PictureInfo info = inspected.info;
-    // Every decoder reads the very file that was measured, through its descriptor.
+    // Every decoder reads the very bytes that were measured, through their descriptor.
     const auto sourceURL = source.readerPath();
     const ConversionLimits limits = conversionLimits(info, allowances);
     ProcessOptions options;

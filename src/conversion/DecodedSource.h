@@ -55,13 +55,12 @@ WorkingSizeLimits workingSizeLimits(std::size_t imageCount, const ScreenProfile&
 enum class PicturesFor { nearest, smooth, anyFraming };
 
 // Decodes the images that the frames of the measured `source` show with one ffmpeg run,
-// reading the very file that was measured through its descriptor. The intermediates go to
+// reading the very bytes that were measured through their descriptor. The intermediates go to
 // memory or to `workFolder`, never in place of one of `outputs`, and are removed before
 // it returns. Each run has the conversion's limits (conversionLimits, made of
 // `allowances`) and is killed once `stop` is requested (ConversionCancelled). Meanwhile
 // the file is read for missing data, which must also end by the deadline. Fails with inspection's errors, the launch error, the errors of
-// an ffmpeg run (requireFFmpegSuccess), sourceChanged for a source rewritten in place,
-// or the errors about decoded data of the wrong size or count.
+// an ffmpeg run (requireFFmpegSuccess), or the errors about decoded data of the wrong size or count.
 DecodedSource decodeSource(const MeasuredSource& source, const std::string& ffmpegPath, const ScreenProfile& profile,
     const std::filesystem::path& workFolder, const std::vector<std::filesystem::path>& outputs,
     PicturesFor wanted = PicturesFor::anyFraming, std::stop_token stop = {},

@@ -16,6 +16,7 @@
 
 #include <libheif/heif.h>
 
+#include <QBuffer>
 #include <QImageReader>
 
 #include <cerrno>
@@ -229,6 +230,20 @@ InspectedMedia inspectOpenedMedia(int fd)
     InspectedMedia inspected = inspectWithQtReaders(*file);
     standUpright(inspected, fd);
     return inspected;
+}
+
+void requireKnownPictureStart(const std::string& head)
+{
+    if (sniffMediaFormat(bytesOf(head)) != MediaFormat::other || isJpegSignature(bytesOf(head))
+        || isPngSignature(bytesOf(head)))
+        return;
+    QBuffer start;
+    start.setData(head.data(), static_cast<qsizetype>(head.size()));
+    start.open(QIODevice::ReadOnly);
+    QImageReader reader(&start);
+    reader.setDecideFormatFromContent(true);
+    if (!reader.canRead())
+        throw AppError(ErrorKind::noImageInFile);
 }
 
 InspectedMedia inspectMediaAndFormat(const std::filesystem::path& sourceURL)

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <vector>
 
 class QIODevice;
@@ -44,6 +45,11 @@ InspectedMedia inspectMediaAndFormat(const std::filesystem::path& sourceURL);
 // Qt's image readers for the formats left to them, so it runs on a thread that Qt
 // knows (the main thread or a QThread), as the two steps below do.
 InspectedMedia inspectOpenedMedia(int fd);
+
+// Throws the AppError ErrorKind::noImageInFile, as inspecting the whole file would, when
+// `head`, the start of a file, is the start of no picture that our readers or Qt's know
+// (Qt's readers recognise a picture by its first few bytes).
+void requireKnownPictureStart(const std::string& head);
 
 // The first step: GIF, HEIF, JPEG and PNG are measured by readers of our own, with no
 // Qt object made; these may run on any thread. Nothing for a format left to Qt's image

@@ -12,6 +12,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <thread>
+
 extern char** environ;
 
 namespace zt3 {
@@ -239,6 +241,25 @@ std::optional<ChildEnd> reap(pid_t pid, bool block)
         if (errno != EINTR)
             return ChildEnd { -1, false }; // not our child any more: nothing left to wait for
     }
+}
+
+void leaveBehind(pid_t pid)
+{
+    std::thread([pid] { reap(pid, true); }).detach();
+}
+
+std::optional<ChildEnd> reapWithin(pid_t pid, std::chrono::milliseconds wait)
+{
+    const auto until = std::chrono::steady_clock::now() + wait;
+    for (;;) {
+        if (auto end = reap(pid, false))
+            return end;
+        if (std::chrono::steady_clock::now() >= until)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    leaveBehind(pid);
+    return std::nullopt;
 }
 
 void signalGroup(pid_t pid, int signalNumber)

@@ -4,12 +4,14 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
 
 // The steps of starting, watching and ending one child program, for runProcess; every
-// other caller uses runProcess.
+// other caller uses runProcess. A child that runs no program (a forked reader) is ended
+// and left behind with the same steps.
 namespace zt3 {
 
 // Owns one file descriptor and closes it.
@@ -61,6 +63,15 @@ struct ChildEnd {
 // The child's end once it has exited; with `block`, waits for that. Status -1 when it is
 // not our child any more.
 std::optional<ChildEnd> reap(pid_t pid, bool block);
+
+// Leaves the child, killed already, to a thread of its own that reaps it whenever it
+// ends. A child held in a read from a mount that stopped answering does not end even
+// for SIGKILL until that read returns, which may be never: nobody waits for it.
+void leaveBehind(pid_t pid);
+
+// The child's end once it has exited, waited for at most `wait`; past that it is left
+// behind (leaveBehind) and there is none.
+std::optional<ChildEnd> reapWithin(pid_t pid, std::chrono::milliseconds wait);
 
 // Signals the child's process group (so helpers it started get the signal too), or the
 // child alone when it leads no group of its own.

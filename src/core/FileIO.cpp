@@ -115,9 +115,16 @@ std::string readFileAt(int fd, std::uint64_t offset, std::size_t count, const st
 bool namesSameFile(const std::filesystem::path& first, const std::filesystem::path& second)
 {
     struct stat firstStatus {};
+    return namesSameFile(::stat(first.c_str(), &firstStatus) == 0 ? std::optional(firstStatus) : std::nullopt, first,
+        second);
+}
+
+bool namesSameFile(const std::optional<struct stat>& firstStatus, const std::filesystem::path& first,
+    const std::filesystem::path& second)
+{
     struct stat secondStatus {};
-    if (::stat(first.c_str(), &firstStatus) == 0 && ::stat(second.c_str(), &secondStatus) == 0)
-        return firstStatus.st_dev == secondStatus.st_dev && firstStatus.st_ino == secondStatus.st_ino;
+    if (firstStatus && ::stat(second.c_str(), &secondStatus) == 0)
+        return firstStatus->st_dev == secondStatus.st_dev && firstStatus->st_ino == secondStatus.st_ino;
     return resolvedPath(first) == resolvedPath(second);
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,6 +30,9 @@ std::string readFileAt(int fd, std::uint64_t offset, std::size_t count, const st
 // Whether two paths name one file: the same device and inode when both exist, otherwise
 // the same absolute path once symbolic links, "." and ".." are resolved.
 bool namesSameFile(const std::filesystem::path& first, const std::filesystem::path& second);
+// The same where the first file's status was had already (none: it could not be had).
+bool namesSameFile(const std::optional<struct stat>& firstStatus, const std::filesystem::path& first,
+    const std::filesystem::path& second);
 
 // Writes all of `bytes` to `fd`, resuming after interrupted or partial writes. A failure
 // is a platform error naming `path`.

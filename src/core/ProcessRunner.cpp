@@ -24,6 +24,8 @@ namespace {
     constexpr auto drainAfterExit = 1s;
     // Between asking a stopped child to terminate and killing it.
     constexpr auto terminationGrace = 3s;
+    // Between killing a child and leaving it behind when it has still not ended.
+    constexpr auto leaveAfterKill = 2s;
     // A memory file cannot be polled for new data, and without a pidfd neither can the exit;
     // nothing wakes us when the child's processor time grows either.
     constexpr auto pollingTick = 50ms;
@@ -131,6 +133,10 @@ namespace {
                 }
                 if (status_ && (!outputOpen_ || now >= drainUntil_))
                     break;
+                if (!status_ && now >= leaveAt_) {
+                    leave();
+                    continue;
+                }
                 waitForEvents(status_ ? drainUntil_ : stopWhenDue(now), now);
             }
             collector_.finish();
@@ -138,6 +144,22 @@ namespace {
         }
 
     private:
+        void kill(Clock::time_point now)
+        {
+            signalGroup(child_.pid, SIGKILL);
+            killAt_ = Clock::time_point::max();
+            leaveAt_ = now + leaveAfterKill;
+        }
+
+        // Killed, yet not ended: held in a read that even SIGKILL does not end. Its end
+        // is taken to be the kill, and whatever it still writes is not waited for.
+        void leave()
+        {
+            leaveBehind(child_.pid);
+            status_ = ChildEnd { SIGKILL, true };
+            outputOpen_ = false;
+        }
+
         // A child that outlives us writes into a memory file, every other one into a pipe.
         bool readsPipe() const { return !options_.outlivesUs; }
 
@@ -157,8 +179,7 @@ namespace {
             auto wakeAt = Clock::time_point::max();
             if (!stopReason_ && options_.stop.stop_requested()) {
                 stopReason_ = ProcessEnd::stopped;
-                signalGroup(child_.pid, SIGKILL);
-                killAt_ = Clock::time_point::max();
+                kill(now);
             } else if (!stopReason_) {
                 const auto timeoutAt = options_.timeout ? start_ + *options_.timeout : Clock::time_point::max();
                 const auto stallAt = options_.stallTimeout ? collector_.lastProgress() + *options_.stallTimeout
@@ -172,11 +193,10 @@ namespace {
                 }
                 wakeAt = std::min({ timeoutAt, stallAt, idleAt, nextProcessorLook_ });
             } else if (now >= killAt_) {
-                signalGroup(child_.pid, SIGKILL);
-                killAt_ = Clock::time_point::max();
+                kill(now);
             }
             if (stopReason_)
-                wakeAt = killAt_;
+                wakeAt = std::min(killAt_, leaveAt_);
             // A stop request wakes nothing here, so it is looked at every tick.
             if (!readsPipe() || child_.exitWatch.get() < 0 || (options_.stop.stop_possible() && !stopReason_))
                 wakeAt = std::min(wakeAt, now + pollingTick);
@@ -246,6 +266,7 @@ namespace {
         std::optional<ChildEnd> status_;
         std::optional<ProcessEnd> stopReason_;
         Clock::time_point killAt_ = Clock::time_point::max();
+        Clock::time_point leaveAt_ = Clock::time_point::max();
         Clock::time_point drainUntil_ = Clock::time_point::max();
         std::optional<ProcessorClock> processorClock_; // only when a processor limit applies
         std::chrono::milliseconds processorUsed_ { 0 };

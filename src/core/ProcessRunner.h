@@ -82,6 +82,9 @@ struct ProcessOptions {
 // helper left behind holding the output open cannot keep the caller waiting. Every byte is
 // looked at a bounded number of times, so the work grows linearly with the output.
 // The child is killed with the thread that calls this, which waits for the child anyway.
+// A child killed for a limit or a stop that has still not ended two seconds later (held
+// in a read from a mount that stopped answering, which even SIGKILL does not end) is left
+// behind, reaped whenever it ends; the result says it was killed by SIGKILL.
 ProcessResult runProcess(const std::string& executable, const std::vector<std::string>& arguments,
     const ProcessOptions& options);
 

@@ -5,6 +5,7 @@
 #include "ControllerHarness.h"
 
 #include "controller/TerminationSignals.h"
+#include "support/StalledMount.h"
 
 #include <QApplication>
 #include <QTest>
@@ -15,6 +16,7 @@
 
 #include <cerrno>
 #include <fstream>
+#include <optional>
 
 namespace zt3::testing {
 namespace {
@@ -106,6 +108,65 @@ namespace {
             EXPECT_EQ(alerts[0].message, QStringLiteral("正在转换素材"));
         }
     }
+
+    // A field of /proc/<pid>/status ("PPid").
+    std::string statusField(pid_t pid, const std::string& name)
+    {
+        std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+        std::string line;
+        while (std::getline(status, line))
+            if (line.rfind(name + ":", 0) == 0)
+                return line.substr(line.find_first_not_of(" \t", name.size() + 1));
+        return {};
+    }
+
+    struct StalledCase {
+        const char* name;
+        StalledMount::Held held;
+    };
+
+    void PrintTo(const StalledCase& value, std::ostream* out) { *out << value.name; }
+
+    class LeavingAStalledSource : public ControllerTest, public ::testing::WithParamInterface<StalledCase> { };
+
+    // A source on a mount that stopped answering, whether it takes the file's reads only
+    // or already looking it up: a child of ours, not the workbench, is held; the window
+    // goes on answering, and Ctrl+Q stops the conversion and quits, without waiting for
+    // what is held.
+    TEST_P(LeavingAStalledSource, OnlyAChildWaitsAndTheWorkbenchQuits)
+    {
+        auto mount = StalledMount::mount(folder / "share", "photo.png", 1 << 20, GetParam().held);
+        if (!mount)
+            GTEST_SKIP() << "FUSE cannot be mounted here";
+        pythonCandidates.clear(); // no device scans
+        controller->buildWindow();
+        controller->window()->show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(controller->window()));
+        nextPick = mount->file();
+        controller->choosePicture();
+        ASSERT_TRUE(controller->state().busy);
+
+        std::optional<pid_t> held;
+        ASSERT_TRUE(waitFor([&] { return (held = mount->firstHeld(std::chrono::milliseconds(0))).has_value(); }, 30000));
+        EXPECT_NE(*held, ::getpid());
+        EXPECT_EQ(statusField(*held, "PPid"), std::to_string(::getpid()));
+        EXPECT_TRUE(controller->state().busy);
+
+        answer = [](const Alert&) { return 1; }; // "停止并退出"
+        QTimer::singleShot(0, [this] { QTest::keyClick(controller->window(), Qt::Key_Q, Qt::ControlModifier); });
+        QTimer::singleShot(20000, [] { QCoreApplication::exit(1); });
+        EXPECT_EQ(QApplication::exec(), 0) << "the workbench did not quit";
+        ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(30000));
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(controller->state().busy);
+        ASSERT_EQ(alerts.size(), 1u);
+        EXPECT_EQ(alerts[0].message, QStringLiteral("正在转换素材"));
+    }
+
+    INSTANTIATE_TEST_SUITE_P(Workbench, LeavingAStalledSource,
+        ::testing::Values(StalledCase { "ReadsHeld", StalledMount::Held::reads },
+            StalledCase { "LookupsHeld", StalledMount::Held::lookups }),
+        [](const auto& info) { return std::string(info.param.name); });
 
     INSTANTIATE_TEST_SUITE_P(Workbench, LeavingAConversion,
         ::testing::Values(LeavingCase { "CloseWindow", Way::closeWindow, nullptr },

@@ -4,14 +4,12 @@
 
 #include "conversion/ConversionCancelled.h"
 #include "conversion/ConversionLimits.h"
-#include "conversion/DeadlineFileDevice.h"
 #include "conversion/FFmpegOutcome.h"
 #include "conversion/Inspection.h"
 #include "conversion/Preparation.h"
 #include "core/FileIO.h"
 #include "core/OpenedFile.h"
 #include "core/OutputClaim.h"
-#include "core/WithinDeadline.h"
 #include "texts/Texts.h"
 
 #include <gtest/gtest.h>
@@ -255,110 +253,6 @@ namespace {
             const std::string raw = readWholeFile(folder / "frames.bin");
             EXPECT_TRUE(near(channelsOf(rawPixel(raw, 0, 80, 40)), red, tolerance));
             EXPECT_TRUE(near(channelsOf(rawPixel(raw, 35, 5, 5)), red, tolerance));
-        }
-    }
-
-    // A read that blocks, as one from a mount that stopped answering does: the wait ends
-    // by the deadline with the message; the reading thread ends once the read returns.
-    TEST(BoundedConversion, AReadThatBlocksIsLeftAtItsDeadline)
-    {
-        int ends[2];
-        ASSERT_EQ(::pipe(ends), 0);
-        auto finished = std::make_shared<std::atomic<bool>>(false);
-        try {
-            [[maybe_unused]] const bool ended = runWithinDeadline(
-                [readEnd = ends[0], finished] {
-                    char byte = 0;
-                    [[maybe_unused]] const auto count = ::read(readEnd, &byte, 1);
-                    finished->store(true);
-                },
-                std::chrono::milliseconds(100), ErrorKind::sourceStalled);
-            ADD_FAILURE() << "the wait did not end";
-        } catch (const AppError& error) {
-            EXPECT_EQ(error.kind(), ErrorKind::sourceStalled);
-        }
-        EXPECT_FALSE(finished->load());
-        ASSERT_EQ(::write(ends[1], "x", 1), 1);
-        while (!finished->load())
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        ::close(ends[0]);
-        ::close(ends[1]);
-
-        // A step that ends in time gives its result, or its own exception.
-        int value = 0;
-        EXPECT_TRUE(runWithinDeadline([&value] { value = 7; }, std::chrono::seconds(10), ErrorKind::sourceStalled));
-        EXPECT_EQ(value, 7);
-        EXPECT_THROW((void)runWithinDeadline([] { throw std::system_error(EIO, std::generic_category()); },
-                         std::chrono::seconds(10), ErrorKind::sourceStalled),
-            std::system_error);
-    }
-
-    // Leaving a conversion whose source does not answer: the stop ends the wait long before
-    // the deadline, which would otherwise end it with sourceStalled; the blocked read stays
-    // on its own thread until it returns.
-    TEST(BoundedConversion, AStopEndsTheWaitForABlockedRead)
-    {
-        int ends[2];
-        ASSERT_EQ(::pipe(ends), 0);
-        auto finished = std::make_shared<std::atomic<bool>>(false);
-        // The user leaves as the read begins (the step itself stands in for them).
-        auto stop = std::make_shared<std::stop_source>();
-        const bool ended = runWithinDeadline(
-            [readEnd = ends[0], finished, stop] {
-                stop->request_stop();
-                char byte = 0;
-                [[maybe_unused]] const auto count = ::read(readEnd, &byte, 1);
-                finished->store(true);
-            },
-            std::chrono::seconds(10), ErrorKind::sourceStalled, stop->get_token());
-        EXPECT_FALSE(ended);
-        EXPECT_FALSE(finished->load());
-        ASSERT_EQ(::write(ends[1], "x", 1), 1);
-        while (!finished->load())
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        ::close(ends[0]);
-        ::close(ends[1]);
-    }
-
-    // Qt's readers, which measure on the calling thread, read the file through reads that
-    // each keep to the measuring deadline and the stop: once either has come, nothing more
-    // is read, and the device says which ended the reading.
-    TEST(BoundedConversion, QtReadersReadWithinTheDeadlineAndTheStop)
-    {
-        TempFolder folder;
-        writeFile(folder / "pages.tif", multiPageTiffBytes({ { 6, 4 }, { 3, 3 } }));
-        const OpenedFile file(openRegularFile(folder / "pages.tif"));
-        const auto size = std::filesystem::file_size(folder / "pages.tif");
-        const auto now = std::chrono::steady_clock::now();
-
-        DeadlineFileDevice inTime(file.fd(), nullptr, size, now + std::chrono::seconds(10), {});
-        const InspectedMedia media = inspectWithQtReaders(inTime);
-        EXPECT_EQ(media.info.size.width, 6);
-        EXPECT_EQ(media.info.size.height, 4);
-        EXPECT_EQ(media.info.frameCount, 2);
-        EXPECT_NO_THROW(inTime.requireUninterrupted());
-
-        std::stop_source stop;
-        stop.request_stop();
-        const struct {
-            const char* name;
-            std::chrono::steady_clock::time_point deadline;
-            std::stop_token stop;
-            ErrorKind kind;
-        } cases[] = {
-            { "deadline passed", now - std::chrono::milliseconds(1), {}, ErrorKind::sourceStalled },
-            { "stop requested", now + std::chrono::seconds(10), stop.get_token(), ErrorKind::conversionCancelled },
-        };
-        for (const auto& c : cases) {
-            SCOPED_TRACE(c.name);
-            DeadlineFileDevice device(file.fd(), nullptr, size, c.deadline, c.stop);
-            EXPECT_THROW((void)inspectWithQtReaders(device), AppError);
-            try {
-                device.requireUninterrupted();
-                ADD_FAILURE() << "the reading was not interrupted";
-            } catch (const AppError& error) {
-                EXPECT_EQ(error.kind(), c.kind);
-            }
         }
     }
 

@@ -1,7 +1,7 @@
 // Measuring a source makes every Qt object on the thread that measures. Qt ties an
 // object, and the image plugins loaded for it, to the thread that made it; those of a
 // thread that ended unknown to Qt are freed twice at exit, which aborts the program after
-// its work is done. The deadline threads that read the file are such threads.
+// its work is done. A thread our own code starts (std::thread) is such a thread.
 #include "MediaFixtures.h"
 
 #include "conversion/MeasuredSource.h"

@@ -1,5 +1,6 @@
 #include "RunnerTestSupport.h"
 #include "core/ProcessRunner.h"
+#include "support/StalledMount.h"
 #include "support/TemporaryFolder.h"
 
 #include <gmock/gmock.h>
@@ -17,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -342,6 +344,51 @@ namespace {
             StopCase { "SlowProgressEndsByTheTimeout", "echo started; exec " + usingTheProcessor(0.03, 0.05),
                 withProcessorLimits(30s, 300ms, 1s), ProcessEnd::timedOut, SIGTERM }),
         [](const auto& info) { return std::string(info.param.name); });
+
+    // A child held in a read that even SIGKILL does not end, as one from a mount that
+    // stopped answering is: the run ends a little after the kill all the same, and says
+    // the child was killed; the child is left behind, reaped once its read returns.
+    TEST(ProcessRunner, AChildHeldInAReadIsLeftAfterItsKill)
+    {
+        const struct {
+            const char* name;
+            std::optional<std::chrono::milliseconds> timeout;
+            ProcessEnd end;
+        } cases[] = {
+            { "timed out", 300ms, ProcessEnd::timedOut },
+            { "stopped", std::nullopt, ProcessEnd::stopped },
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            testing::TemporaryFolder folder;
+            auto mount = testing::StalledMount::mount(folder.path() / "share", "held", 4096);
+            if (!mount)
+                GTEST_SKIP() << "FUSE cannot be mounted here";
+            std::stop_source stop;
+            ProcessOptions options;
+            options.timeout = c.timeout;
+            options.stop = stop.get_token();
+            auto running = std::async(std::launch::async,
+                [&] { return runProcess("/bin/cat", { mount->file().string() }, options); });
+            ASSERT_TRUE(mount->firstHeld(30s).has_value());
+            if (!c.timeout)
+                stop.request_stop();
+            if (running.wait_for(30s) != std::future_status::ready) {
+                ADD_FAILURE() << "the run waited for the held child";
+                mount.reset();
+            }
+            const ProcessResult result = running.get();
+            EXPECT_EQ(result.end, c.end);
+            EXPECT_TRUE(result.signaled);
+            EXPECT_EQ(result.status, SIGKILL);
+            // Once the mount is gone the read returns, and the child ends and is reaped.
+            mount.reset();
+            const auto until = std::chrono::steady_clock::now() + 10s;
+            while ((::waitpid(-1, nullptr, WNOHANG) != -1 || errno != ECHILD) && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(10ms);
+            expectNoChildLeft();
+        }
+    }
 
 } // namespace
 } // namespace zt3
