@@ -109,16 +109,6 @@ namespace {
         }
     }
 
-    // A field of /proc/<pid>/status ("PPid").
-    std::string statusField(pid_t pid, const std::string& name)
-    {
-        std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-        std::string line;
-        while (std::getline(status, line))
-            if (line.rfind(name + ":", 0) == 0)
-                return line.substr(line.find_first_not_of(" \t", name.size() + 1));
-        return {};
-    }
 
     struct StalledCase {
         const char* name;
@@ -149,7 +139,7 @@ namespace {
         std::optional<pid_t> held;
         ASSERT_TRUE(waitFor([&] { return (held = mount->firstHeld(std::chrono::milliseconds(0))).has_value(); }, 30000));
         EXPECT_NE(*held, ::getpid());
-        EXPECT_EQ(statusField(*held, "PPid"), std::to_string(::getpid()));
+        EXPECT_EQ(processStatusField(*held, "PPid"), std::to_string(::getpid()));
         EXPECT_TRUE(controller->state().busy);
 
         answer = [](const Alert&) { return 1; }; // "停止并退出"

@@ -30,18 +30,8 @@ namespace {
 
     using namespace test;
     using namespace std::chrono_literals;
+    using zt3::testing::processStatusField;
     using zt3::testing::StalledMount;
-
-    // A field of /proc/<pid>/status ("PPid", "State"), empty once the process is gone.
-    std::string statusField(pid_t pid, const std::string& name)
-    {
-        std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-        std::string line;
-        while (std::getline(status, line))
-            if (line.rfind(name + ":", 0) == 0)
-                return line.substr(line.find_first_not_of(" \t", name.size() + 1));
-        return {};
-    }
 
     // The files under `folder` that process `pid` holds open.
     std::vector<std::string> heldUnder(pid_t pid, const std::filesystem::path& folder)
@@ -100,7 +90,7 @@ namespace {
             const auto held = mount->firstHeld(30s);
             ASSERT_TRUE(held.has_value());
             EXPECT_NE(*held, run.pid);
-            EXPECT_EQ(statusField(*held, "PPid"), std::to_string(run.pid));
+            EXPECT_EQ(processStatusField(*held, "PPid"), std::to_string(run.pid));
             EXPECT_EQ(heldUnder(run.pid, folder / "share"), std::vector<std::string> {});
 
             const auto end = endWithin(run.pid, 40s);
@@ -115,7 +105,7 @@ namespace {
             EXPECT_FALSE(end->signaled);
             // The child kept none of zt3tool's descriptors: the output ends with zt3tool.
             EXPECT_EQ(readToEnd(run.output.get()), commandErrorLine(AppError(ErrorKind::sourceStalled)) + "\n");
-            EXPECT_EQ(statusField(*held, "State").substr(0, 1), "D");
+            EXPECT_EQ(processStatusField(*held, "State").substr(0, 1), "D");
             EXPECT_FALSE(std::filesystem::exists(folder / "raw.bin"));
         }
     }

@@ -31,6 +31,17 @@
 
 namespace zt3::testing {
 
+// A field of /proc/<pid>/status ("PPid", "State", "Tgid"), empty once the process is gone.
+inline std::string processStatusField(pid_t pid, const std::string& name)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(name + ":", 0) == 0)
+            return line.substr(line.find_first_not_of(" \t", name.size() + 1));
+    return {};
+}
+
 class StalledMount {
 public:
     // What is never answered: the file's reads, or already looking the file up (then
@@ -101,12 +112,8 @@ private:
 
     static pid_t processOfThread(pid_t thread)
     {
-        std::ifstream status("/proc/" + std::to_string(thread) + "/status");
-        std::string line;
-        while (std::getline(status, line))
-            if (line.rfind("Tgid:", 0) == 0)
-                return static_cast<pid_t>(std::stol(line.substr(5)));
-        return thread;
+        const auto process = processStatusField(thread, "Tgid");
+        return process.empty() ? thread : static_cast<pid_t>(std::stol(process));
     }
 
     fuse_attr attributes(std::uint64_t node) const
