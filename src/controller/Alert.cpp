@@ -1,6 +1,8 @@
 #include "Alert.h"
 
+#include "core/Version.h"
 #include "texts/Texts.h"
+#include "ui/AlertLook.h"
 
 #include <QAccessible>
 #include <QCoreApplication>
@@ -123,14 +125,13 @@ QString alertExcerpt(const QString& text)
 
 QString alertWindowTitle()
 {
-    return QStringLiteral("ZT3Tool");
+    return mainWindowTitle(QLatin1String(programVersion));
 }
 
 namespace {
     // The message box of `alert`, its buttons in the alert's order.
     QList<QAbstractButton*> fill(QMessageBox& box, const Alert& alert)
     {
-        box.setWindowTitle(alertWindowTitle());
         box.setIcon(iconFor(alert.style));
         // A device's or a file's text must never be read as markup. QMessageBox gives its
         // text format to the main label only; the informative label is made by
@@ -154,10 +155,13 @@ namespace {
         for (qsizetype i = 0; i < alert.buttons.size(); ++i) {
             // The first button is the default; the others answer as "cancel" roles.
             const auto role = i == 0 ? QMessageBox::AcceptRole : QMessageBox::RejectRole;
-            buttons.append(box.addButton(alert.buttons[i], role));
+            auto* button = alertButton(alert.buttons[i]);
+            box.addButton(button, role);
+            buttons.append(button);
         }
         if (alert.defaultButton >= 0 && alert.defaultButton < buttons.size())
             box.setDefaultButton(qobject_cast<QPushButton*>(buttons[alert.defaultButton]));
+        dressLikeTheWindow(box, alertWindowTitle());
         return buttons;
     }
 }
@@ -192,7 +196,6 @@ void showSelfClosingNotice(
 {
     auto* notice = new QMessageBox(parent);
     notice->setAttribute(Qt::WA_DeleteOnClose);
-    notice->setWindowTitle(alertWindowTitle());
     notice->setIcon(QMessageBox::Information);
     notice->setTextFormat(Qt::PlainText);
     notice->setText(title);
@@ -201,7 +204,10 @@ void showSelfClosingNotice(
     // until it is dismissed and says nothing about closing.
     const bool closesItself = !QAccessible::isActive();
     notice->setInformativeText(closesItself ? selfClosingNoticeText(message) : message);
-    notice->setDefaultButton(notice->addButton(confirmButtonTitle(), QMessageBox::AcceptRole));
+    auto* confirm = alertButton(confirmButtonTitle());
+    notice->addButton(confirm, QMessageBox::AcceptRole);
+    notice->setDefaultButton(confirm);
+    dressLikeTheWindow(*notice, alertWindowTitle());
     notice->setWindowModality(Qt::WindowModal);
     notice->open();
     if (!closesItself)

@@ -36,8 +36,9 @@ struct Alert {
 // length, so that an alert always fits the screen.
 QString alertExcerpt(const QString& text);
 
-// The title bar of every alert and notice: the application's display name. An untitled
-// dialog would show the binary's name ("zt3tool") instead.
+// The title bar of every alert and notice: the window's own title, so that an alert reads
+// as part of the window it stands over. An untitled dialog would show the binary's name
+// ("zt3tool") instead.
 QString alertWindowTitle();
 
 // Takes the index of the button pressed (-1 when the alert was closed otherwise).

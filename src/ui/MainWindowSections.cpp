@@ -38,6 +38,19 @@ namespace {
         return line;
     }
 
+    // A note whose text follows the material or the framing keeps room for `lines` lines
+    // whatever it says, even while it is hidden, so that nothing below it moves; what does
+    // not fit is cut, and shown whole in its tool tip.
+    QLabel* keptToLines(QLabel* note, int lines)
+    {
+        if (auto* plain = qobject_cast<PlainTextLabel*>(note))
+            plain->setLineRoom(lines);
+        auto policy = note->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        note->setSizePolicy(policy);
+        return note;
+    }
+
     template <typename Layout>
     Layout* bareLayout(QWidget* owner, int spacing)
     {
@@ -227,12 +240,14 @@ namespace {
         chooseLayout->addWidget(controls.chooseButton);
         chooseLayout->addWidget(label(screenSummary(), 13, QFont::Medium, Theme::secondaryText()), 1);
         layout->addWidget(chooseRow);
-        controls.materialDetailLabel = label(QString(), 13, QFont::Normal, Theme::secondaryText());
+        // The file's name, its source, the output and what a damaged file lacks.
+        controls.materialDetailLabel = keptToLines(label(QString(), 13, QFont::Normal, Theme::secondaryText()), 4);
         controls.materialDetailLabel->setMaximumWidth(390);
         controls.materialDetailLabel->hide();
         layout->addWidget(controls.materialDetailLabel);
-        controls.framingNoteLabel = label(framingNote(Framing {}), 12, QFont::Normal, Theme::secondaryText());
-        controls.framingNoteLabel->setMaximumWidth(390);
+        // The whole width of the section: a dithered framing still says all on its one line.
+        controls.framingNoteLabel
+            = keptToLines(label(framingNote(Framing {}), 12, QFont::Normal, Theme::secondaryText()), 1);
         layout->addWidget(controls.framingNoteLabel);
         auto* heading = label(orientationHeading(), 14, QFont::DemiBold, Theme::foreground());
         layout->addWidget(heading);
@@ -301,7 +316,8 @@ namespace {
         QVBoxLayout* layout = nullptr;
         auto* content = sectionContent(8, layout);
         layout->addWidget(controls.previewView, 0, Qt::AlignLeft);
-        controls.previewNoteLabel = label(previewNote(Framing {}), 12, QFont::Normal, Theme::secondaryText());
+        controls.previewNoteLabel
+            = keptToLines(label(previewNote(Framing {}), 12, QFont::Normal, Theme::secondaryText()), 1);
         layout->addWidget(controls.previewNoteLabel);
         layout->addWidget(framingRow(window, controls));
         controls.previewBox = makeBox(previewSectionTitle(), content);

@@ -6,7 +6,9 @@
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QHelpEvent>
 #include <QTextLayout>
+#include <QToolTip>
 
 #include <algorithm>
 #include <cmath>
@@ -50,6 +52,8 @@ namespace {
         {
             if (kind == QAccessible::Name && widget()->accessibleName().isEmpty())
                 return label()->text();
+            if (kind == QAccessible::Description && widget()->accessibleDescription().isEmpty() && label()->isCut())
+                return label()->text();
             return QAccessibleWidget::text(kind);
         }
 
@@ -70,6 +74,26 @@ namespace {
         return std::min(std::ceil(metrics.ascent() + metrics.descent()),
             std::ceil(QFontInfo(font).pixelSize() * PlainTextLabel::linePitch));
     }
+
+    QTextOption lineOption(Qt::Alignment alignment, bool wrapped)
+    {
+        QTextOption option(alignment & Qt::AlignHorizontal_Mask);
+        option.setWrapMode(wrapped ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+        return option;
+    }
+
+    int wrappedLineCount(const QString& text, const QFont& font, qreal width)
+    {
+        QTextLayout layout(text, font);
+        layout.setTextOption(lineOption(Qt::AlignLeft, true));
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine())
+            line.setLineWidth(std::max<qreal>(width, 1));
+        layout.endLayout();
+        return layout.lineCount();
+    }
+
+    QString withLineSeparators(QString text) { return text.replace(QLatin1Char('\n'), QChar::LineSeparator); }
 }
 
 PlainTextLabel::PlainTextLabel(const QString& text, QWidget* parent)
@@ -91,13 +115,43 @@ void PlainTextLabel::setElidedInTheMiddle(bool elided)
     update();
 }
 
+void PlainTextLabel::setLineRoom(int lines)
+{
+    lineRoom_ = std::max(0, lines);
+    updateGeometry();
+    update();
+}
+
 QString PlainTextLabel::lineText(qreal width) const
 {
-    QString lines = text();
     if (!elided_)
-        return lines.replace(QLatin1Char('\n'), QChar::LineSeparator);
+        return linesInRoom(width);
+    QString lines = text();
     lines.replace(QLatin1Char('\n'), QLatin1Char(' '));
     return QFontMetricsF(font()).elidedText(lines, Qt::ElideMiddle, std::max<qreal>(width, 1));
+}
+
+QString PlainTextLabel::linesInRoom(qreal width) const
+{
+    const QString whole = withLineSeparators(text());
+    if (lineRoom_ == 0 || wrappedLineCount(whole, font(), width) <= lineRoom_)
+        return whole;
+    // A paragraph to a line keeps the beginning and the end of each, a file name's
+    // extension among them; the first paragraphs are the ones kept.
+    const QFontMetricsF metrics(font());
+    const QStringList paragraphs = text().split(QLatin1Char('\n'));
+    QStringList shown;
+    for (qsizetype i = 0; i < paragraphs.size() && shown.size() < lineRoom_; ++i)
+        shown.append(metrics.elidedText(paragraphs[i], Qt::ElideMiddle, std::max<qreal>(width, 1)));
+    if (paragraphs.size() > lineRoom_) {
+        const QString ellipsis(QChar(0x2026));
+        QString& last = shown.last();
+        last = metrics.elidedText(
+            paragraphs[lineRoom_ - 1], Qt::ElideRight, std::max<qreal>(width - metrics.horizontalAdvance(ellipsis), 1));
+        if (!last.endsWith(ellipsis))
+            last += ellipsis;
+    }
+    return shown.join(QChar::LineSeparator);
 }
 
 QString PlainTextLabel::shownText() const
@@ -106,13 +160,29 @@ QString PlainTextLabel::shownText() const
     return lineText(area.width());
 }
 
+bool PlainTextLabel::isCut() const
+{
+    QString whole = text();
+    if (elided_)
+        whole.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    else
+        whole = withLineSeparators(whole);
+    return shownText() != whole;
+}
+
+qreal PlainTextLabel::roomHeight() const
+{
+    const QFontMetricsF metrics(font());
+    const InkRoom room = inkRoom(metrics, QString());
+    return room.above + (lineRoom_ - 1) * pitch(font(), metrics) + room.below;
+}
+
 qreal PlainTextLabel::layOut(qreal width, QPainter* painter, QPointF origin) const
 {
     const QString lines = lineText(width);
     QTextLayout layout(lines, font());
-    QTextOption option(alignment() & Qt::AlignHorizontal_Mask);
-    option.setWrapMode(elided_ ? QTextOption::NoWrap : QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
+    // A text cut to its room is already one line to a paragraph.
+    layout.setTextOption(lineOption(alignment(), !elided_ && lines == withLineSeparators(text())));
 
     const QFontMetricsF metrics(font());
     const qreal step = pitch(font(), metrics);
@@ -121,7 +191,9 @@ qreal PlainTextLabel::layOut(qreal width, QPainter* painter, QPointF origin) con
     qreal below = 0;
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
         line.setLineWidth(std::max<qreal>(width, 1));
-        const InkRoom room = inkRoom(metrics, lines.mid(line.textStart(), line.textLength()));
+        // In a fixed room every text stands on the same baselines.
+        const InkRoom room
+            = inkRoom(metrics, lineRoom_ > 0 ? QString() : lines.mid(line.textStart(), line.textLength()));
         baseline = line.lineNumber() == 0 ? room.above : baseline + step;
         below = room.below;
         line.setPosition(QPointF(0, baseline - line.ascent()));
@@ -129,6 +201,8 @@ qreal PlainTextLabel::layOut(qreal width, QPainter* painter, QPointF origin) con
     layout.endLayout();
     if (painter)
         layout.draw(painter, origin);
+    if (lineRoom_ > 0)
+        return roomHeight();
     return layout.lineCount() == 0 ? 0 : baseline + below;
 }
 
@@ -155,8 +229,18 @@ QSize PlainTextLabel::minimumSizeHint() const
     const QMargins margins = contentsMargins() + QMargins(margin(), margin(), margin(), margin());
     const int narrowest = fontMetrics().maxWidth() + margins.left() + margins.right();
     const InkRoom room = inkRoom(QFontMetricsF(font()), QString());
-    const int oneLine = static_cast<int>(room.above + room.below) + margins.top() + margins.bottom();
-    return { narrowest, oneLine };
+    const qreal lines = lineRoom_ > 0 ? roomHeight() : room.above + room.below;
+    return { narrowest, static_cast<int>(std::ceil(lines)) + margins.top() + margins.bottom() };
+}
+
+bool PlainTextLabel::event(QEvent* event)
+{
+    // A label with a tool tip of its own keeps it.
+    if (event->type() == QEvent::ToolTip && toolTip().isEmpty() && isCut()) {
+        QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), text(), this);
+        return true;
+    }
+    return QLabel::event(event);
 }
 
 void PlainTextLabel::paintEvent(QPaintEvent*)

@@ -5,8 +5,8 @@
 namespace zt3 {
 
 // A plain-text label that wraps at word boundaries and, where one word is wider than the
-// line (a long file name), inside the word, so that no text is ever cut off or elided.
-// QLabel's own wrapping lets such a word overflow its width.
+// line (a long file name), inside the word, so that no text is cut off unless the label is
+// told to keep to its room. QLabel's own wrapping lets such a word overflow its width.
 //
 // Its lines are set tighter than the font asks. Noto Sans CJK wants 1.45 of its size per
 // line, mostly empty room that the fixed-size window cannot spare: here lines stand 1.25
@@ -30,14 +30,25 @@ public:
     // the whole text.
     void setElidedInTheMiddle(bool elided);
     bool isElidedInTheMiddle() const { return elided_; }
+    // Keeps room for exactly `lines` lines whatever its text (0: as many as the text
+    // needs), so that a note whose text changes never moves what stands below it. A text
+    // that needs more lines shows each of its paragraphs on one line, losing characters in
+    // the middle where it is too long, and the last line shown ends in "…" when paragraphs
+    // are left out.
+    void setLineRoom(int lines);
+    int lineRoom() const { return lineRoom_; }
     // The text as drawn at the label's present width.
     QString shownText() const;
+    // Whether characters of the text are left out at the present width. Its tool tip and
+    // accessible description are then the whole text.
+    bool isCut() const;
 
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
@@ -46,9 +57,12 @@ private:
     qreal layOut(qreal width, QPainter* painter = nullptr, QPointF origin = {}) const;
 
     QString lineText(qreal width) const;
+    QString linesInRoom(qreal width) const;
+    qreal roomHeight() const;
 
     bool statusLine_ = false;
     bool elided_ = false;
+    int lineRoom_ = 0;
 };
 
 } // namespace zt3

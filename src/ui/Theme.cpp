@@ -5,6 +5,7 @@
 #include <QStyle>
 #include <QStyleFactory>
 
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -140,19 +141,27 @@ QFont monospacedSystemFont(qreal pointSize, QFont::Weight weight)
     return sized(QFontDatabase::systemFont(QFontDatabase::FixedFont), pointSize, weight);
 }
 
+QPalette lightPalette()
+{
+    static const QPalette palette = [] {
+        const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+        auto result = fusion->standardPalette();
+        result.setColor(QPalette::Window, Theme::background());
+        result.setColor(QPalette::Button, Theme::background());
+        for (const auto group : { QPalette::Active, QPalette::Inactive })
+            for (const auto role : { QPalette::WindowText, QPalette::ButtonText, QPalette::Text })
+                result.setColor(group, role, Theme::foreground());
+        result.setColor(QPalette::Highlight, Theme::primaryAction());
+        result.setColor(QPalette::HighlightedText, Theme::onPrimaryAction());
+        return result;
+    }();
+    return palette;
+}
+
 void applyLightAppearance()
 {
-    auto* style = QStyleFactory::create(QStringLiteral("Fusion"));
-    QApplication::setStyle(style);
-    auto palette = style->standardPalette();
-    palette.setColor(QPalette::Window, Theme::background());
-    palette.setColor(QPalette::Button, Theme::background());
-    for (const auto group : { QPalette::Active, QPalette::Inactive })
-        for (const auto role : { QPalette::WindowText, QPalette::ButtonText, QPalette::Text })
-            palette.setColor(group, role, Theme::foreground());
-    palette.setColor(QPalette::Highlight, Theme::primaryAction());
-    palette.setColor(QPalette::HighlightedText, Theme::onPrimaryAction());
-    QApplication::setPalette(palette);
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setPalette(lightPalette());
 }
 
 } // namespace zt3

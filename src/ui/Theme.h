@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QPalette>
 
 namespace zt3 {
 
@@ -31,7 +32,10 @@ const QColor& mismatched();     // #FF9500: a gadget of another screen
 QFont systemFont(qreal pointSize, QFont::Weight weight);
 QFont monospacedSystemFont(qreal pointSize, QFont::Weight weight);
 
-// Fusion with a fixed light palette for the whole application, whatever the desktop's
+// The fixed light palette: paper ground, ink type, blue selection.
+QPalette lightPalette();
+
+// Fusion with the fixed light palette for the whole application, whatever the desktop's
 // theme, so that the window and its alerts always look the same.
 void applyLightAppearance();
 

@@ -1,4 +1,6 @@
 #include "controller/Alert.h"
+#include "ui/Theme.h"
+#include "ui/ThemedButton.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +11,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
+#include <QTextEdit>
 #include <QTest>
 #include <QTimer>
 
@@ -175,8 +179,8 @@ namespace {
                 { QStringLiteral("继续"), QStringLiteral("取消") } };
             const auto [answer, shown] = presentAndPress(alert, QStringLiteral("取消"));
             EXPECT_EQ(shown.icon, row.icon);
-            // The application's display name, not the binary's that an untitled box shows.
-            EXPECT_EQ(shown.title, QStringLiteral("ZT3Tool"));
+            // The window's own title, not the binary's that an untitled box shows.
+            EXPECT_EQ(shown.title, QStringLiteral("ZT-3小工具 v2.5.6"));
             EXPECT_EQ(shown.text, alert.message);
             EXPECT_EQ(shown.informativeText, alert.informativeText);
             EXPECT_EQ(shown.buttons.size(), 2);
@@ -271,6 +275,69 @@ namespace {
         EXPECT_EQ(showLabel.toStdString(), "显示详细信息");
         EXPECT_EQ(hideLabel.toStdString(), "隐藏详细信息");
         EXPECT_TRUE(fits);
+    }
+
+    // The alerts stand over the window and look like it: its title, its paper and type, its
+    // flat buttons. A line of their text holds thirty Chinese characters, and their details
+    // show twelve lines and more, scrolled, and reached and selected from the keyboard.
+    TEST(Alert, LooksLikeTheWindowWithLinesOfThirtyCharactersAndReadableDetails)
+    {
+        QStringList ffmpegLines;
+        for (int line = 1; line <= 40; ++line)
+            ffmpegLines.append(QStringLiteral("[gif @ 0x55d0] frame %1: invalid LZW code").arg(line));
+        Alert busy { AlertStyle::warning, QStringLiteral("正在操作 Flash"),
+            QStringLiteral("当前操作尚未结束。为避免留下不完整动画，请等待完成后再关闭。") };
+        Alert question { AlertStyle::warning, QStringLiteral("确认烧写离线动画"), QStringLiteral("端口 /dev/ttyACM0"),
+            { QStringLiteral("继续"), QStringLiteral("取消") }, 1 };
+        Alert failed { AlertStyle::critical, QStringLiteral("操作失败"), QStringLiteral("无法解码这个文件。") };
+        failed.details = ffmpegLines.join(QLatin1Char('\n'));
+        const std::pair<const char*, Alert> cases[] = { { "busy", busy }, { "question", question }, { "failed", failed } };
+
+        for (const auto& [what, alert] : cases) {
+            SCOPED_TRACE(what);
+            openAlert(nullptr, alert, [](int) {});
+            QPointer<QMessageBox> box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
+            EXPECT_EQ(box->windowTitle(), QStringLiteral("ZT-3小工具 v2.5.6"));
+            EXPECT_EQ(box->palette().color(QPalette::Window), Theme::background());
+            EXPECT_EQ(box->palette().color(QPalette::WindowText), Theme::foreground());
+
+            auto* informative = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+            ASSERT_NE(informative, nullptr);
+            EXPECT_EQ(informative->font().family(), systemFont(13, QFont::Normal).family());
+            EXPECT_EQ(informative->font().pixelSize(), 13);
+            const int thirty = 30 * QFontMetrics(informative->font()).horizontalAdvance(QChar(0x4E2D));
+            EXPECT_GE(informative->contentsRect().width(), thirty);
+            EXPECT_GE(box->width(), thirty);
+            const int lineHeight = QFontMetrics(informative->font()).lineSpacing();
+            EXPECT_LE(informative->height(), 2 * lineHeight) << "the busy text takes two lines at most";
+
+            QAbstractButton* details = nullptr;
+            for (auto* button : box->buttons()) {
+                if (box->buttonRole(button) == QMessageBox::ActionRole) {
+                    details = button;
+                    continue;
+                }
+                EXPECT_NE(qobject_cast<ThemedButton*>(button), nullptr) << button->text().toStdString();
+                EXPECT_EQ(button->height(), 40) << button->text().toStdString();
+            }
+            if (!alert.details.isEmpty()) {
+                ASSERT_NE(details, nullptr);
+                details->click();
+                QApplication::processEvents();
+                auto* text = box->findChild<QTextEdit*>();
+                ASSERT_NE(text, nullptr);
+                ASSERT_TRUE(text->isVisible());
+                EXPECT_GE(text->viewport()->height(), 12 * QFontMetrics(text->font()).lineSpacing());
+                EXPECT_GT(text->verticalScrollBar()->maximum(), 0) << "forty lines scroll";
+                EXPECT_TRUE(text->focusPolicy() & Qt::TabFocus);
+                EXPECT_TRUE(text->textInteractionFlags() & Qt::TextSelectableByKeyboard);
+                EXPECT_TRUE(box->screen()->availableGeometry().contains(box->frameGeometry()));
+            }
+            box->done(-1);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return box.isNull(); }, 5000));
+        }
     }
 
     TEST(Alert, AShortTextHasNoDetails)

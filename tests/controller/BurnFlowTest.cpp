@@ -153,7 +153,7 @@ namespace {
         const auto notices = visibleNotices(*controller);
         ASSERT_EQ(notices.size(), 1u);
         EXPECT_EQ(notices[0]->icon(), QMessageBox::Information);
-        EXPECT_EQ(notices[0]->windowTitle(), QStringLiteral("ZT3Tool"));
+        EXPECT_EQ(notices[0]->windowTitle(), QStringLiteral("ZT-3小工具 v2.5.6"));
         EXPECT_EQ(notices[0]->windowModality(), Qt::WindowModal);
         EXPECT_EQ(notices[0]->text(), QStringLiteral("完成"));
         EXPECT_EQ(notices[0]->informativeText(),

@@ -230,11 +230,17 @@ namespace {
         EXPECT_EQ(place(widget(Control::burn)).right(), 980 - 24 - 1);
     }
 
-    TEST_F(WindowTest, HiddenMaterialLineTakesNoRoom)
+    // The material line keeps its room while it is hidden, so that the method line and
+    // everything below it already stand where they stand once a material is described.
+    TEST_F(WindowTest, HiddenMaterialLineKeepsItsRoom)
     {
         auto* method = labelWithText(QStringLiteral("居中铺满 · 最近邻缩放 · 多余部分裁切 · 不留黑边"));
         ASSERT_NE(method, nullptr);
-        EXPECT_EQ(place(method).top() - place(widget(Control::choose)).bottom() - 1, 9) << "one spacing of the section, nothing for the hidden line";
+        auto* material = widget(Control::material);
+        EXPECT_FALSE(material->isVisible());
+        EXPECT_EQ(place(material).top() - place(widget(Control::choose)).bottom() - 1, 9);
+        EXPECT_EQ(place(method).top() - place(material).bottom() - 1, 9);
+        EXPECT_GE(material->height(), 4 * QFontMetrics(material->font()).ascent()) << "the name, the source, the output and a damage";
     }
 
     // Lightness difference of two colours, 0 to 255.
