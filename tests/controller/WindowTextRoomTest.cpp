@@ -1,13 +1,18 @@
 // Every text of the fixed-size window shows whole in each state a user meets: just
 // launched, after converting a picture with a long Chinese name, during a burn and
-// after a failed one.
+// after a failed one. A note kept to its room may cut its text; it then gives the whole
+// text as its tool tip and its accessible description.
 #include "FlowsHarness.h"
 #include "WindowControls.h"
 #include "WindowLayoutSupport.h"
 
+#include "ui/PlainTextLabel.h"
 #include "ui/PreviewImageView.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QComboBox>
 #include <QLabel>
 #include <QProgressBar>
@@ -27,6 +32,23 @@ namespace {
             return QString::fromLatin1(widget->metaObject()->className());
         }
 
+        static void expectCutTextWholeElsewhere(QLabel* label)
+        {
+            auto* plain = qobject_cast<PlainTextLabel*>(label);
+            if (!plain || !plain->isCut())
+                return;
+            ++cutLabels;
+            EXPECT_EQ(QAccessible::queryAccessibleInterface(plain)->text(QAccessible::Description), plain->text())
+                << describe(plain).toStdString();
+            QToolTip::hideText();
+            QHelpEvent help(QEvent::ToolTip, QPoint(2, 2), plain->mapToGlobal(QPoint(2, 2)));
+            QApplication::sendEvent(plain, &help);
+            EXPECT_TRUE(QToolTip::isVisible() && QToolTip::text() == plain->text()) << describe(plain).toStdString();
+            QToolTip::hideText();
+        }
+
+        static inline int cutLabels = 0;
+
         void expectEveryTextWhole(const char* state)
         {
             SCOPED_TRACE(state);
@@ -42,6 +64,7 @@ namespace {
                 auto* label = qobject_cast<QLabel*>(widget);
                 if (label) {
                     EXPECT_GE(label->height(), label->heightForWidth(label->width())) << describe(label).toStdString();
+                    expectCutTextWholeElsewhere(label);
                 }
                 if (label || qobject_cast<QAbstractButton*>(widget) || qobject_cast<QComboBox*>(widget)
                     || qobject_cast<QProgressBar*>(widget) || qobject_cast<PreviewImageView*>(widget))
@@ -58,8 +81,9 @@ namespace {
         }
     };
 
-    TEST_F(WindowTextRoom, EveryLabelShowsItsWholeTextInEveryState)
+    TEST_F(WindowTextRoom, EveryLabelShowsItsWholeTextInEveryStateOrCutsItWithTheWholeTextBeside)
     {
+        cutLabels = 0;
         launch();
         ASSERT_TRUE(
             waitFor([this] { return controller->window()->deviceStatus() == QStringLiteral("● 设备未连接"); }));
@@ -73,6 +97,7 @@ namespace {
         convert(makeQuarterGIF((name + QStringLiteral(".gif")).toStdString()));
         ASSERT_TRUE(controller->window()->materialText().startsWith(QChar(0x2068) + name));
         expectEveryTextWhole("after a conversion with a 60-character Chinese name");
+        EXPECT_GE(cutLabels, 1) << "the long name is cut in its room";
         // The name, the source line and the output line: three lines of text at least.
         EXPECT_GE(controller->window()->control(Control::material)->height(),
             3 * QFontMetrics(controller->window()->control(Control::material)->font()).ascent());
