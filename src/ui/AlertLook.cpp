@@ -7,6 +7,9 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QProxyStyle>
+#include <QPushButton>
+#include <QStyleOptionButton>
 #include <QScreen>
 #include <QTextEdit>
 
@@ -20,6 +23,7 @@ namespace {
     QFont messageFont() { return systemFont(14, QFont::DemiBold); }
     QFont textFont() { return systemFont(13, QFont::Normal); }
     QFont detailsFont() { return systemFont(12, QFont::Normal); }
+    constexpr int alertButtonHeight = 40;
 
     // A line of alertLineCharacters Chinese characters, but never more than two thirds of
     // the screen the alert opens on, so that its icon, margins and frame still fit.
@@ -30,6 +34,43 @@ namespace {
         if (!screen)
             return wanted;
         return std::min(wanted, screen->availableGeometry().width() * 2 / 3);
+    }
+
+    // The details button is made by the message box itself: it is drawn as the window's
+    // buttons are, and as high.
+    class DetailsButtonStyle : public QProxyStyle {
+    public:
+        void drawControl(
+            ControlElement element, const QStyleOption* option, QPainter* painter, const QWidget* widget) const override
+        {
+            const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
+            if (element != CE_PushButton || !button)
+                return QProxyStyle::drawControl(element, option, painter, widget);
+            paintThemedButton(*painter, button->rect, button->text,
+                { Theme::background(), Theme::foreground(), (button->state & State_Enabled) != 0,
+                    (button->state & State_Sunken) != 0, (button->state & State_HasFocus) != 0 });
+        }
+
+        QSize sizeFromContents(
+            ContentsType type, const QStyleOption* option, const QSize& size, const QWidget* widget) const override
+        {
+            const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
+            if (type != CT_PushButton || !button)
+                return QProxyStyle::sizeFromContents(type, option, size, widget);
+            return themedButtonSize(button->text);
+        }
+    };
+
+    void dressDetailsButton(QMessageBox& box)
+    {
+        for (auto* button : box.buttons()) {
+            if (box.buttonRole(button) != QMessageBox::ActionRole || qobject_cast<ThemedButton*>(button))
+                continue;
+            auto* style = new DetailsButtonStyle;
+            style->setParent(button);
+            button->setStyle(style);
+            button->setFixedHeight(alertButtonHeight);
+        }
     }
 
     // Qt's details are five lines high and out of the keyboard's reach.
@@ -49,7 +90,7 @@ namespace {
 QPushButton* alertButton(const QString& title)
 {
     auto* result = new ThemedButton(title);
-    result->setFixedHeight(40);
+    result->setFixedHeight(alertButtonHeight);
     result->setMinimumWidth(96);
     return result;
 }
@@ -71,6 +112,7 @@ void dressLikeTheWindow(QMessageBox& box, const QString& title)
     }
     if (auto* details = box.findChild<QTextEdit*>())
         makeDetailsReadable(*details, box);
+    dressDetailsButton(box);
 }
 
 } // namespace zt3

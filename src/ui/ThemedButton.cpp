@@ -24,26 +24,32 @@ ThemedButton::ThemedButton(const QString& title, QWidget* parent)
     setFont(titleFont());
 }
 
-QSize ThemedButton::sizeHint() const
+QSize themedButtonSize(const QString& title)
 {
-    const QSizeF title = textBoxSize(text(), titleFont());
-    return { static_cast<int>(std::ceil(title.width())) + 2 * titleMargin,
-        static_cast<int>(std::ceil(title.height())) + titleMargin };
+    const QSizeF box = textBoxSize(title, titleFont());
+    return { static_cast<int>(std::ceil(box.width())) + 2 * titleMargin,
+        static_cast<int>(std::ceil(box.height())) + titleMargin };
 }
+
+void paintThemedButton(QPainter& painter, const QRect& bounds, const QString& title, const ButtonLook& look)
+{
+    const QColor ground = look.enabled ? look.fill : Theme::disabledFill();
+    painter.fillRect(bounds, ground);
+    strokeInsetFrame(painter, bounds, 1, look.down ? 4 : 2, Theme::foreground());
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    drawCentredText(painter, bounds, title, titleFont(), look.enabled ? look.title : Theme::disabledText());
+    if (look.focused)
+        strokeInsetFrame(painter, bounds, 5, 2, focusMarkColour(ground));
+}
+
+QSize ThemedButton::sizeHint() const { return themedButtonSize(text()); }
 
 QSize ThemedButton::minimumSizeHint() const { return sizeHint(); }
 
 void ThemedButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    const QRect bounds = rect();
-    const QColor ground = isEnabled() ? fillColor : Theme::disabledFill();
-    painter.fillRect(bounds, ground);
-    strokeInsetFrame(painter, bounds, 1, isDown() ? 4 : 2, Theme::foreground());
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    drawCentredText(painter, bounds, text(), titleFont(), isEnabled() ? titleColor : Theme::disabledText());
-    if (hasFocus())
-        strokeInsetFrame(painter, bounds, 5, 2, focusMarkColour(ground));
+    paintThemedButton(painter, rect(), text(), { fillColor, titleColor, isEnabled(), isDown(), hasFocus() });
 }
 
 } // namespace zt3

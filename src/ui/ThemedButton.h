@@ -3,7 +3,22 @@
 #include <QColor>
 #include <QPushButton>
 
+class QPainter;
+
 namespace zt3 {
+
+struct ButtonLook {
+    QColor fill;
+    QColor title;
+    bool enabled = true;
+    bool down = false;
+    bool focused = false;
+};
+
+// The look of a themed button, for a button that the toolkit makes (an alert's details
+// button) as well as for ThemedButton: its size for `title`, and its drawing in `bounds`.
+QSize themedButtonSize(const QString& title);
+void paintThemedButton(QPainter& painter, const QRect& bounds, const QString& title, const ButtonLook& look);
 
 // A flat push button that draws every pixel itself: fill, 2-point ink frame (4 while
 // pressed), bold centred title, and an inner focus frame while it has the focus.

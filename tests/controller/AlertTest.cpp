@@ -324,6 +324,9 @@ namespace {
             }
             if (!alert.details.isEmpty()) {
                 ASSERT_NE(details, nullptr);
+                // Qt's own details button, drawn and sized as the window's buttons are.
+                EXPECT_EQ(details->height(), 40);
+                EXPECT_EQ(details->sizeHint().width(), themedButtonSize(details->text()).width());
                 details->click();
                 QApplication::processEvents();
                 auto* text = box->findChild<QTextEdit*>();
