@@ -47,8 +47,8 @@ using AlertAnswer = std::function<void(int button)>;
 // through one of these (openAlert, or a test's), so that tests answer them without a person.
 using AlertPresenter = std::function<void(QWidget* parent, const Alert& alert, AlertAnswer answered)>;
 
-// Shows `alert` over `parent` and returns at once; `answered` gets the button pressed when
-// the alert is closed. A long informative text is shown as its excerpt, with the whole
+// Shows `alert` over `parent`, in the window's look, and returns at once; `answered` gets
+// the button pressed when the alert is closed. A long informative text is shown as its excerpt, with the whole
 // text behind the button that shows the details, followed there by the alert's details.
 void openAlert(QWidget* parent, const Alert& alert, AlertAnswer answered);
 // The same alert, shown modally: returns the index of the button pressed once it is closed.
