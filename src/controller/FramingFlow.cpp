@@ -167,6 +167,13 @@ void FramingFlow::wholePictureToggled(bool whole)
         return;
     Framing chosen = framing_;
     chosen.fit = whole ? Fit::contain : Fit::cover;
+    // Contain's base holds the whole picture; a zoom left from before would cut a part of
+    // it out again. The picture comes whole, centred; zooming in from there is the user's.
+    if (whole) {
+        chosen.zoom = 1.0;
+        chosen.focusX = 0.5;
+        chosen.focusY = 0.5;
+    }
     reframe(chosen);
 }
 

@@ -36,13 +36,13 @@ namespace {
         const auto linear = [](qreal c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
         return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) + 0.0722 * linear(colour.blueF());
     }
+}
 
-    qreal contrast(const QColor& a, const QColor& b)
-    {
-        const qreal first = luminance(a);
-        const qreal second = luminance(b);
-        return (std::max(first, second) + 0.05) / (std::min(first, second) + 0.05);
-    }
+qreal contrast(const QColor& a, const QColor& b)
+{
+    const qreal first = luminance(a);
+    const qreal second = luminance(b);
+    return (std::max(first, second) + 0.05) / (std::min(first, second) + 0.05);
 }
 
 QColor focusMarkColour(const QColor& ground)

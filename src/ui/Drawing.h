@@ -16,6 +16,9 @@ namespace zt3 {
 // pixel bands so that a 2-point frame is exactly the outer two pixels.
 void strokeInsetFrame(QPainter& painter, const QRect& bounds, qreal inset, qreal lineWidth, const QColor& colour);
 
+// The WCAG 2 contrast ratio of two opaque colours, 1 to 21.
+qreal contrast(const QColor& a, const QColor& b);
+
 // The colour of a focus mark drawn on `ground`: ink, or paper where ink would not stand
 // out from it (less than 3:1 contrast, as on the blue burn button).
 QColor focusMarkColour(const QColor& ground);

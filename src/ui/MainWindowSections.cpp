@@ -256,7 +256,7 @@ namespace {
         layout->addWidget(choices);
         layout->addWidget(colourRow(window, controls));
         layout->addWidget(label(materialAdvice(), 12,
-            QFont::Medium, Theme::emphasis()));
+            QFont::Medium, Theme::secondaryText()));
         return makeBox(materialSectionTitle(), content);
     }
 

@@ -32,6 +32,15 @@ namespace {
         return stillPreviewDescription(size.width(), size.height());
     }
 
+    // Ink outside, yellow inside: the ink stands out from the paper around the view
+    // (15:1), the yellow from the black ground (12.6:1), and of the two one stands out at
+    // 3:1 or more from any colour a picture may have (at worst 3.2:1).
+    void drawFocusMark(QPainter& painter, const QRect& bounds)
+    {
+        strokeInsetFrame(painter, bounds, 0, 4, Theme::foreground());
+        strokeInsetFrame(painter, bounds.adjusted(2, 2, -2, -2), 0, 4, Theme::accent());
+    }
+
     // One arrow key moves the picture by this part of the view; with Shift, by a quarter.
     constexpr double arrowStep = 1.0 / 20;
     constexpr double largeArrowStep = 1.0 / 4;
@@ -185,7 +194,7 @@ void PreviewImageView::paintEvent(QPaintEvent*)
     const QImage image = currentImage();
     if (image.isNull()) {
         if (hasFocus() && focusMarked_)
-            strokeInsetFrame(painter, bounds, 0, 3, Theme::accent());
+            drawFocusMark(painter, bounds);
         painter.setRenderHint(QPainter::TextAntialiasing);
         drawCentredText(painter, bounds, QStringLiteral("160 × 80"), monospacedSystemFont(32, QFont::Medium),
             Theme::background());
@@ -196,12 +205,10 @@ void PreviewImageView::paintEvent(QPaintEvent*)
     // Every source pixel stays a crisp block, as on the gadget's screen.
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     painter.drawImage(target, image);
-    // Keyboard framing needs to show where the keys go: a two-tone frame stands out from
-    // any picture, at the cost of its outermost pixels while the focus is here.
-    if (hasFocus() && focusMarked_) {
-        strokeInsetFrame(painter, bounds, 0, 3, Theme::accent());
-        strokeInsetFrame(painter, bounds.adjusted(3, 3, -3, -3), 0, 1, Theme::screenGround());
-    }
+    // Keyboard framing needs to show where the keys go, at the cost of the picture's
+    // outermost pixels while the focus is here.
+    if (hasFocus() && focusMarked_)
+        drawFocusMark(painter, bounds);
 }
 
 } // namespace zt3

@@ -46,11 +46,6 @@ const QColor& accent()
     static const QColor colour = srgb(0.96, 0.76, 0.12);
     return colour;
 }
-const QColor& secondaryText()
-{
-    static const QColor colour(0, 0, 0, 128);
-    return colour;
-}
 const QColor& onPrimaryAction()
 {
     static const QColor colour(255, 255, 255);
@@ -61,34 +56,35 @@ const QColor& screenGround()
     static const QColor colour(0, 0, 0);
     return colour;
 }
+// The ratios beside these in Theme.h are against paper.
+const QColor& secondaryText()
+{
+    static const QColor colour(0x68, 0x66, 0x61);
+    return colour;
+}
 const QColor& disabledText()
 {
-    static const QColor colour(0x55, 0x55, 0x55);
+    static const QColor colour(0x68, 0x66, 0x61);
     return colour;
 }
-const QColor& disabledAccent()
+const QColor& disabledEdge()
 {
-    static const QColor colour(0xAA, 0xAA, 0xAA);
-    return colour;
-}
-const QColor& disabledFill()
-{
-    static const QColor colour(0xD9, 0xD9, 0xD9);
+    static const QColor colour(0x8A, 0x86, 0x7E);
     return colour;
 }
 const QColor& disconnected()
 {
-    static const QColor colour(0xFF, 0x3B, 0x30);
+    static const QColor colour(0xCE, 0x0B, 0x00);
     return colour;
 }
 const QColor& connected()
 {
-    static const QColor colour(0x34, 0xC7, 0x59);
+    static const QColor colour(0x1E, 0x74, 0x34);
     return colour;
 }
 const QColor& mismatched()
 {
-    static const QColor colour(0xFF, 0x95, 0x00);
+    static const QColor colour(0x94, 0x56, 0x00);
     return colour;
 }
 

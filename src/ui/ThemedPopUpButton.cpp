@@ -221,17 +221,20 @@ void ThemedPopUpButton::paintEvent(QPaintEvent*)
     const qreal height = bounds.height();
     const qreal stripLeft = width - stripWidth;
 
+    // Disabled, like the buttons: paper without the yellow, grey lines and title.
+    const QColor& lines = isEnabled() ? Theme::foreground() : Theme::disabledEdge();
     painter.fillRect(bounds, Theme::background());
-    painter.fillRect(QRectF(stripLeft, 0, stripWidth, height), isEnabled() ? Theme::accent() : Theme::disabledAccent());
+    if (isEnabled())
+        painter.fillRect(QRectF(stripLeft, 0, stripWidth, height), Theme::accent());
     const qreal frame = hasFocus() ? 3 : 2;
-    strokeInsetFrame(painter, bounds, frame / 2, frame, Theme::foreground());
+    strokeInsetFrame(painter, bounds, frame / 2, frame, lines);
     // One point more of frame is hard to see: the focus also draws the buttons' inner
     // mark around the title, clear of the strip.
     if (hasFocus())
         strokeInsetFrame(painter, QRect(0, 0, static_cast<int>(stripLeft) - 1, bounds.height()), focusInset, 2,
             Theme::foreground());
     // The divider is a 2-point line centred on the strip's left edge.
-    painter.fillRect(QRectF(stripLeft - 1, 0, 2, height), Theme::foreground());
+    painter.fillRect(QRectF(stripLeft - 1, 0, 2, height), lines);
 
     painter.setRenderHint(QPainter::TextAntialiasing);
     const QString title = currentIndex() >= 0 ? itemText(currentIndex()) : QString();
@@ -243,7 +246,7 @@ void ThemedPopUpButton::paintEvent(QPaintEvent*)
     const qreal midY = height / 2;
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(Theme::foreground());
+    painter.setBrush(lines);
     painter.drawPolygon(QPolygonF({ QPointF(width - 24, midY - 3), QPointF(width - 12, midY - 3), QPointF(width - 18, midY + 4) }));
 }
 

@@ -163,6 +163,35 @@ namespace {
         EXPECT_TRUE(alerts.empty());
     }
 
+    // The whole picture is whole whatever zoom and drag came before: the files, the preview,
+    // the zoom shown and the note are those of the unzoomed whole picture.
+    TEST_F(FramingFlow, TheWholePictureAfterZoomingShowsAllOfIt)
+    {
+        const auto quarters = makeQuarterPNG();
+        const auto raw = launchWith(quarters);
+        auto* window = controller->window();
+        auto* view = window->control(Control::preview);
+        for (int step = 0; step < 2; ++step)
+            turnWheel(view, 1);
+        QTest::mousePress(view, Qt::LeftButton, {}, QPoint(5, 5));
+        QTest::mouseMove(view, QPoint(view->width() - 5, view->height() - 5));
+        QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(view->width() - 5, view->height() - 5));
+        ASSERT_TRUE(waitUntilFramed());
+        ASSERT_EQ(window->zoomText(), QStringLiteral("1.56×"));
+
+        QTest::mouseClick(window->control(Control::wholePicture), Qt::LeftButton);
+        ASSERT_TRUE(waitUntilFramed());
+        const Framing whole { .fit = Fit::contain };
+        const auto written = readAll(raw);
+        EXPECT_TRUE(written == framedAs(quarters, folder, whole));
+        const auto frames = screenImages(written, ScreenProfile::st7735_096);
+        ASSERT_FALSE(frames.isEmpty());
+        EXPECT_EQ(window->previewFrame(), frames.front());
+        EXPECT_EQ(window->zoomText(), QStringLiteral("1.00×"));
+        EXPECT_EQ(window->framingNote(), QStringLiteral("完整显示 · 最近邻缩放 · 黑色补边"));
+        EXPECT_TRUE(alerts.empty());
+    }
+
     // Each picture keeps its own framing: opened again, it comes back as it was left; another
     // picture starts plain; a picture put back to the plain framing is forgotten.
     TEST_F(FramingFlow, APictureOpenedAgainComesBackFramedAsItWasLeft)
@@ -271,9 +300,9 @@ namespace {
         auto& delegate = *controller;
         auto* window = delegate.window();
         auto* view = window->control(Control::preview);
+        QTest::mouseClick(window->control(Control::wholePicture), Qt::LeftButton);
         for (int step = 0; step < 6; ++step)
             turnWheel(view, 1);
-        QTest::mouseClick(window->control(Control::wholePicture), Qt::LeftButton);
         chooseScaling(delegate, 1);
         ASSERT_TRUE(waitUntilFramed());
         const Framing last { .scale = ScaleFilter::smooth, .fit = Fit::contain, .zoom = std::pow(1.25, 6) };

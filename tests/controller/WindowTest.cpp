@@ -74,7 +74,7 @@ namespace {
     };
 
     // What a text is to the reader; the window's type hierarchy follows from it.
-    enum class Role { title, heading, line, status, note, warning };
+    enum class Role { title, heading, line, status, note };
 
     struct LabelRole {
         QString text;
@@ -101,7 +101,7 @@ namespace {
             { QStringLiteral("0.96寸 · 160×80 · ST7735 · 36帧"), Role::note },
             { QStringLiteral("居中铺满 · 最近邻缩放 · 多余部分裁切 · 不留黑边"), Role::note },
             { QStringLiteral("屏幕方向补偿"), Role::line },
-            { QStringLiteral("推荐 160×80（2:1）；GIF 自动采样为 36 帧，静态图片复制为 36 帧。"), Role::warning },
+            { QStringLiteral("推荐 160×80（2:1）；GIF 自动采样为 36 帧，静态图片复制为 36 帧。"), Role::note },
             { QStringLiteral("03 / 输出预览（160 × 80）"), Role::heading },
             { QStringLiteral("预览与最终烧写使用相同的居中裁切和方向补偿。"), Role::note },
             { QStringLiteral("36 帧  /  RGB565  /  USB"), Role::heading },
@@ -130,12 +130,10 @@ namespace {
             if (row.role == Role::note || row.role == Role::status) {
                 EXPECT_LT(found->font().weight(), QFont::DemiBold) << "notes and the phase are never bold";
             }
-            // Notes recede (ink seen through the paper, or a lighter ink), a warning is in a
-            // colour of its own, everything else is in the ink of the title.
-            if (row.role == Role::warning)
-                EXPECT_NE(colour.rgb(), ink.rgb());
-            else if (row.role == Role::note)
-                EXPECT_LT(colour.alpha(), 255);
+            // Notes recede in a lighter ink, the advice on the material among them: it warns
+            // of nothing. Everything else is in the ink of the title.
+            if (row.role == Role::note)
+                EXPECT_GT(colour.lightness(), ink.lightness());
             else
                 EXPECT_EQ(colour, ink);
         }

@@ -78,11 +78,13 @@ std::vector<Cell> states(QWidget* control, const std::function<void(QWidget*)>& 
     return cells;
 }
 
-std::vector<Cell> buttonStates(const QString& title, const QColor& fill, const QColor& text)
+std::vector<Cell> buttonStates(const QString& title, const QColor& fill, const QColor& text, bool checked = false)
 {
     auto* button = static_cast<ThemedButton*>(zt3::button(title, qApp, [](QObject*) {}));
     button->fillColor = fill;
     button->titleColor = text;
+    button->setCheckable(checked);
+    button->setChecked(checked);
     button->resize(button->sizeHint().expandedTo(button->minimumSize()).width(), 40);
     auto cells = states(button, [button](QWidget* pressed) { button->setDown(pressed != nullptr); });
     delete button;
@@ -169,7 +171,7 @@ std::vector<Cell> boxStates()
     stack->addWidget(zt3::label(QStringLiteral("a_very_long_animation_file_name_without_spaces_2024-12-16.gif\n源尺寸 320×80"), 13,
         QFont::Normal, Theme::secondaryText()));
     stack->addWidget(zt3::label(QStringLiteral("推荐 160×80（2:1）；GIF 自动采样为 36 帧，静态图片复制为 36 帧。"), 12, QFont::Medium,
-        Theme::emphasis()));
+        Theme::secondaryText()));
     QFrame* box = makeBox(QStringLiteral("01 / 设备连接"), content);
     box->resize(320, box->heightForWidth(320));
     present(box);
@@ -235,6 +237,8 @@ int main(int argc, char** argv)
     rows.push_back({ "ThemedButton (yellow, 选择 rule)",
         buttonStates(QStringLiteral("选择 GIF / 图片…"), Theme::accent(), Theme::foreground()) });
     rows.push_back({ "ThemedButton (blue / white)", buttonStates(QStringLiteral("烧写到主板"), Theme::primaryAction(), Theme::onPrimaryAction()) });
+    rows.push_back({ "ThemedButton (a toggle that is on)",
+        buttonStates(QStringLiteral("完整显示"), Theme::background(), Theme::foreground(), true) });
     rows.push_back({ "ThemedPopUpButton 250x38", popUpStates() });
     rows.push_back({ "ChoicePanel", panelStates() });
     rows.push_back({ "PreviewImageView 410x205", previewStates() });

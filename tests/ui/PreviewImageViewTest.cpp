@@ -186,8 +186,9 @@ TEST_F(PreviewFixture, OnlyTheKeyboardsFocusIsMarked)
     EXPECT_EQ(pixel(render(view), 0, 0), QColor(Qt::red));
     view.clearFocus();
     view.setFocus(Qt::TabFocusReason);
-    EXPECT_EQ(pixel(render(view), 0, 0), Theme::accent());
-    EXPECT_EQ(pixel(render(view), 3, height / 2), Theme::screenGround());
+    EXPECT_EQ(pixel(render(view), 0, 0), Theme::foreground());
+    EXPECT_EQ(pixel(render(view), 3, height / 2), Theme::accent());
+    EXPECT_EQ(pixel(render(view), 4, height / 2), QColor(Qt::red));
     EXPECT_EQ(pixel(render(view), width / 2, height / 2), QColor(Qt::red));
 }
 

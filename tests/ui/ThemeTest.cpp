@@ -1,3 +1,4 @@
+#include "ui/Drawing.h"
 #include "ui/Factories.h"
 #include "ui/Theme.h"
 #include "ui/ThemedButton.h"
@@ -56,13 +57,45 @@ TEST(Palette, FiveColoursHaveTheirExactValuesAndAreMadeOnce)
 
 TEST(Palette, PlatformColoursTakeTheirLightForms)
 {
-    EXPECT_EQ(Theme::secondaryText(), QColor(0, 0, 0, 128));
-    EXPECT_EQ(Theme::disabledText(), QColor(0x55, 0x55, 0x55));
-    EXPECT_EQ(Theme::disabledAccent(), QColor(0xAA, 0xAA, 0xAA));
-    EXPECT_EQ(Theme::disabledFill(), QColor(0xD9, 0xD9, 0xD9));
-    EXPECT_EQ(Theme::disconnected(), QColor(0xFF, 0x3B, 0x30));
-    EXPECT_EQ(Theme::connected(), QColor(0x34, 0xC7, 0x59));
-    EXPECT_EQ(Theme::mismatched(), QColor(0xFF, 0x95, 0x00));
+    EXPECT_EQ(Theme::secondaryText(), QColor(0x68, 0x66, 0x61));
+    EXPECT_EQ(Theme::disabledText(), QColor(0x68, 0x66, 0x61));
+    EXPECT_EQ(Theme::disabledEdge(), QColor(0x8A, 0x86, 0x7E));
+    EXPECT_EQ(Theme::disconnected(), QColor(0xCE, 0x0B, 0x00));
+    EXPECT_EQ(Theme::connected(), QColor(0x1E, 0x74, 0x34));
+    EXPECT_EQ(Theme::mismatched(), QColor(0x94, 0x56, 0x00));
+}
+
+// WCAG 2's ratio: black on white is 21:1, a colour on itself 1:1, either way round.
+TEST(Palette, ContrastIsTheWcagRatio)
+{
+    EXPECT_NEAR(contrast(Qt::black, Qt::white), 21.0, 1e-9);
+    EXPECT_NEAR(contrast(Qt::white, Qt::black), 21.0, 1e-9);
+    EXPECT_NEAR(contrast(Theme::accent(), Theme::accent()), 1.0, 1e-9);
+    EXPECT_NEAR(contrast(QColor(0x76, 0x76, 0x76), Qt::white), 4.54, 0.01);
+}
+
+// Type on paper at 4.5:1 (WCAG 2.1 AA), lines and the two colours of the preview's focus
+// mark at 3:1.
+TEST(Palette, TypeAndEdgesStandOutFromPaper)
+{
+    const struct {
+        const char* name;
+        const QColor& colour;
+        const QColor& ground;
+        double least;
+    } cases[] = {
+        { "secondary text", Theme::secondaryText(), Theme::background(), 4.5 },
+        { "disabled title", Theme::disabledText(), Theme::background(), 4.5 },
+        { "connected", Theme::connected(), Theme::background(), 4.5 },
+        { "disconnected", Theme::disconnected(), Theme::background(), 4.5 },
+        { "another screen", Theme::mismatched(), Theme::background(), 4.5 },
+        { "disabled edge", Theme::disabledEdge(), Theme::background(), 3.0 },
+        { "focus mark's ink on paper", Theme::foreground(), Theme::background(), 3.0 },
+        { "focus mark's yellow on ink", Theme::accent(), Theme::foreground(), 3.0 },
+        { "focus mark's yellow on the preview's black", Theme::accent(), Theme::screenGround(), 3.0 },
+    };
+    for (const auto& entry : cases)
+        EXPECT_GE(contrast(entry.colour, entry.ground), entry.least) << entry.name;
 }
 
 TEST(Fonts, APointIsOnePixelAndTheWeightIsKept)

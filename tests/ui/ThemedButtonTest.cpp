@@ -32,7 +32,8 @@ struct ButtonState {
     bool enabled;
     bool down;
     bool focused;
-    // From the edge inwards: f = fill, i = ink.
+    // From the edge inwards: f = fill, i = ink, e = the grey edge of a disabled button,
+    // p = paper.
     const char* edge;
 };
 
@@ -60,16 +61,18 @@ TEST_P(ThemedButtonStates, FrameFillAndFocusMarkFromTheEdgeInwards)
     button->setEnabled(state.enabled);
 
     const QImage image = render(*button);
-    const QColor fill = state.enabled ? Theme::accent() : Theme::disabledFill();
     std::vector<QColor> expected;
     for (const char* c = state.edge; *c; ++c)
-        expected.push_back(*c == 'i' ? Theme::foreground() : fill);
+        expected.push_back(*c == 'i' ? Theme::foreground()
+                : *c == 'e'          ? Theme::disabledEdge()
+                : *c == 'p'          ? Theme::background()
+                                     : Theme::accent());
     expectFrameAllRound(image, expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Drawing, ThemedButtonStates,
     ::testing::Values(ButtonState { "enabled", true, false, false, "iiffffff" },
-        ButtonState { "disabled", false, false, false, "iiffffff" },
+        ButtonState { "disabled", false, false, false, "eepppppp" },
         ButtonState { "pressed", true, true, false, "iiifffff" },
         ButtonState { "focused", true, false, true, "iiffiiff" },
         ButtonState { "focusedAndPressed", true, true, true, "iiifiiff" }),
@@ -105,7 +108,7 @@ TEST(ThemedButton, FocusMarkStandsOutFromEveryFill)
     }
 }
 
-TEST(ThemedButton, TitleIsCentredInItsColourAndDarkGreyWhenDisabled)
+TEST(ThemedButton, TitleIsCentredInItsColourAndGreyOnPaperWhenDisabled)
 {
     ThemedButton button(QStringLiteral("烧写到主板"));
     button.resize(width, height);
@@ -125,7 +128,41 @@ TEST(ThemedButton, TitleIsCentredInItsColourAndDarkGreyWhenDisabled)
     image = render(button);
     EXPECT_GT(countColour(image, inner, Theme::disabledText()), 10);
     EXPECT_EQ(countColour(image, inner, Theme::onPrimaryAction()), 0);
-    EXPECT_EQ(inkBounds(image, inner, Theme::disabledFill()), glyphs);
+    EXPECT_EQ(inkBounds(image, inner, Theme::background()), glyphs);
+}
+
+// A toggle that is on is inked in, with a check mark left of its title; off, it looks
+// like any button. Turning it on does not move the frame or need more room.
+TEST(ThemedButton, AToggleThatIsOnIsInkedInWithACheckMark)
+{
+    ThemedButton toggle(QStringLiteral("抖动"));
+    toggle.setCheckable(true);
+    toggle.resize(width, height);
+    const QRect inner(6, 6, width - 12, height - 12);
+    const QSize room = toggle.sizeHint();
+
+    const QImage off = render(toggle);
+    EXPECT_EQ(pixel(off, 3, height / 2), Theme::background());
+    const QRect offTitle = inkBounds(off, inner, Theme::background());
+    ASSERT_FALSE(offTitle.isEmpty());
+
+    toggle.setChecked(true);
+    const QImage on = render(toggle);
+    EXPECT_EQ(pixel(on, 0, height / 2), Theme::foreground());
+    EXPECT_EQ(pixel(on, 3, height / 2), Theme::foreground()) << "the fill is ink";
+    EXPECT_GT(countColour(on, inner, Theme::background()), 10) << "the title is paper";
+    const QRect onMarks = inkBounds(on, inner, Theme::foreground());
+    ASSERT_FALSE(onMarks.isEmpty());
+    // The check mark stands left of where the title alone was, and the whole stays centred.
+    EXPECT_LT(onMarks.left(), offTitle.left() - 5);
+    EXPECT_NEAR(onMarks.center().x(), width / 2.0, 2.0);
+    EXPECT_EQ(toggle.sizeHint(), room);
+
+    // Disabled and on: no fill, but the check mark still tells that it is on.
+    toggle.setEnabled(false);
+    const QImage disabledOn = render(toggle);
+    EXPECT_EQ(pixel(disabledOn, 3, height / 2), Theme::background());
+    EXPECT_LT(inkBounds(disabledOn, inner, Theme::background()).left(), offTitle.left() - 5);
 }
 
 TEST(ThemedButton, EmptyTitleDrawsGroundAndFrameOnly)

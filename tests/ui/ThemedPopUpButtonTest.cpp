@@ -31,32 +31,32 @@ std::unique_ptr<ThemedPopUpButton> makePopUp(int selected)
     return popUp;
 }
 
-void expectFrame(const QImage& image, int thickness)
+void expectFrame(const QImage& image, int thickness, const QColor& lines = Theme::foreground())
 {
     for (int i = 0; i < thickness + 1; ++i) {
-        const QColor expected = i < thickness ? Theme::foreground() : Theme::background();
+        const QColor expected = i < thickness ? lines : Theme::background();
         EXPECT_EQ(pixel(image, i, 10), expected) << "left, " << i << " in";
         EXPECT_EQ(pixel(image, 150, i), expected) << "top, " << i << " in";
         EXPECT_EQ(pixel(image, 150, height - 1 - i), expected) << "bottom, " << i << " in";
     }
     for (int i = 0; i < thickness; ++i)
-        EXPECT_EQ(pixel(image, width - 1 - i, 10), Theme::foreground()) << "right, " << i << " in";
-    EXPECT_NE(pixel(image, width - 1 - thickness, 10), Theme::foreground());
+        EXPECT_EQ(pixel(image, width - 1 - i, 10), lines) << "right, " << i << " in";
+    EXPECT_NE(pixel(image, width - 1 - thickness, 10), lines);
 }
 
-void expectStripAndArrow(const QImage& image, const QColor& strip)
+void expectStripAndArrow(const QImage& image, const QColor& strip, const QColor& lines = Theme::foreground())
 {
     EXPECT_EQ(pixel(image, dividerLeft - 1, 10), Theme::background());
-    EXPECT_EQ(pixel(image, dividerLeft, 10), Theme::foreground());
-    EXPECT_EQ(pixel(image, dividerLeft + 1, 10), Theme::foreground());
+    EXPECT_EQ(pixel(image, dividerLeft, 10), lines);
+    EXPECT_EQ(pixel(image, dividerLeft + 1, 10), lines);
     EXPECT_EQ(pixel(image, dividerLeft + 2, 10), strip);
     EXPECT_EQ(pixel(image, width - 4, 10), strip);
     EXPECT_EQ(pixel(image, arrowX, 5), strip);
     // The triangle: flat side on top, full width there, narrowing to the apex below.
     EXPECT_EQ(pixel(image, arrowX, midY - 4), strip);
-    EXPECT_EQ(pixel(image, arrowX - 4, midY - 2), Theme::foreground());
-    EXPECT_EQ(pixel(image, arrowX + 3, midY - 2), Theme::foreground());
-    EXPECT_EQ(pixel(image, arrowX, midY - 1), Theme::foreground());
+    EXPECT_EQ(pixel(image, arrowX - 4, midY - 2), lines);
+    EXPECT_EQ(pixel(image, arrowX + 3, midY - 2), lines);
+    EXPECT_EQ(pixel(image, arrowX, midY - 1), lines);
     EXPECT_EQ(pixel(image, arrowX - 4, midY + 2), strip);
     EXPECT_EQ(pixel(image, arrowX + 4, midY + 2), strip);
     EXPECT_NE(pixel(image, arrowX, midY + 2), strip);
@@ -78,13 +78,13 @@ TEST(ThemedPopUpButtonDrawing, EnabledShowsPaperFieldTitleAndYellowStrip)
     EXPECT_EQ(countColour(image, titleArea, Theme::disabledText()), 0);
 }
 
-TEST(ThemedPopUpButtonDrawing, DisabledGreysStripAndTitleButNotFrameOrArrow)
+TEST(ThemedPopUpButtonDrawing, DisabledLosesTheYellowAndGreysLinesAndTitle)
 {
     const auto popUp = makePopUp(1);
     popUp->setEnabled(false);
     const QImage image = render(*popUp);
-    expectFrame(image, 2);
-    expectStripAndArrow(image, Theme::disabledAccent());
+    expectFrame(image, 2, Theme::disabledEdge());
+    expectStripAndArrow(image, Theme::background(), Theme::disabledEdge());
     EXPECT_GT(countColour(image, titleArea, Theme::disabledText()), 10);
     EXPECT_EQ(countColour(image, titleArea, Theme::foreground()), 0);
 }
