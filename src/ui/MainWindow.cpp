@@ -21,6 +21,7 @@
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -444,7 +445,12 @@ void MainWindow::setControlEnabled(QWidget* control, bool enabled)
         return;
     if (!enabled) {
         const bool focused = focusWidget() && (focusWidget() == control || control->isAncestorOf(focusWidget()));
+        // The focus passes on as if by Tab, which scrolls the page to wherever it lands; it
+        // only waits there, so the page stays where the user had it.
+        const QPoint scrolled(scrollArea_->horizontalScrollBar()->value(), scrollArea_->verticalScrollBar()->value());
         control->setEnabled(false);
+        scrollArea_->horizontalScrollBar()->setValue(scrolled.x());
+        scrollArea_->verticalScrollBar()->setValue(scrolled.y());
         if (focused) {
             // Disabling several controls in a row passes the focus along them; it still
             // belongs to the first one.
@@ -456,8 +462,10 @@ void MainWindow::setControlEnabled(QWidget* control, bool enabled)
     }
     control->setEnabled(true);
     if (focusOwner_ == control) {
-        if (focusWidget() == focusTakenBy_)
+        if (focusWidget() == focusTakenBy_) {
             control->setFocus(Qt::OtherFocusReason);
+            scrollArea_->ensureWidgetVisible(control);
+        }
         focusOwner_ = nullptr;
         focusTakenBy_ = nullptr;
     }

@@ -41,6 +41,9 @@ namespace {
             EXPECT_EQ(area->viewport()->width(), page->width());
             EXPECT_EQ(area->viewport()->height() + area->verticalScrollBar()->maximum(), page->height());
             EXPECT_EQ(area->horizontalScrollBar()->value(), 0);
+            // Nothing the window did moved the page from its top: not the focus passed on
+            // from the controls that a conversion disables.
+            EXPECT_EQ(area->verticalScrollBar()->value(), 0);
             for (const auto control : { Control::scan, Control::choose, Control::burn }) {
                 QWidget* button = controlOf<QWidget>(window, control);
                 const QRect shown(button->mapTo(area->viewport(), QPoint()), button->size());
@@ -86,12 +89,9 @@ namespace {
         launch();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(controller->window(), 10000));
         expectWindowFitsAndTextsAreWhole("just launched");
-        // The window opens at the page's top; where the whole page fits the screen,
-        // nothing scrolls.
-        const auto* down = controller->window()->findChild<QScrollArea*>()->verticalScrollBar();
-        EXPECT_EQ(down->value(), 0);
+        // Where the whole page fits the screen, nothing scrolls.
         if (large && screen->devicePixelRatio() <= 1.5) {
-            EXPECT_FALSE(down->isVisible());
+            EXPECT_FALSE(controller->window()->findChild<QScrollArea*>()->verticalScrollBar()->isVisible());
         }
         convert(makeQuarterGIF((longChineseName(60) + QStringLiteral(".gif")).toStdString()));
         expectWindowFitsAndTextsAreWhole("after converting a picture with a long name");
