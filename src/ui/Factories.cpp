@@ -44,7 +44,6 @@ namespace {
         return nullptr;
     }
 
-    constexpr int boxInset = 14;
     constexpr int headingSpacing = 12;
 }
 
@@ -79,7 +78,7 @@ QFrame* makeBox(const QString& title, QWidget* content)
     // Kept for assistive tools only; what the box shows is the heading label below.
     box->setAccessibleName(title);
     auto* stack = new QVBoxLayout(box);
-    stack->setContentsMargins(boxInset, boxInset, boxInset, boxInset);
+    stack->setContentsMargins(boxContentInset, boxContentInset, boxContentInset, boxContentInset);
     stack->setSpacing(headingSpacing);
     stack->addWidget(label(title, 12, QFont::Bold, Theme::foreground()));
     stack->addWidget(content);

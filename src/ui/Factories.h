@@ -26,5 +26,7 @@ QPushButton* button(const QString& title, QObject* target, std::function<void(QO
 // A paper section box with a 2-point ink frame, its bold 12-point heading and then
 // `content`, 14 points in from every edge, 12 points between heading and content.
 QFrame* makeBox(const QString& title, QWidget* content);
+// How far in from every edge of a section box its content starts.
+inline constexpr int boxContentInset = 14;
 
 } // namespace zt3

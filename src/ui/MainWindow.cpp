@@ -21,6 +21,7 @@
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -29,6 +30,9 @@
 namespace zt3 {
 
 namespace {
+    // The window can be made this low; the page scrolls down within it.
+    constexpr int shortestWindow = 240;
+
     // One local file: the only drop that stands for a pick of the choose button.
     std::optional<QString> droppableFile(const QMimeData* data)
     {
@@ -65,7 +69,7 @@ namespace {
 
 MainWindow::MainWindow(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-              | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
+              | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint)
     , controls_(std::make_unique<MainWindowControls>())
 {
     static const bool accessibleInstalled = (QAccessible::installFactory(windowAccessibleFactory), true);
@@ -78,7 +82,10 @@ MainWindow::MainWindow(QWidget* parent)
     setPalette(ground);
     setAutoFillBackground(true);
     setAcceptDrops(true);
-    buildWindowTree(this, pageInScrollArea(), *controls_);
+    auto* page = pageInScrollArea();
+    buildWindowTree(this, page, *controls_);
+    // Set after its tree is built, so that the scroll area measures the whole page.
+    scrollArea_->setWidget(page);
     fitToScreen();
 
     auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
@@ -89,16 +96,16 @@ MainWindow::~MainWindow() = default;
 
 QWidget* MainWindow::pageInScrollArea()
 {
-    // The page keeps its designed size; where the screen is smaller (a large font setting
-    // scales the whole window up), the window shows what fits and the page scrolls, so
-    // that every text stays whole and reachable.
+    // The page takes the window's size and rearranges itself for its width; where the
+    // window is lower than the page (a large font setting scales the whole window up on a
+    // small screen), the page scrolls down, so that every text stays whole and reachable.
     auto* page = new QWidget;
-    page->setFixedSize(pageSize);
     page->setAutoFillBackground(true);
     scrollArea_ = new QScrollArea;
     scrollArea_->setFrameShape(QFrame::NoFrame);
     scrollArea_->setFocusPolicy(Qt::NoFocus);
-    scrollArea_->setWidget(page);
+    scrollArea_->setWidgetResizable(true);
+    scrollArea_->installEventFilter(this);
     page_ = page;
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -110,14 +117,18 @@ void MainWindow::fitToScreen()
 {
     const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     if (!screen) {
-        setFixedSize(pageSize);
+        resize(pageSize);
         return;
     }
     const QRect available = screen->availableGeometry();
     const QSize frame = frameExtent();
     fittedFrame_ = frame;
+    const QSize room = available.size() - frame;
     const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scrollArea_);
-    setFixedSize(fittedWindowSize(pageSize, available.size() - frame, bar));
+    const QSize narrowest = narrowestPage(page_, *controls_, sharpScaleStep(devicePixelRatioF()));
+    setMinimumSize(openingWindowSize({ narrowest.width() + bar, shortestWindow }, room));
+    resize(openingWindowSize(pageSize, room));
+    arrangeForRoom();
     QRect placed(QPoint(), size() + frame);
     placed.moveCenter(available.center());
     // Never above or left of the free area: the title bar stays reachable.
@@ -134,6 +145,19 @@ bool MainWindow::event(QEvent* event)
                 fitToScreen();
         });
     return QWidget::event(event);
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == scrollArea_ && event->type() == QEvent::Resize)
+        arrangeForRoom();
+    return QWidget::eventFilter(watched, event);
+}
+
+void MainWindow::arrangeForRoom()
+{
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scrollArea_);
+    arrangePage(page_, *controls_, scrollArea_->maximumViewportSize(), bar, sharpScaleStep(devicePixelRatioF()));
 }
 
 QSize MainWindow::frameExtent() const
@@ -165,6 +189,7 @@ void MainWindow::showFraming(const Framing& framing, const std::optional<RGB8>& 
         background->setCurrentIndex(2);
     controls_->framingNoteLabel->setText(zt3::framingNote(framing));
     controls_->previewNoteLabel->setText(zt3::previewNote(framing));
+    arrangeForRoom();
 }
 
 QString MainWindow::deviceStatus() const
@@ -345,6 +370,8 @@ void MainWindow::showMaterial(const QString& description)
 {
     controls_->materialDetailLabel->setVisible(true);
     controls_->materialDetailLabel->setText(description);
+    // A longer description may leave less room for the preview.
+    arrangeForRoom();
 }
 
 void MainWindow::showPreviewFrames(const QList<QImage>& frames)
@@ -418,7 +445,12 @@ void MainWindow::setControlEnabled(QWidget* control, bool enabled)
         return;
     if (!enabled) {
         const bool focused = focusWidget() && (focusWidget() == control || control->isAncestorOf(focusWidget()));
+        // The focus passes on as if by Tab, which scrolls the page to wherever it lands; it
+        // only waits there, so the page stays where the user had it.
+        const QPoint scrolled(scrollArea_->horizontalScrollBar()->value(), scrollArea_->verticalScrollBar()->value());
         control->setEnabled(false);
+        scrollArea_->horizontalScrollBar()->setValue(scrolled.x());
+        scrollArea_->verticalScrollBar()->setValue(scrolled.y());
         if (focused) {
             // Disabling several controls in a row passes the focus along them; it still
             // belongs to the first one.
@@ -430,8 +462,10 @@ void MainWindow::setControlEnabled(QWidget* control, bool enabled)
     }
     control->setEnabled(true);
     if (focusOwner_ == control) {
-        if (focusWidget() == focusTakenBy_)
+        if (focusWidget() == focusTakenBy_) {
             control->setFocus(Qt::OtherFocusReason);
+            scrollArea_->ensureWidgetVisible(control);
+        }
         focusOwner_ = nullptr;
         focusTakenBy_ = nullptr;
     }

@@ -20,8 +20,8 @@ struct MainWindowControls;
 // How the device's status line looks.
 enum class DeviceLook { ready, mismatched, disconnected };
 
-// The workbench's one top-level window: fixed 980 × 740, light (for the whole application),
-// paper ground, centred on the screen. It builds and owns its controls, shows what it is told through its slots
+// The workbench's one top-level window: 980 × 740 where the screen allows, resizable, light
+// (for the whole application), paper ground, centred on the screen. It builds and owns its controls, shows what it is told through its slots
 // and reports what the user does through its signals; it decides nothing itself.
 class MainWindow : public QWidget {
     Q_OBJECT
@@ -29,10 +29,11 @@ public:
     explicit MainWindow(QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    // The designed size of the window's content.
+    // The size the window's content opens at where the screen allows.
     static constexpr QSize pageSize { 980, 740 };
 
-    // What the window shows, at its designed size; it scrolls where the screen is smaller.
+    // What the window shows: as large as the window, rearranged for its width, and
+    // scrolling down where the window is too low for it.
     QWidget* page() const { return page_; }
     // Gives the keyboard focus to the first control of the window, as a launch does.
     void focusFirstControl();
@@ -144,15 +145,19 @@ signals:
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
 private:
     QWidget* pageInScrollArea();
-    // The window's size and place on its screen: the whole page when it fits, else what
-    // fits with the page scrolling; centred, and never above the free area.
+    // The window's size and place on its screen: the designed size where it fits, else what
+    // fits; centred, and never above the free area. It can be made as small as the page's
+    // narrowest arrangement, and shorter, the page then scrolling down.
     void fitToScreen();
+    // The page arranged for the room the window now gives it.
+    void arrangeForRoom();
     // How much the window manager's frame adds to the window, each way.
     QSize frameExtent() const;
     void setControlEnabled(QWidget* control, bool enabled);

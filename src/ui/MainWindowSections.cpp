@@ -20,6 +20,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace zt3 {
 
 namespace {
@@ -29,6 +31,9 @@ namespace {
     constexpr int pageInset = 24;
     constexpr int pageBottomInset = 18;
     constexpr int rowSpacing = 10;
+    constexpr int sectionSpacing = 14;
+    // The preview is never smaller than this many times the gadget's screen.
+    constexpr int smallestPreviewScale = 2;
 
     // Marks one of the lines whose changes a screen reader should hear.
     QLabel* statusLine(QLabel* line)
@@ -142,7 +147,6 @@ namespace {
         controls.scanButton
             = button(scanButtonTitle(), window, [window](QObject*) { emit window->scanClicked(); });
         auto* statusRow = rowWithButtonAtEnd(controls.statusLabel, controls.scanButton);
-        statusRow->setMinimumWidth(850);
         controls.deviceDetailLabel
             = statusLine(label(connectDeviceHint(), 13, QFont::Normal, Theme::secondaryText()));
         // One line whatever the gadget reports: a long port or uid loses its middle on
@@ -257,7 +261,8 @@ namespace {
         layout->addWidget(colourRow(window, controls));
         layout->addWidget(label(materialAdvice(), 12,
             QFont::Medium, Theme::secondaryText()));
-        return makeBox(materialSectionTitle(), content);
+        controls.materialBox = makeBox(materialSectionTitle(), content);
+        return controls.materialBox;
     }
 
     QPushButton* narrowButton(const QString& title, int width, MainWindow* window, std::function<void(QObject*)> action)
@@ -302,12 +307,8 @@ namespace {
 
     QFrame* previewSection(MainWindow* window, MainWindowControls& controls)
     {
-        // The window never changes size, so the smallest 2:1 area is also the only one:
-        // 410 × 205 rather than the section's 431, whose half is not a whole pixel.
-        // Box layouts measure height-for-width over the full column, not the aligned
-        // width, so the height is fixed here rather than left to the view's hint.
+        // Its size is a whole enlargement of the screen, chosen by arrangePage.
         controls.previewView = new PreviewImageView;
-        controls.previewView->setFixedSize(410, 205);
         controls.previewView->setAccessibleName(previewAccessibleName());
         controls.previewView->setToolTip(previewFramingToolTip());
         QObject::connect(controls.previewView, &PreviewImageView::dragged, window, &MainWindow::previewDragged);
@@ -324,12 +325,14 @@ namespace {
         return controls.previewBox;
     }
 
-    QWidget* sectionsRow(QFrame* material, QFrame* preview)
+    QWidget* sectionsRow(QFrame* material, QFrame* preview, MainWindowControls& controls)
     {
-        // Both boxes share the row's width equally whatever their content, and stretch to
-        // the taller one's height, so that they always stand as a pair.
+        // Side by side, both boxes share the row's width equally whatever their content, and
+        // stretch to the taller one's height, so that they always stand as a pair; their
+        // common least width is set by arrangePage.
         auto* row = new QWidget;
-        auto* layout = bareLayout<QHBoxLayout>(row, 14);
+        auto* layout = bareLayout<QHBoxLayout>(row, sectionSpacing);
+        controls.sectionsLayout = layout;
         for (auto* section : { material, preview }) {
             auto policy = section->sizePolicy();
             policy.setHorizontalPolicy(QSizePolicy::Ignored);
@@ -364,7 +367,7 @@ void buildWindowTree(MainWindow* window, QWidget* page, MainWindowControls& cont
     // The window manager draws the title bar outside the content here, so the column
     // starts as far from the top as from the sides. Its rows stand closer than the
     // sections' own insets: a five-line material description (a long file name) has to
-    // fit whole in the fixed height.
+    // fit whole in the designed height.
     auto* pageLayout = bareLayout<QVBoxLayout>(page, 0);
     pageLayout->setContentsMargins(pageInset, pageInset, pageInset, pageBottomInset);
     auto* column = new QVBoxLayout;
@@ -376,7 +379,7 @@ void buildWindowTree(MainWindow* window, QWidget* page, MainWindowControls& cont
     column->addWidget(separator());
     column->addWidget(deviceSection(window, controls));
     auto* material = materialSection(window, controls);
-    column->addWidget(sectionsRow(material, previewSection(window, controls)));
+    column->addWidget(sectionsRow(material, previewSection(window, controls), controls));
 
     // Made before the burn button, so that Tab reaches it first.
     controls.readBackButton = readBackToggle(window);
@@ -393,6 +396,84 @@ void buildWindowTree(MainWindow* window, QWidget* page, MainWindowControls& cont
                               + QStringLiteral("                                      FORM FOLLOWS FUNCTION"),
                           10, QFont::Medium, Theme::secondaryText())),
         0, Qt::AlignLeft);
+}
+
+namespace {
+    int firstScale(int scaleStep)
+    {
+        return (smallestPreviewScale + scaleStep - 1) / scaleStep * scaleStep;
+    }
+
+    // Both sections as wide as the wider one needs, preview at its smallest.
+    int sectionWidth(MainWindowControls& controls, int scaleStep)
+    {
+        controls.previewView->setScale(firstScale(scaleStep));
+        const int width = std::max(
+            controls.materialBox->minimumSizeHint().width(), controls.previewBox->minimumSizeHint().width());
+        for (auto* section : { controls.materialBox, controls.previewBox })
+            section->setMinimumWidth(width);
+        return width;
+    }
+
+    void setSectionsDirection(MainWindowControls& controls, QBoxLayout::Direction direction)
+    {
+        controls.sectionsLayout->setDirection(direction);
+        // The page's layout keeps the row's sizes until told that they changed.
+        controls.sectionsLayout->parentWidget()->updateGeometry();
+    }
+
+    // A change of a row reaches the page's own layout, but not the column nested in it,
+    // which would answer with the sizes it measured before.
+    void forgetPageSizes(QWidget* page)
+    {
+        for (auto* nested : page->layout()->findChildren<QLayout*>(Qt::FindDirectChildrenOnly))
+            nested->invalidate();
+        page->layout()->invalidate();
+    }
+
+    // The page's height at `width`, with its wrapped lines.
+    int pageHeight(QWidget* page, int width)
+    {
+        forgetPageSizes(page);
+        const int height = page->heightForWidth(width);
+        return height >= 0 ? height : page->minimumSizeHint().height();
+    }
+}
+
+void arrangePage(QWidget* page, MainWindowControls& controls, QSize room, int scrollBar, int scaleStep)
+{
+    const int section = sectionWidth(controls, scaleStep);
+    const auto arrangeFor = [&](int width) {
+        const bool sideBySide = width >= 2 * pageInset + sectionSpacing + 2 * section;
+        setSectionsDirection(controls, sideBySide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+        return sideBySide;
+    };
+    const bool sideBySide = arrangeFor(room.width());
+    // A page that scrolls down even with the smallest preview keeps it, and loses the
+    // scroll bar's width.
+    if (pageHeight(page, room.width()) > room.height()) {
+        arrangeFor(room.width() - scrollBar);
+        return;
+    }
+    const int across = sideBySide ? (room.width() - 2 * pageInset - sectionSpacing) / 2 : room.width() - 2 * pageInset;
+    const int previewRoom = across - 2 * boxContentInset;
+    auto* preview = controls.previewView;
+    for (int scale = preview->scale() + scaleStep; scale * PreviewImageView::screenSize.width() <= previewRoom;
+         scale += scaleStep) {
+        preview->setScale(scale);
+        if (pageHeight(page, room.width()) > room.height()) {
+            preview->setScale(scale - scaleStep);
+            return;
+        }
+    }
+}
+
+QSize narrowestPage(QWidget* page, MainWindowControls& controls, int scaleStep)
+{
+    sectionWidth(controls, scaleStep);
+    setSectionsDirection(controls, QBoxLayout::TopToBottom);
+    forgetPageSizes(page);
+    return page->minimumSizeHint();
 }
 
 } // namespace zt3

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QSize>
+
+class QBoxLayout;
 class QFrame;
 class QLabel;
 class QProgressBar;
@@ -33,7 +36,9 @@ struct MainWindowControls {
     QPushButton* ditherButton = nullptr;          // checked: ordered dithering
     QLabel* framingNoteLabel = nullptr;          // how the picture lands on the screen
     QLabel* previewNoteLabel = nullptr;
+    QFrame* materialBox = nullptr;
     QFrame* previewBox = nullptr;
+    QBoxLayout* sectionsLayout = nullptr; // sections 02 and 03: side by side, or 03 below 02
     QProgressBar* progress = nullptr;
     QLabel* phaseLabel = nullptr;
 };
@@ -41,5 +46,16 @@ struct MainWindowControls {
 // Builds the window's whole tree of rows and sections into `page`, fills `controls`, and
 // connects the controls to the signals of `window`.
 void buildWindowTree(MainWindow* window, QWidget* page, MainWindowControls& controls);
+
+// Lays `page` out for a scroll area that shows `room` without scroll bars (`scrollBar` is
+// a bar's thickness): sections 02 and 03 side by side where both fit across, else the
+// preview below the material; the preview as large as the room allows without the page
+// scrolling down, in whole enlargements that are multiples of `scaleStep`, and at least
+// twice the gadget's screen.
+void arrangePage(QWidget* page, MainWindowControls& controls, QSize room, int scrollBar, int scaleStep);
+
+// The smallest size `page` can take: the preview below the material at its smallest. It
+// leaves the page so arranged.
+QSize narrowestPage(QWidget* page, MainWindowControls& controls, int scaleStep);
 
 } // namespace zt3

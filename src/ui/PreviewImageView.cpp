@@ -11,6 +11,8 @@
 #include <QWheelEvent>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace zt3 {
 
 namespace {
@@ -57,10 +59,13 @@ PreviewImageView::PreviewImageView(QWidget* parent)
         frameShown_ = (frameShown_ + 1) % frames_.size();
         update();
     });
-    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
-    setMinimumWidth(minimumWidth);
+    setScale(2);
+}
+
+void PreviewImageView::setScale(int scale)
+{
+    scale_ = std::max(scale, 1);
+    setFixedSize(screenSize * scale_);
 }
 
 void PreviewImageView::stopShowing()
@@ -181,10 +186,6 @@ void PreviewImageView::clearImage()
 bool PreviewImageView::hasImage() const { return !frames_.isEmpty(); }
 
 QImage PreviewImageView::currentImage() const { return frames_.isEmpty() ? QImage() : frames_.at(frameShown_); }
-
-QSize PreviewImageView::sizeHint() const { return { minimumWidth, minimumWidth / 2 }; }
-
-QSize PreviewImageView::minimumSizeHint() const { return sizeHint(); }
 
 void PreviewImageView::paintEvent(QPaintEvent*)
 {

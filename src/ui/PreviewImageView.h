@@ -9,15 +9,16 @@
 
 namespace zt3 {
 
-// The black 2:1 preview of the gadget's screen. Without an image it shows the caption
-// "160 × 80"; with one, the image scaled to fit, aspect kept, centred, enlarged without
-// smoothing; a list of frames plays and loops by itself. Dragging it,
+// The black 2:1 preview of the gadget's screen, always a whole enlargement of its 160 × 80
+// pixels. Without an image it shows the caption "160 × 80"; with one, the image scaled to
+// fit, aspect kept, centred, enlarged without smoothing; a list of frames plays and loops by itself. Dragging it,
 // the arrow keys, its wheel and the + and - keys are reported, for moving and zooming the
 // picture behind it; it takes the keyboard focus, so all of it works without a mouse.
 class PreviewImageView : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int minimumWidth = 410;
+    // The gadget's screen, in pixels.
+    static constexpr QSize screenSize { 160, 80 };
 
     explicit PreviewImageView(QWidget* parent = nullptr);
 
@@ -29,10 +30,10 @@ public:
     // The frame on show, or a null image without one.
     QImage currentImage() const;
 
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return width / 2; }
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
+    // The view shows the screen `scale` times enlarged (at least once), and is exactly that
+    // size.
+    void setScale(int scale);
+    int scale() const { return scale_; }
 
 signals:
     // The pointer moved this much with the button held, or an arrow key was pressed, in
@@ -60,6 +61,7 @@ private:
     QTimer frameTimer_;
     QPointF dragFrom_;
     bool focusMarked_ = false; // the focus came by the keyboard
+    int scale_ = 0;
 };
 
 } // namespace zt3

@@ -1,20 +1,25 @@
 #include "ScreenFit.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace zt3 {
 
-QSize fittedWindowSize(QSize page, QSize room, int bar)
+QSize openingWindowSize(QSize designed, QSize room)
 {
-    bool scrollsAcross = page.width() > room.width();
-    bool scrollsDown = page.height() > room.height();
-    // A scroll bar in one direction takes room from the other, which may then have to
-    // scroll as well.
-    scrollsAcross = scrollsAcross || (scrollsDown && page.width() + bar > room.width());
-    scrollsDown = scrollsDown || (scrollsAcross && page.height() + bar > room.height());
-    const int width = page.width() + (scrollsDown ? bar : 0);
-    const int height = page.height() + (scrollsAcross ? bar : 0);
-    return { std::min(width, std::max(room.width(), 1)), std::min(height, std::max(room.height(), 1)) };
+    return { std::clamp(designed.width(), 1, std::max(room.width(), 1)),
+        std::clamp(designed.height(), 1, std::max(room.height(), 1)) };
+}
+
+int sharpScaleStep(double devicePixelRatio)
+{
+    // Beyond 4 the preview would outgrow any screen before its first sharp size.
+    for (int step = 1; step <= 4; ++step) {
+        const double devicePixels = step * devicePixelRatio;
+        if (std::abs(devicePixels - std::round(devicePixels)) < 1e-3)
+            return step;
+    }
+    return 1;
 }
 
 } // namespace zt3

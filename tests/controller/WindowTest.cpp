@@ -1,5 +1,6 @@
 #include "ControllerHarness.h"
 #include "WindowControls.h"
+#include "WindowLayoutSupport.h"
 
 #include "core/AppError.h"
 #include "core/OrientationCompensation.h"
@@ -15,6 +16,8 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -159,14 +162,16 @@ namespace {
         EXPECT_EQ(widget(Control::phase), labelWithText(QStringLiteral("就绪")));
     }
 
-    TEST_F(WindowTest, WindowIsAFixedLightPaperPage)
+    TEST_F(WindowTest, WindowIsAResizableLightPaperPage)
     {
         auto* window = controller->window();
         EXPECT_EQ(window->windowTitle(), QStringLiteral("ZT-3小工具 v2.5.6"));
         EXPECT_EQ(window->size(), QSize(980, 740));
-        EXPECT_EQ(window->minimumSize(), QSize(980, 740));
-        EXPECT_EQ(window->maximumSize(), QSize(980, 740));
-        EXPECT_FALSE(window->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+        EXPECT_LT(window->minimumWidth(), 980);
+        EXPECT_LT(window->minimumHeight(), 740);
+        EXPECT_GT(window->maximumWidth(), 1920);
+        EXPECT_GT(window->maximumHeight(), 1080);
+        EXPECT_TRUE(window->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
         EXPECT_TRUE(window->windowFlags().testFlag(Qt::WindowCloseButtonHint));
         EXPECT_TRUE(window->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
         EXPECT_EQ(window->style()->name().toLower(), QStringLiteral("fusion"));
@@ -218,14 +223,65 @@ namespace {
         EXPECT_EQ(widget(Control::choose)->parentWidget()->width(), 431);
         EXPECT_EQ(widget(Control::preview)->parentWidget()->width(), 431);
 
-        EXPECT_GE(widget(Control::preview)->width(), 410);
-        EXPECT_EQ(widget(Control::preview)->height() * 2, widget(Control::preview)->width());
+        // The largest whole enlargement of the screen that the section holds.
+        EXPECT_EQ(widget(Control::preview)->size(), QSize(320, 160));
         EXPECT_FALSE(controller->window()->hasPreview());
 
         EXPECT_EQ(widget(Control::phase)->width(), 210);
         EXPECT_EQ(place(widget(Control::progress)).left(), place(widget(Control::phase)).right() + 1 + 12);
         EXPECT_EQ(place(widget(Control::progress)).right(), 980 - 24 - 1);
         EXPECT_EQ(place(widget(Control::burn)).right(), 980 - 24 - 1);
+    }
+
+    struct GrownWindow {
+        QSize window;
+        QSize preview;
+        bool sideBySide; // sections 02 and 03; else 03 below 02
+    };
+
+    TEST_F(WindowTest, ThePreviewGrowsWithTheWindowInWholeEnlargements)
+    {
+        auto* window = controller->window();
+        auto* area = window->findChild<QScrollArea*>();
+        ASSERT_NE(area, nullptr);
+        auto* material = widget(Control::choose);
+        while (!qobject_cast<QFrame*>(material))
+            material = material->parentWidget();
+        // Wider and taller, and back: each the largest whole enlargement that the section
+        // holds without the page scrolling; too narrow for two sections, the preview goes
+        // below the material, at its smallest when the page scrolls down anyway.
+        const std::vector<GrownWindow> table {
+            { { 1300, 900 }, { 480, 240 }, true },
+            { { 1700, 1050 }, { 640, 320 }, true },
+            { { 1700, 740 }, { 320, 160 }, true }, // as wide, but no taller than designed
+            { { 980, 740 }, { 320, 160 }, true },
+            { { 700, 1400 }, { 480, 240 }, false },
+            { { 700, 740 }, { 320, 160 }, false },
+            { { 980, 740 }, { 320, 160 }, true },
+        };
+        for (const auto& row : table) {
+            SCOPED_TRACE(std::to_string(row.window.width()) + "x" + std::to_string(row.window.height()));
+            window->resize(row.window);
+            QCoreApplication::processEvents();
+            settleLayout();
+            auto* preview = widget(Control::preview);
+            EXPECT_EQ(preview->size(), row.preview);
+            EXPECT_TRUE(QRect(QPoint(), preview->parentWidget()->size()).contains(preview->geometry()));
+            auto* section = widget(Control::previewSection);
+            if (row.sideBySide) {
+                EXPECT_EQ(place(section).top(), place(material).top());
+                EXPECT_GT(place(section).left(), place(material).right());
+            } else {
+                EXPECT_EQ(place(section).left(), place(material).left());
+                EXPECT_GT(place(section).top(), place(material).bottom());
+            }
+            EXPECT_FALSE(area->horizontalScrollBar()->isVisible());
+            EXPECT_EQ(area->horizontalScrollBar()->maximum(), 0);
+            // The page scrolls down only when it does not fit, never to make the preview larger.
+            if (area->verticalScrollBar()->isVisible()) {
+                EXPECT_EQ(preview->size(), QSize(320, 160));
+            }
+        }
     }
 
     // The material line keeps its room while it is hidden, so that the method line and

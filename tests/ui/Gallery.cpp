@@ -147,7 +147,7 @@ std::vector<Cell> previewStates()
 {
     std::vector<Cell> cells;
     PreviewImageView view;
-    view.resize(410, 205);
+    view.setScale(2);
     present(&view);
     cells.push_back({ "no image", shot(&view) });
     view.setFrames({ pixelArt(160, 80) }, std::chrono::milliseconds(100));
@@ -241,7 +241,7 @@ int main(int argc, char** argv)
         buttonStates(QStringLiteral("完整显示"), Theme::background(), Theme::foreground(), true) });
     rows.push_back({ "ThemedPopUpButton 250x38", popUpStates() });
     rows.push_back({ "ChoicePanel", panelStates() });
-    rows.push_back({ "PreviewImageView 410x205", previewStates() });
+    rows.push_back({ "PreviewImageView 320x160", previewStates() });
     rows.push_back({ "makeBox + label", boxStates() });
     const QString output = QString::fromLocal8Bit(argv[1]);
     if (!compose(rows).save(output)) {

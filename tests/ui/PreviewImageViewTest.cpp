@@ -14,14 +14,16 @@ using zt3::test::render;
 
 namespace {
 
-constexpr int width = 410;
-constexpr int height = 205;
+// Three times the gadget's screen.
+constexpr int scale = 3;
+constexpr int width = 480;
+constexpr int height = 240;
 
 class PreviewFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        view.resize(width, height);
+        view.setScale(scale);
     }
 
     void show(const QImage& image) { view.setFrames({ image }, std::chrono::milliseconds(100)); }
@@ -54,14 +56,23 @@ void expectCaption(const QImage& image)
     EXPECT_EQ(pixel(image, width - 1, height - 1), Theme::screenGround());
 }
 
-TEST_F(PreviewFixture, IsTwiceAsWideAsHighAndAtLeast410Wide)
+TEST(PreviewImageView, IsAlwaysAWholeEnlargementOfTheScreen)
 {
-    EXPECT_TRUE(view.hasHeightForWidth());
-    EXPECT_TRUE(view.sizePolicy().hasHeightForWidth());
-    EXPECT_EQ(view.heightForWidth(410), 205);
-    EXPECT_EQ(view.heightForWidth(600), 300);
-    EXPECT_EQ(view.minimumSize().width(), 410);
-    EXPECT_EQ(view.sizeHint(), QSize(410, 205));
+    PreviewImageView view;
+    EXPECT_EQ(view.scale(), 2);
+    EXPECT_EQ(view.size(), QSize(320, 160));
+    const struct {
+        int scale;
+        QSize size;
+    } cases[] = { { 3, { 480, 240 } }, { 5, { 800, 400 } }, { 1, { 160, 80 } }, { 0, { 160, 80 } }, { 4, { 640, 320 } } };
+    for (const auto& [asked, size] : cases) {
+        SCOPED_TRACE(asked);
+        view.setScale(asked);
+        EXPECT_EQ(view.size(), size);
+        // No layout can stretch or squeeze it to an uneven size.
+        EXPECT_EQ(view.minimumSize(), size);
+        EXPECT_EQ(view.maximumSize(), size);
+    }
 }
 
 TEST_F(PreviewFixture, WithoutAnImageShowsTheCentredCaption)
@@ -83,19 +94,16 @@ TEST_F(PreviewFixture, ScreenSizedImageFillsTheViewWithCrispBlocks)
     EXPECT_EQ(countColour(image, all, a) + countColour(image, all, b), width * height);
     EXPECT_EQ(pixel(image, 0, 0), b);
     EXPECT_EQ(pixel(image, width - 1, height - 1), b);
-    // 2.5625 pixels a source pixel: blocks of two or three, never one.
-    int run = 1;
-    int shortest = width;
-    for (int x = 1; x < width - 1; ++x) {
-        if (pixel(image, x, 100) == pixel(image, x - 1, 100)) {
-            ++run;
-        } else {
-            if (x - run > 0)
-                shortest = std::min(shortest, run);
-            run = 1;
+    // Every source pixel is a square of exactly `scale` pixels each way.
+    for (int y : { 0, 100, height - 1 }) {
+        for (int x = 0; x < width; ++x) {
+            const bool even = ((x / scale) + (y / scale)) % 2 == 0;
+            if (pixel(image, x, y) != (even ? b : a)) {
+                ADD_FAILURE() << "pixel " << x << "," << y;
+                break;
+            }
         }
     }
-    EXPECT_GE(shortest, 2);
 }
 
 TEST_F(PreviewFixture, WideImageIsFittedWithBlackBandsAboveAndBelow)
@@ -104,12 +112,12 @@ TEST_F(PreviewFixture, WideImageIsFittedWithBlackBandsAboveAndBelow)
     wide.fill(Theme::emphasis());
     show(wide);
     const QImage image = render(view);
-    // 410 wide and 102.5 high, centred: rows 51.25 to 153.75.
-    for (int y : { 0, 25, 50 })
+    // 480 wide and 120 high, centred: rows 60 to 179.
+    for (int y : { 0, 30, 59 })
         EXPECT_EQ(countColour(image, QRect(0, y, width, 1), Theme::screenGround()), width) << "row " << y;
-    for (int y : { 52, 100, 153 })
+    for (int y : { 60, 120, 179 })
         EXPECT_EQ(countColour(image, QRect(0, y, width, 1), Theme::emphasis()), width) << "row " << y;
-    for (int y : { 155, 180, 204 })
+    for (int y : { 180, 210, 239 })
         EXPECT_EQ(countColour(image, QRect(0, y, width, 1), Theme::screenGround()), width) << "row " << y;
 }
 
@@ -120,8 +128,8 @@ TEST_F(PreviewFixture, TallImageIsFittedWithBlackBandsLeftAndRight)
     show(tall);
     const QImage image = render(view);
     const QRect picture = inkBounds(image, QRect(0, 0, width, height), Theme::screenGround());
-    EXPECT_NEAR(picture.width(), 205, 1);
-    EXPECT_EQ(picture.height(), 205);
+    EXPECT_EQ(picture.width(), 240);
+    EXPECT_EQ(picture.height(), 240);
     EXPECT_NEAR(picture.center().x(), width / 2.0, 1.0);
 }
 
