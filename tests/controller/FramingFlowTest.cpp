@@ -364,12 +364,12 @@ namespace {
         const double zoom = std::pow(1.25, 4);
         EXPECT_TRUE(readAll(raw) == framedAs(quarters, folder, Framing { .zoom = zoom, .focusX = 0, .focusY = 0 }));
         EXPECT_EQ(colourOf(pixelAt(window->previewPicture(), 0.5, 0.5)), Colour::red);
-        EXPECT_EQ(colourOf(pixelAt(window->previewPicture(), 0.99, 0.1)), Colour::red);
+        EXPECT_EQ(colourOf(pixelAt(window->previewPicture(), 0.97, 0.1)), Colour::red);
         // Plain arrows move by less: six bring the green quarter in at the right edge.
         for (int step = 0; step < 6; ++step)
             QTest::keyClick(view, Qt::Key_Left);
         ASSERT_TRUE(waitUntilFramed());
-        EXPECT_EQ(colourOf(pixelAt(window->previewPicture(), 0.99, 0.1)), Colour::green);
+        EXPECT_EQ(colourOf(pixelAt(window->previewPicture(), 0.97, 0.1)), Colour::green);
         EXPECT_EQ(colourOf(pixelAt(window->previewPicture(), 0.5, 0.5)), Colour::red);
     }
 
