@@ -138,9 +138,9 @@ bool isUsageError(ErrorKind kind)
     }
 }
 
-int refuseArguments(const AppError& error, std::ostream& err)
+int refuseArguments(const std::exception& error, std::ostream& err)
 {
-    if (isUsageError(error.kind())) {
+    if (const auto* own = dynamic_cast<const AppError*>(&error); own && isUsageError(own->kind())) {
         err << commandUsageErrorLine(error) << '\n' << std::flush;
         return usageStatus;
     }
@@ -221,7 +221,8 @@ std::optional<int> runCommandLine(const std::vector<std::string>& arguments, std
     std::optional<CommandRequest> request;
     try {
         request = parseCommandLine(arguments);
-    } catch (const AppError& error) {
+    } catch (const std::exception& error) {
+        // A relative path's folder is asked for too: the working folder may be gone.
         return refuseArguments(error, err);
     }
     if (!request)

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "conversion/Framing.h"
-#include "core/AppError.h"
 #include "conversion/PictureInfo.h"
+#include "core/AppError.h"
 #include "core/OrientationCompensation.h"
 #include "core/ScreenProfile.h"
 
@@ -55,8 +55,8 @@ std::optional<CommandRequest> parseCommandLine(const std::vector<std::string>& a
 bool isUsageError(ErrorKind kind);
 
 // Writes the line that refuses a command line for `error` to `err` and returns the exit
-// status: usageStatus for a usage error, 1 for a refused value.
-int refuseArguments(const AppError& error, std::ostream& err);
+// status: usageStatus for a usage error, 1 for a refused value or any other failure.
+int refuseArguments(const std::exception& error, std::ostream& err);
 
 // Throws an AppError unless source, raw and preview are three different files (see
 // namesSameFile): writing one over another would destroy the source or the result.
