@@ -34,26 +34,20 @@ namespace {
 
     bool isOption(const std::string& element)
     {
-        return element.starts_with("--");
+        return element.starts_with("-");
     }
 
     // Where --prepare's framing options start: after the three paths and the optional
-    // layout element, which never starts with "--".
+    // layout element, which never starts with "-".
     std::size_t prepareOptionsStart(const std::vector<std::string>& arguments)
     {
         return arguments.size() > 5 && !isOption(arguments[5]) ? 6 : 5;
     }
 
-    // --prepare also takes framing options after its positional elements; a further
-    // element that is not an option leaves the line to the window application.
+    // A line whose first argument names a command form is that command, whatever follows.
     bool asksForCommand(const std::vector<std::string>& arguments)
     {
-        if ((arguments.size() == 5 || arguments.size() == 6) && arguments[1] == transformOption)
-            return true;
-        if (arguments.size() < 5 || arguments[1] != prepareOption)
-            return false;
-        const std::size_t options = prepareOptionsStart(arguments);
-        return options >= arguments.size() || isOption(arguments[options]);
+        return arguments.size() > 1 && (arguments[1] == transformOption || arguments[1] == prepareOption);
     }
 
     // ffmpeg reads a relative name that looks like an option or a protocol ("-x.gif",
@@ -96,8 +90,19 @@ namespace {
         return answer;
     }
 
+    // The file an error of the step is about when its sentence names none: the one the
+    // step reads. That the three --prepare files must differ concerns no single one.
+    std::string fileOfError(const std::exception& error, const CommandRequest& request)
+    {
+        const auto* own = dynamic_cast<const AppError*>(&error);
+        if (!own || !own->data().texts.empty() || own->kind() == ErrorKind::prepareFilesNotDistinct)
+            return {};
+        const auto* transform = std::get_if<TransformRequest>(&request);
+        return transform ? transform->input.string() : std::get<PrepareRequest>(request).source.string();
+    }
+
     template <typename Step>
-    int report(Step step, std::ostream& out, std::ostream& err)
+    int report(Step step, const CommandRequest& request, std::ostream& out, std::ostream& err)
     {
         try {
             const CommandAnswer answer = step();
@@ -111,10 +116,36 @@ namespace {
             // below), never to standard error.
             if (const auto* own = dynamic_cast<const AppError*>(&error); own && !own->data().details.empty())
                 qWarning().noquote() << QString::fromStdString(own->data().details);
-            err << commandErrorLine(error) << '\n' << std::flush;
+            err << commandErrorLine(error, fileOfError(error, request)) << '\n' << std::flush;
             return 1;
         }
     }
+}
+
+bool isUsageError(ErrorKind kind)
+{
+    switch (kind) {
+    case ErrorKind::unknownOption:
+    case ErrorKind::missingOptionValue:
+    case ErrorKind::optionTakesNoValue:
+    case ErrorKind::misplacedOption:
+    case ErrorKind::extraArgument:
+    case ErrorKind::transformArgumentCount:
+    case ErrorKind::prepareArgumentCount:
+        return true;
+    default:
+        return false;
+    }
+}
+
+int refuseArguments(const std::exception& error, std::ostream& err)
+{
+    if (const auto* own = dynamic_cast<const AppError*>(&error); own && isUsageError(own->kind())) {
+        err << commandUsageErrorLine(error) << '\n' << std::flush;
+        return usageStatus;
+    }
+    err << commandErrorLine(error) << '\n' << std::flush;
+    return 1;
 }
 
 std::optional<std::int64_t> parseOrientationNumber(std::string_view text)
@@ -157,16 +188,21 @@ std::optional<CommandRequest> parseCommandLine(const std::vector<std::string>& a
     if (!asksForCommand(arguments))
         return std::nullopt;
     if (arguments[1] == transformOption) {
+        if (arguments.size() != 5 && arguments.size() != 6)
+            throw AppError(ErrorKind::transformArgumentCount);
         const auto number = parseOrientationNumber(arguments[4]);
         const auto orientation = number ? orientationFromNumber(*number) : std::nullopt;
         if (!orientation)
             throw AppError(ErrorKind::badOrientationNumber);
         return TransformRequest { arguments[2], arguments[3], *orientation, layoutFrom(arguments, arguments.size()) };
     }
+    if (arguments.size() < 5)
+        throw AppError(ErrorKind::prepareArgumentCount);
     const std::size_t optionsStart = prepareOptionsStart(arguments);
-    const auto profile = layoutFrom(arguments, optionsStart);
+    // The options first: a line of the wrong shape is said so before any of its values.
     const Framing framing = parseFramingOptions(
         std::vector<std::string>(arguments.begin() + static_cast<std::ptrdiff_t>(optionsStart), arguments.end()));
+    const auto profile = layoutFrom(arguments, optionsStart);
     return PrepareRequest { absolutePath(arguments[2]), absolutePath(arguments[3]), absolutePath(arguments[4]),
         profile, framing };
 }
@@ -182,20 +218,24 @@ void requireDistinctPrepareFiles(const PrepareRequest& request)
 
 std::optional<int> runCommandLine(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err)
 {
-    if (!asksForCommand(arguments))
+    std::optional<CommandRequest> request;
+    try {
+        request = parseCommandLine(arguments);
+    } catch (const std::exception& error) {
+        // A relative path's folder is asked for too: the working folder may be gone.
+        return refuseArguments(error, err);
+    }
+    if (!request)
         return std::nullopt;
     // Standard error is the command's answer to its caller, so Qt's own warnings (a
     // picture reader's "Corrupt JPEG data", say) go to the system log only.
     qInstallMessageHandler(logQtMessageToSystemLog);
     const auto step = [&] {
-        return std::visit([](const auto& request) { return run(request); }, *parseCommandLine(arguments));
-    };
-    // Libraries write their own complaints to standard error; they go to the log.
-    const auto quietStep = [&] {
+        // Libraries write their own complaints to standard error; they go to the log.
         const StandardErrorToLog toLog;
-        return step();
+        return std::visit([](const auto& request) { return run(request); }, *request);
     };
-    return report(quietStep, out, err);
+    return report(step, *request, out, err);
 }
 
 } // namespace zt3

@@ -2,6 +2,7 @@
 
 #include "conversion/Framing.h"
 #include "conversion/PictureInfo.h"
+#include "core/AppError.h"
 #include "core/OrientationCompensation.h"
 #include "core/ScreenProfile.h"
 
@@ -16,9 +17,14 @@
 
 namespace zt3 {
 
+// The exit status of a command line that cannot be run as written: an unknown option,
+// too few or too many arguments.
+inline constexpr int usageStatus = 2;
+
 // Runs the command-line form that `arguments` (element 0 is the program's path)
-// asks for and returns its exit status, or nothing when the arguments ask for the
-// window application.
+// asks for and returns its exit status, or nothing when the arguments name no form
+// (the window application or --help and --version). A line of the wrong shape ends with
+// its usage error and usageStatus before anything is read.
 // While it runs, Qt's messages go to the system log, never to `err`.
 std::optional<int> runCommandLine(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err);
 
@@ -39,9 +45,18 @@ struct PrepareRequest {
 
 using CommandRequest = std::variant<TransformRequest, PrepareRequest>;
 
-// What the arguments ask for, nothing for the window application. A bad orientation
-// element (checked first) or layout element throws its AppError. Reads no file.
+// What the arguments ask for, nothing when element 1 names no command form. A line of
+// the wrong shape (see isUsageError), a bad orientation element (checked first) or a bad
+// layout element throws its AppError. Reads no file.
 std::optional<CommandRequest> parseCommandLine(const std::vector<std::string>& arguments);
+
+// Whether an AppError of this kind says that the command line itself is written wrongly,
+// rather than that one of its values is refused.
+bool isUsageError(ErrorKind kind);
+
+// Writes the line that refuses a command line for `error` to `err` and returns the exit
+// status: usageStatus for a usage error, 1 for a refused value or any other failure.
+int refuseArguments(const std::exception& error, std::ostream& err);
 
 // Throws an AppError unless source, raw and preview are three different files (see
 // namesSameFile): writing one over another would destroy the source or the result.

@@ -77,13 +77,23 @@ Framing parseFramingOptions(const std::vector<std::string>& options)
     Framing framing;
     std::set<std::string> seen;
     for (std::size_t i = 0; i < options.size(); ++i) {
-        const std::string& option = options[i];
+        if (!options[i].starts_with("-"))
+            throw AppError(ErrorKind::extraArgument, { .texts = { options[i] } });
+        // "--zoom=2" is "--zoom 2", as with the usual command-line tools.
+        const std::size_t equals = options[i].find('=');
+        const std::string option = options[i].substr(0, equals);
         if (option != "--dither" && !withValue.contains(option))
-            throw AppError(ErrorKind::unknownOption, { .texts = { option } });
+            throw AppError(ErrorKind::unknownOption, { .texts = { options[i] } });
         if (!seen.insert(option).second)
             throw AppError(ErrorKind::repeatedOption, { .texts = { option } });
         if (option == "--dither") {
+            if (equals != std::string::npos)
+                throw AppError(ErrorKind::optionTakesNoValue, { .texts = { option } });
             framing.dither = true;
+            continue;
+        }
+        if (equals != std::string::npos) {
+            applyValue(option, std::string_view(options[i]).substr(equals + 1), framing);
             continue;
         }
         if (i + 1 == options.size())

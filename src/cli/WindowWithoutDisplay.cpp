@@ -19,10 +19,14 @@ namespace {
     // Qt calls its pre-routines from the application's constructor once the platform is up.
     void restoreTheHandler() { qInstallMessageHandler(handlerAfterStart); }
 
-    // Until Qt's platform is up (it has a name then), a fatal message can only be its failure.
+    // While the application object is made, Qt's messages go to the system log: Qt's own
+    // start says what it found there (no runtime folder, say), which is no answer to the
+    // caller. Until Qt's platform is up (it has a name then), a fatal message can only be
+    // its failure.
     void messageWhileTheDisplayStarts(QtMsgType type, const QMessageLogContext& context, const QString& text)
     {
-        if (!QGuiApplication::platformName().isEmpty()) {
+        const bool platformUp = !QGuiApplication::platformName().isEmpty();
+        if (type == QtFatalMsg && platformUp) {
             handlerAfterStart(type, context, text);
             return;
         }

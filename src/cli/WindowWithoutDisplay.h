@@ -22,9 +22,10 @@ std::optional<int> refuseWindowWithoutDisplay(
 
 // A display that is named but cannot be reached makes Qt abort (a core dump) while the
 // application object is made. Until the next application object has its platform up, that
-// failure writes the same line to standard error and ends the process with status 1, and
-// Qt's other messages go to the system log, so that the line stands alone. From then on
-// Qt's messages go where they went before.
+// failure writes the same line to standard error and ends the process with status 1.
+// Until the application object is made, Qt's other messages go to the system log, so that
+// the line stands alone and Qt's notes on its own start (an unset XDG_RUNTIME_DIR, say)
+// never reach standard error. From then on Qt's messages go where they went before.
 void endCleanlyWhenTheDisplayFails();
 
 } // namespace zt3

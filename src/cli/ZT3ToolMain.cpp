@@ -2,6 +2,7 @@
 
 #include "CommandLine.h"
 #include "HelpAndVersion.h"
+#include "WindowArguments.h"
 #include "WindowWithoutDisplay.h"
 #include "controller/WindowApplication.h"
 
@@ -16,6 +17,8 @@ int ZT3ToolMain::main(int argc, char** argv)
     if (const auto status = zt3::runCommandLine(arguments, std::cout, std::cerr))
         return *status;
     if (const auto status = zt3::runHelpOrVersion(arguments, std::cout))
+        return *status;
+    if (const auto status = zt3::refuseWindowArguments(arguments, std::cerr))
         return *status;
     if (const auto status = zt3::refuseWindowWithoutDisplay(std::getenv, arguments, std::cerr))
         return *status;

@@ -73,6 +73,11 @@ const char* errorKindName(ErrorKind kind)
     case ErrorKind::unknownOption: return "unknown option";
     case ErrorKind::repeatedOption: return "option given twice";
     case ErrorKind::missingOptionValue: return "option without its value";
+    case ErrorKind::optionTakesNoValue: return "option given a value it does not take";
+    case ErrorKind::misplacedOption: return "option out of its place";
+    case ErrorKind::extraArgument: return "argument too many";
+    case ErrorKind::transformArgumentCount: return "wrong number of --transform arguments";
+    case ErrorKind::prepareArgumentCount: return "too few --prepare arguments";
     case ErrorKind::badScaleValue: return "bad --scale value";
     case ErrorKind::badFitValue: return "bad --fit value";
     case ErrorKind::badBackgroundValue: return "bad --background value";

@@ -52,6 +52,11 @@ enum class ErrorKind {
     unknownOption, // texts: the option
     repeatedOption, // texts: the option
     missingOptionValue, // texts: the option
+    optionTakesNoValue, // texts: the option
+    misplacedOption, // texts: the option
+    extraArgument, // texts: the argument
+    transformArgumentCount,
+    prepareArgumentCount,
     badScaleValue,
     badFitValue,
     badBackgroundValue,

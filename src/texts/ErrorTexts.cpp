@@ -82,6 +82,13 @@ namespace {
         { ErrorKind::unknownOption, QT_TRANSLATE_NOOP("ZT3Tool", "未知选项：%1。") },
         { ErrorKind::repeatedOption, QT_TRANSLATE_NOOP("ZT3Tool", "选项 %1 只能给一次。") },
         { ErrorKind::missingOptionValue, QT_TRANSLATE_NOOP("ZT3Tool", "选项 %1 缺少取值。") },
+        { ErrorKind::optionTakesNoValue, QT_TRANSLATE_NOOP("ZT3Tool", "选项 %1 不带取值。") },
+        { ErrorKind::misplacedOption, QT_TRANSLATE_NOOP("ZT3Tool", "选项 %1 只能作为第一个参数。") },
+        { ErrorKind::extraArgument, QT_TRANSLATE_NOOP("ZT3Tool", "多余的参数：%1。") },
+        { ErrorKind::transformArgumentCount,
+            QT_TRANSLATE_NOOP("ZT3Tool", "--transform 的参数个数不对：应为 INPUT OUTPUT ORIENTATION [st7735-096]。") },
+        { ErrorKind::prepareArgumentCount,
+            QT_TRANSLATE_NOOP("ZT3Tool", "--prepare 缺少参数：应为 SOURCE RAW PREVIEW [st7735-096] [选项…]。") },
         { ErrorKind::badScaleValue, QT_TRANSLATE_NOOP("ZT3Tool", "--scale 只能是 nearest 或 smooth。") },
         { ErrorKind::badFitValue, QT_TRANSLATE_NOOP("ZT3Tool", "--fit 只能是 cover 或 contain。") },
         { ErrorKind::badBackgroundValue,
@@ -184,6 +191,11 @@ std::string platformFailureBytes(int errorNumber, const std::string& path)
 std::string platformFailureBytes(const std::system_error& error)
 {
     return platformFailureBytes(error.code().value(), pathOf(error));
+}
+
+std::string platformFailurePath(const std::system_error& error)
+{
+    return pathOf(error);
 }
 
 QString errorSentence(ErrorKind kind)

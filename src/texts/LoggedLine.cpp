@@ -33,4 +33,24 @@ QString loggedLine(const QString& text)
     return line;
 }
 
+std::string loggedLineBytes(const std::string& bytes)
+{
+    const QString text = QString::fromStdString(bytes);
+    if (text.toStdString() == bytes)
+        return loggedLine(text).toStdString();
+    static constexpr char digits[] = "0123456789ABCDEF";
+    std::string line;
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte < 0x7F) {
+            line += c;
+        } else {
+            line += "\\x";
+            line += digits[byte >> 4];
+            line += digits[byte & 0xF];
+        }
+    }
+    return line;
+}
+
 } // namespace zt3

@@ -70,6 +70,9 @@ QString errorSentence(ErrorKind kind);
 std::string platformFailureBytes(int errorNumber, const std::string& path);
 std::string platformFailureBytes(const std::system_error& error);
 
+// The path a platform failure concerns, as the failure gives it; empty when it names none.
+std::string platformFailurePath(const std::system_error& error);
+
 // ---- Conversion ----
 
 // A conversion's note for the log: "动画 PNG 无法播放（…），已按静态图片转换。" with what is
@@ -146,8 +149,18 @@ std::string transformResultLine(int orientation, std::string_view layout, std::i
 std::string prepareResultLine(std::int64_t frames, std::string_view duration, std::int64_t width, std::int64_t height);
 
 // "error: " and what went wrong, on one line without its line break: describeBytes(error),
-// or for a platform failure platformFailureBytes(error).
-std::string commandErrorLine(const std::exception& error);
+// or for a platform failure platformFailureBytes(error), after `file` and "：" when the
+// error concerns a file its sentence does not name. Every name from outside in it (paths,
+// options) is escaped as the log escapes it (loggedLine), so that none can move the
+// terminal's cursor or start a line of its own.
+std::string commandErrorLine(const std::exception& error, const std::string& file = {});
+
+// commandErrorLine for a command line written wrongly, with where to read how it is written.
+std::string commandUsageErrorLine(const std::exception& error);
+
+// What --help prints: every form, its arguments and its exit statuses, in Chinese like
+// the error lines.
+std::string commandHelpText();
 
 // "warning: " and sourceDamageText, on one line: the command's word that its result was
 // made from a damaged file.

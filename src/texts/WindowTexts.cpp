@@ -100,7 +100,7 @@ QString pictureDialogFilter()
     // Both cases are listed so that a native dialog that matches case-sensitively still
     // offers PHOTO.HEIC.
     return translated(QT_TRANSLATE_NOOP("ZT3Tool",
-        "GIF 或图片 (*.gif *.GIF *.jpg *.JPG *.jpeg *.JPEG *.png *.PNG *.heic *.HEIC *.heif *.HEIF)"));
+        "GIF 或图片 (*.gif *.GIF *.jpg *.JPG *.jpeg *.JPEG *.png *.PNG *.webp *.WEBP *.heic *.HEIC *.heif *.HEIF)"));
 }
 
 // Measured, never shown, so not translated: a translation into another script would

@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -108,13 +109,56 @@ namespace {
 
     INSTANTIATE_TEST_SUITE_P(CommandLine, StartsTheWindow,
         ::testing::Values(DispatchCase { "NoArguments", { "zt3tool" } },
-            DispatchCase { "FourElements", { "zt3tool", "--transform", "in", "out" } },
-            DispatchCase { "SevenElements", { "zt3tool", "--transform", "in", "out", "1", "st7735-096", "x" } },
-            DispatchCase { "PrepareWithSevenElements", { "zt3tool", "--prepare", "a", "b", "c", "st7735-096", "x" } },
             DispatchCase { "CapitalT", { "zt3tool", "--Transform", "in", "out", "1" } },
             DispatchCase { "SingleDash", { "zt3tool", "-transform", "in", "out", "1" } },
             DispatchCase { "TrailingSpace", { "zt3tool", "--prepare ", "a", "b", "c" } },
             DispatchCase { "OptionLater", { "zt3tool", "in", "--transform", "out", "1" } }),
+        [](const auto& info) { return std::string(info.param.name); });
+
+    // --- Command lines of the wrong shape in process ----------------------------------
+
+    struct ShapeCase {
+        const char* name;
+        std::vector<std::string> arguments;
+        std::string err;
+    };
+
+    void PrintTo(const ShapeCase& value, std::ostream* out) { *out << value.name; }
+
+    class WrongShape : public ::testing::TestWithParam<ShapeCase> { };
+
+    // Said before any element's value is judged and any file is touched.
+    TEST_P(WrongShape, IsAUsageErrorWithStatusTwo)
+    {
+        const auto run = runInProcess(GetParam().arguments);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "error: " + GetParam().err + "用法见 zt3tool --help。\n");
+    }
+
+    const std::string transformCount = "--transform 的参数个数不对：应为 INPUT OUTPUT ORIENTATION [st7735-096]。";
+    const std::string prepareCount = "--prepare 缺少参数：应为 SOURCE RAW PREVIEW [st7735-096] [选项…]。";
+
+    INSTANTIATE_TEST_SUITE_P(CommandLine, WrongShape,
+        ::testing::Values(ShapeCase { "TransformAlone", { "zt3tool", "--transform" }, transformCount },
+            ShapeCase { "TransformWithTwoPaths", { "zt3tool", "--transform", "in", "out" }, transformCount },
+            ShapeCase { "TransformWithSevenElements", { "zt3tool", "--transform", "in", "out", "9", "X", "x" },
+                transformCount },
+            ShapeCase { "PrepareWithTwoPaths", { "zt3tool", "--prepare", "a", "b" }, prepareCount },
+            ShapeCase { "PrepareWithAStrayElement", { "zt3tool", "--prepare", "a", "b", "c", "st7735-096", "x" },
+                "多余的参数：x。" },
+            ShapeCase { "PrepareWithAStrayElementAfterAnOption",
+                { "zt3tool", "--prepare", "a", "b", "c", "--dither", "x" }, "多余的参数：x。" },
+            ShapeCase { "UnknownOptionBeforeABadLayout", { "zt3tool", "--prepare", "a", "b", "c", "X", "--sharpen" },
+                "未知选项：--sharpen。" },
+            ShapeCase { "SingleDashOptionInTheLayoutsPlace", { "zt3tool", "--prepare", "a", "b", "c", "-x" },
+                "未知选项：-x。" },
+            ShapeCase { "OptionWithoutItsValue", { "zt3tool", "--prepare", "a", "b", "c", "--zoom" },
+                "选项 --zoom 缺少取值。" },
+            ShapeCase { "ValueForAnOptionWithoutOne", { "zt3tool", "--prepare", "a", "b", "c", "--dither=yes" },
+                "选项 --dither 不带取值。" },
+            ShapeCase { "ControlCharactersEscaped", { "zt3tool", "--prepare", "a", "b", "c", "--x\x1b[2J\ny" },
+                "未知选项：--x\\u001B[2J⏎y。" }),
         [](const auto& info) { return std::string(info.param.name); });
 
     // --- --transform in process ----------------------------------------------------
@@ -364,9 +408,78 @@ namespace {
         atomicWriteFile(folder / "out.bin", "previous");
         const auto run = runProgram(folder.path(), { "--transform", "short.bin", "out.bin", "2" });
         EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.err, "error: 动画镜像必须正好是 921600 字节；实际为 100。\n");
+        EXPECT_EQ(run.err, "error: short.bin：动画镜像必须正好是 921600 字节；实际为 100。\n");
         EXPECT_EQ(readWholeFile(folder / "out.bin"), "previous");
     }
+
+    // --- The program's answer to each kind of command line, without a display --------
+
+    struct AnswerCase {
+        const char* name;
+        std::vector<std::string> arguments;
+        int status;
+        std::string out; // a start: --help's text goes on
+        std::string err; // exact, with "{folder}" for the working folder
+    };
+
+    void PrintTo(const AnswerCase& value, std::ostream* out) { *out << value.name; }
+
+    class ProgramAnswer : public ::testing::TestWithParam<AnswerCase> { };
+
+    // Nothing names a display, so a line that went to the window would end with the
+    // window's refusal instead; the workspace the window would make is never made.
+    TEST_P(ProgramAnswer, IsItsOneLineAndStatusAndNeverTheWindow)
+    {
+        const auto& row = GetParam();
+        const testing::TemporaryFolder folder;
+        std::filesystem::create_directory(folder / "work");
+        atomicWriteFile(folder / "work" / "short\nname.bin", "abc");
+        std::vector<std::string> command { "-c",
+            "cd \"$1\" && out=$2 err=$3 && shift 3 && exec env \"$@\" >\"$out\" 2>\"$err\"", "sh",
+            (folder / "work").string(), (folder / "out").string(), (folder / "err").string(), "-u", "DISPLAY", "-u",
+            "WAYLAND_DISPLAY", "-u", "QT_QPA_PLATFORM", "XDG_DATA_HOME=" + (folder / "data").string(),
+            ZT3_BINARY_DIR "/bin/zt3tool" };
+        command.insert(command.end(), row.arguments.begin(), row.arguments.end());
+        ProcessOptions options;
+        options.timeout = std::chrono::seconds(60);
+        const auto result = runProcess("/bin/sh", command, options);
+
+        std::string err = row.err;
+        if (const auto at = err.find("{folder}"); at != std::string::npos)
+            err.replace(at, 8, (folder / "work").string());
+        EXPECT_EQ(result.end, ProcessEnd::exited);
+        EXPECT_EQ(result.status, row.status);
+        EXPECT_THAT(readWholeFile(folder / "out"), StartsWith(row.out));
+        EXPECT_EQ(readWholeFile(folder / "err"), err);
+        EXPECT_FALSE(std::filesystem::exists(folder / "data"));
+    }
+
+    const std::string seeHelp = "用法见 zt3tool --help。\n";
+
+    INSTANTIATE_TEST_SUITE_P(Program, ProgramAnswer,
+        ::testing::Values(AnswerCase { "ShortHelp", { "-h" }, 0, "用法：zt3tool [FILE]\n", "" },
+            AnswerCase { "UnknownOption", { "--bogus" }, 2, "", "error: 未知选项：--bogus。" + seeHelp },
+            AnswerCase { "TransformWithTooFewArguments", { "--transform", "in.raw" }, 2, "",
+                "error: " + transformCount + seeHelp },
+            AnswerCase { "PrepareWithTooFewArguments", { "--prepare", "a.gif", "raw.bin" }, 2, "",
+                "error: " + prepareCount + seeHelp },
+            AnswerCase { "TwoFiles", { "a.gif", "b.gif" }, 2, "", "error: 多余的参数：b.gif。" + seeHelp },
+            AnswerCase { "HelpAfterAFile", { "a.gif", "--help" }, 2, "",
+                "error: 选项 --help 只能作为第一个参数。" + seeHelp },
+            AnswerCase { "ToolkitOptionWithoutItsValue", { "a.gif", "-platform" }, 2, "",
+                "error: 选项 -platform 缺少取值。" + seeHelp },
+            AnswerCase { "UnknownOptionAfterToolkitOptions", { "-style", "fusion", "--reverse", "--bogus" }, 2, "",
+                "error: 未知选项：--bogus。" + seeHelp },
+            AnswerCase { "ValuesAfterEquals",
+                { "--prepare", "missing.gif", "raw.bin", "preview.gif", "--scale=smooth", "--zoom=2" }, 1, "",
+                "error: {folder}/missing.gif：无法读取这个文件。\n" },
+            AnswerCase { "BadValueAfterEquals", { "--prepare", "a.gif", "raw.bin", "preview.gif", "--zoom=9" }, 1, "",
+                "error: --zoom 必须是 1 到 8 之间的数。\n" },
+            AnswerCase { "MissingInput", { "--transform", "missing.bin", "out.bin", "1" }, 1, "",
+                "error: 文件或文件夹不存在：missing.bin\n" },
+            AnswerCase { "ShortInputNamedSafely", { "--transform", "short\nname.bin", "out.bin", "1" }, 1, "",
+                "error: short⏎name.bin：动画镜像必须正好是 921600 字节；实际为 3。\n" }),
+        [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace zt3

@@ -26,6 +26,17 @@ namespace {
         EXPECT_EQ(parseFramingOptions({ "--scale", "nearest", "--fit", "cover", "--zoom", "1" }), Framing {});
     }
 
+    TEST(FramingOptions, TakesAValueAfterAnEqualsSignAsAfterASpace)
+    {
+        const std::vector<std::string> spaced { "--scale", "smooth", "--fit", "contain", "--background", "1a2B3c",
+            "--zoom", "2.5", "--focus", "0.25,1", "--dither" };
+        const std::vector<std::string> joined { "--scale=smooth", "--fit=contain", "--background=1a2B3c", "--zoom=2.5",
+            "--focus=0.25,1", "--dither" };
+        EXPECT_EQ(parseFramingOptions(joined), parseFramingOptions(spaced));
+        EXPECT_NE(parseFramingOptions(joined), Framing {});
+        EXPECT_EQ(parseFramingOptions({ "--zoom=2", "--scale", "smooth" }).zoom, 2.0);
+    }
+
     TEST(FramingOptions, RefusesBadValuesWithOneClearSentence)
     {
         const struct {
@@ -47,6 +58,13 @@ namespace {
             { { "--zoom" }, "选项 --zoom 缺少取值。" },
             { { "--dither", "--dither" }, "选项 --dither 只能给一次。" },
             { { "--sharpen" }, "未知选项：--sharpen。" },
+            { { "--sharpen=2" }, "未知选项：--sharpen=2。" },
+            { { "-z" }, "未知选项：-z。" },
+            { { "--zoom=9" }, "--zoom 必须是 1 到 8 之间的数。" },
+            { { "--zoom=" }, "--zoom 必须是 1 到 8 之间的数。" },
+            { { "--scale=smooth", "--scale", "nearest" }, "选项 --scale 只能给一次。" },
+            { { "--dither=yes" }, "选项 --dither 不带取值。" },
+            { { "--dither", "smooth" }, "多余的参数：smooth。" },
         };
         for (const auto& c : cases) {
             try {

@@ -98,15 +98,17 @@ namespace {
     }
 
     INSTANTIATE_TEST_SUITE_P(CommandLine, InformationOption,
-        ::testing::Values(InformationCase { "Help", { "zt3tool", "--help" }, "Usage: zt3tool [FILE]\n" },
+        ::testing::Values(InformationCase { "Help", { "zt3tool", "--help" }, "用法：zt3tool [FILE]\n" },
+            InformationCase { "ShortHelp", { "zt3tool", "-h" }, "用法：zt3tool [FILE]\n" },
             InformationCase { "Version", { "zt3tool", "--version" }, versionLine },
-            InformationCase { "HelpWithMore", { "zt3tool", "--help", "photo.gif" }, "Usage: zt3tool [FILE]\n" },
+            InformationCase { "HelpWithMore", { "zt3tool", "--help", "photo.gif" }, "用法：zt3tool [FILE]\n" },
             InformationCase { "NoArguments", { "zt3tool" }, std::nullopt },
             InformationCase { "File", { "zt3tool", "photo.gif" }, std::nullopt },
             InformationCase { "HelpAfterAFile", { "zt3tool", "photo.gif", "--help" }, std::nullopt },
             InformationCase { "Capitals", { "zt3tool", "--HELP" }, std::nullopt },
             InformationCase { "WithAValue", { "zt3tool", "--version=1" }, std::nullopt },
-            InformationCase { "SingleDash", { "zt3tool", "-version" }, std::nullopt }),
+            InformationCase { "SingleDash", { "zt3tool", "-version" }, std::nullopt },
+            InformationCase { "ShortHelpInCapitals", { "zt3tool", "-H" }, std::nullopt }),
         ::testing::PrintToStringParamName());
 
     TEST(CommandLine, VersionIsTheBuildsOwnAndHelpNamesEveryForm)
@@ -117,9 +119,10 @@ namespace {
         std::ostringstream help;
         ASSERT_EQ(runHelpOrVersion({ "zt3tool", "--help" }, help), 0);
         for (const char* form : { "zt3tool --transform INPUT OUTPUT ORIENTATION [st7735-096]\n",
-                 "zt3tool --prepare SOURCE RAW PREVIEW [st7735-096] [OPTION...]\n", "zt3tool --help | --version\n",
-                 "--scale nearest|smooth, --dither, --fit cover|contain,\n",
-                 "--background RRGGBB, --zoom Z (1 to 8), --focus FX,FY (0 to 1)\n" })
+                 "zt3tool --prepare SOURCE RAW PREVIEW [st7735-096] [OPTION...]\n", "zt3tool -h | --help | --version\n",
+                 "--scale nearest|smooth、--dither、--fit cover|contain、\n",
+                 "--background RRGGBB、--zoom Z（1 到 8）、--focus FX,FY（0 到 1）；\n", "例如 --zoom=2\n",
+                 "以状态 2 退出" })
             EXPECT_THAT(help.str(), HasSubstr(form));
     }
 
@@ -138,9 +141,11 @@ namespace {
         recorded.push_back(text.toStdString());
     }
 
-    TEST(WindowStart, QtMessagesGoWhereTheyWentOnceThePlatformIsUp)
+    TEST(WindowStart, QtMessagesGoWhereTheyWentOnceTheApplicationIsMade)
     {
         recorded.clear();
+        // Without a runtime folder Qt's start notes "QStandardPaths: XDG_RUNTIME_DIR not set".
+        qunsetenv("XDG_RUNTIME_DIR");
         qInstallMessageHandler(recordMessage);
         endCleanlyWhenTheDisplayFails();
         qWarning("zt3 test: before the platform is up, to the system log");
@@ -157,6 +162,7 @@ namespace {
         EXPECT_THAT(recorded, Contains("zt3 test: after"));
         EXPECT_THAT(recorded, Contains("zt3 test: after the application ended"));
         EXPECT_THAT(recorded, Not(Contains(HasSubstr("before the platform"))));
+        EXPECT_THAT(recorded, Not(Contains(HasSubstr("XDG_RUNTIME_DIR"))));
     }
 
     // --- bin/zt3tool without any display -----------------------------------------------
@@ -197,7 +203,7 @@ namespace {
     }
 
     INSTANTIATE_TEST_SUITE_P(Program, WithoutDisplay,
-        ::testing::Values(DisplaylessCase { "Help", {}, { "--help" }, 0, "Usage: zt3tool [FILE]\n", "" },
+        ::testing::Values(DisplaylessCase { "Help", {}, { "--help" }, 0, "用法：zt3tool [FILE]\n", "" },
             DisplaylessCase { "Version", {}, { "--version" }, 0, versionLine, "" },
             DisplaylessCase { "Window", {}, {}, 1, "", noDisplayLine },
             DisplaylessCase { "WindowWithAFile", {}, { "photo.gif" }, 1, "", noDisplayLine },

@@ -211,18 +211,16 @@ namespace {
         expectCleanEnd(*first);
     }
 
-    TEST_F(Workbench, AnOptionIsNotAFileToConvert)
+    TEST_F(Workbench, AnOptionIsNotAFileToConvertButAUsageError)
     {
-        // Named like a picture, but an argument that starts with a dash is an option.
+        // Named like a picture, but an argument that starts with a dash is an option, and
+        // none the window knows: the launch ends at once, before any workbench starts.
         auto first = start("first", { QStringLiteral("-photo.gif") });
-        ASSERT_TRUE(waitForLine("first", startUpLine));
-        // Once a later launch has been answered, launching has long finished.
-        auto second = start("second");
-        expectCleanEnd(*second);
-        ASSERT_TRUE(waitForLine("first", "另一次启动请求显示窗口。"));
-        EXPECT_EQ(log("first").find("开始解析"), std::string::npos) << log("first");
-        first->terminate();
-        expectCleanEnd(*first);
+        ASSERT_TRUE(first->waitForFinished(patienceMs));
+        EXPECT_EQ(first->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(first->exitCode(), 2);
+        EXPECT_EQ(log("first"), "error: 未知选项：-photo.gif。用法见 zt3tool --help。\n");
+        EXPECT_FALSE(std::filesystem::exists(folder / "data"));
     }
 
     TEST_F(Workbench, AKilledWorkbenchsWorkspaceIsTakenOverAndItsLeftoversRemoved)

@@ -109,7 +109,8 @@ namespace {
             const CommandResult result = prepare(folder, name);
             EXPECT_EQ(result.status, 1);
             EXPECT_EQ(result.out, "");
-            EXPECT_EQ(result.err, "error: " + message + "\n");
+            // The line names the source, made absolute, before the reason.
+            EXPECT_EQ(result.err, "error: " + (folder / name).string() + "：" + message + "\n");
             EXPECT_FALSE(std::filesystem::exists(folder / "o.bin"));
             EXPECT_FALSE(std::filesystem::exists(folder / "o.gif"));
         }

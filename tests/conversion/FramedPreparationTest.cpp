@@ -240,12 +240,14 @@ namespace {
         const struct {
             std::vector<std::string> options;
             std::string err;
+            int status = 1; // 2: the line itself is written wrongly
         } cases[] = {
             { { "--zoom", "0" }, "error: --zoom 必须是 1 到 8 之间的数。\n" },
             { { "--scale", "lanczos" }, "error: --scale 只能是 nearest 或 smooth。\n" },
             { { "st7735-096", "--background", "red" }, "error: --background 必须是六位十六进制颜色 RRGGBB，例如 1A2B3C。\n" },
             { { "ST7735-096", "--dither" }, "error: 未知屏幕布局。\n" },
-            { { "--focus" }, "error: 选项 --focus 缺少取值。\n" },
+            { { "--focus" }, "error: 选项 --focus 缺少取值。用法见 zt3tool --help。\n", 2 },
+            { { "--zoom=0" }, "error: --zoom 必须是 1 到 8 之间的数。\n" },
         };
         for (const auto& c : cases) {
             SCOPED_TRACE(c.err);
@@ -260,7 +262,7 @@ namespace {
                     shell.insert(shell.end(), arguments.begin(), arguments.end());
                     return shell;
                 }());
-            EXPECT_EQ(result.status, 1);
+            EXPECT_EQ(result.status, c.status);
             EXPECT_EQ(result.output, c.err);
             EXPECT_EQ(fileNamesIn(folder.path()), std::vector<std::string> {});
         }

@@ -221,6 +221,8 @@ namespace {
         return command;
     }
 
+    const std::string distinctMessage = "源文件、动画镜像和预览 GIF 必须是三个不同的文件。";
+
     struct CommandCase {
         const char* name;
         std::vector<std::string> arguments;
@@ -254,8 +256,13 @@ namespace {
                     << result.err;
             }
         } else {
+            // The sentence names the file it is about first (--prepare makes it absolute);
+            // that the three files must differ is about no single one.
+            const std::string& file = param.arguments[1];
+            const std::string named = param.out == distinctMessage ? ""
+                : (param.arguments[0] == "--prepare" ? (folder->path() / file).string() : file) + "：";
             EXPECT_EQ(result.out, "");
-            EXPECT_EQ(result.err, "error: " + param.out + "\n");
+            EXPECT_EQ(result.err, "error: " + named + param.out + "\n");
         }
         const auto after = snapshot();
         if (param.leavesFolderAlone) {
@@ -269,7 +276,6 @@ namespace {
         }
     }
 
-    const std::string distinctMessage = "源文件、动画镜像和预览 GIF 必须是三个不同的文件。";
     const std::string unreadableMessage = "无法读取这个文件。";
 
     INSTANTIATE_TEST_SUITE_P(Prepare, HostileCommand,

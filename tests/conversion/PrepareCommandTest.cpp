@@ -205,9 +205,9 @@ namespace {
             std::vector<std::string> arguments;
             std::string err;
         } cases[] = {
-            { { "notes.txt", "frames.bin", "p.gif" }, "error: 文件中没有可用图像。\n" },
-            { { "missing.gif", "frames.bin", "p.gif" }, "error: 无法读取这个文件。\n" },
-            { { ".", "frames.bin", "p.gif" }, "error: 无法读取这个文件。\n" },
+            { { "notes.txt", "frames.bin", "p.gif" }, "error: " + (folder / "notes.txt").string() + "：文件中没有可用图像。\n" },
+            { { "missing.gif", "frames.bin", "p.gif" }, "error: " + (folder / "missing.gif").string() + "：无法读取这个文件。\n" },
+            { { ".", "frames.bin", "p.gif" }, "error: " + (folder / ".").string() + "：无法读取这个文件。\n" },
             { { "columns.png", "frames.bin", "p.gif", "ST7735-096" }, "error: 未知屏幕布局。\n" },
         };
         for (const auto& c : cases) {

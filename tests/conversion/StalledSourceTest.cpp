@@ -104,7 +104,7 @@ namespace {
             EXPECT_EQ(end->status, 1);
             EXPECT_FALSE(end->signaled);
             // The child kept none of zt3tool's descriptors: the output ends with zt3tool.
-            EXPECT_EQ(readToEnd(run.output.get()), commandErrorLine(AppError(ErrorKind::sourceStalled)) + "\n");
+            EXPECT_EQ(readToEnd(run.output.get()), commandErrorLine(AppError(ErrorKind::sourceStalled), mount->file().string()) + "\n");
             EXPECT_EQ(processStatusField(*held, "State").substr(0, 1), "D");
             EXPECT_FALSE(std::filesystem::exists(folder / "raw.bin"));
         }

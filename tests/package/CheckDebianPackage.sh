@@ -80,8 +80,8 @@ for element in tree.parse(sys.argv[1]).iter():
     if re.search(han + " " + han, text):
         sys.exit("spaced: " + text)
 PYTHON
-grep -qx 'MimeType=image/gif;image/jpeg;image/png;image/heic;image/heif;' root/usr/share/applications/zt3tool.desktop \
-  || fail "MimeType does not list the five kinds"
+grep -qx 'MimeType=image/gif;image/jpeg;image/png;image/webp;image/heic;image/heif;' root/usr/share/applications/zt3tool.desktop \
+  || fail "MimeType does not list the six kinds"
 
 # Each PNG is as large as its folder says (width and height from the IHDR chunk).
 for size in 16 22 24 32 48 64 128 256; do

@@ -144,7 +144,15 @@ namespace {
                 "error: 系统错误 18：/w" },
             { "heading runs on", [] { throw AppError(ErrorKind::previewNotWritten, { .numbers = { ENOSPC }, .texts = { "/w/p.gif" } }); },
                 "error: 预览生成失败：磁盘空间不足：/w/p.gif" },
-            { "lines joined by a space", [] { throw AppError(ErrorKind::deviceReportRefused, { .texts = { "第一行\n\n第二行\n" } }); }, "error: 第一行 第二行" },
+            { "breaks in a name from outside marked", [] { throw AppError(ErrorKind::deviceReportRefused, { .texts = { "第一行\n\n第二行\n" } }); }, "error: 第一行⏎⏎第二行⏎" },
+            { "controls in a platform error's path escaped",
+                [] { throw std::system_error(ENOENT, std::generic_category(), "/w/a\x1b[2J\nb.bin"); },
+                "error: 文件或文件夹不存在：/w/a\\u001B[2J⏎b.bin" },
+            { "controls in an option escaped", [] { throw AppError(ErrorKind::unknownOption, { .texts = { "--\u202Ex" } }); },
+                "error: 未知选项：--\\u202Ex。" },
+            { "a path that is no UTF-8 keeps its bytes in sight",
+                [] { throw AppError(ErrorKind::outputNotWritable, { .texts = { "/w/\xff\x01.bin" } }); },
+                "error: 无法写入输出文件（没有写入权限）：/w/\\xFF\\x01.bin" },
         };
         for (const auto& c : cases) {
             SCOPED_TRACE(c.name);
@@ -155,6 +163,19 @@ namespace {
                 EXPECT_EQ(commandErrorLine(error), c.line);
             }
         }
+    }
+
+    // An error about the file a command reads that its sentence does not name is said after
+    // that file; a line written wrongly says where its usage is told.
+    TEST(CommandLineTexts, ErrorLineNamesTheFileItConcernsSafely)
+    {
+        const AppError tooShort(ErrorKind::imageLength, { .numbers = { 921'600, 3 } });
+        EXPECT_EQ(commandErrorLine(tooShort, "in.bin"), "error: in.bin：动画镜像必须正好是 921600 字节；实际为 3。");
+        EXPECT_EQ(commandErrorLine(tooShort, "a\nb\x07.bin"),
+            "error: a⏎b\\u0007.bin：动画镜像必须正好是 921600 字节；实际为 3。");
+        EXPECT_EQ(commandErrorLine(AppError(ErrorKind::cannotReadFile), "/w/\xfe.gif"), "error: /w/\\xFE.gif：无法读取这个文件。");
+        EXPECT_EQ(commandUsageErrorLine(AppError(ErrorKind::extraArgument, { .texts = { "b.gif" } })),
+            "error: 多余的参数：b.gif。用法见 zt3tool --help。");
     }
 
     TEST(ConversionTexts, NotesSayWhatHappenedToTheAnimation)

@@ -45,5 +45,24 @@ namespace {
             LineCase { "Empty", QString(), QString() }),
         [](const auto& info) { return std::string(info.param.label); });
 
+    // Bytes as the system gives them: UTF-8 as loggedLine writes it; anything else with
+    // every byte outside printable ASCII shown by its value.
+    TEST(LoggedLineBytes, ShowsEveryByteThatIsNoPrintableText)
+    {
+        const struct {
+            const char* label;
+            std::string bytes;
+            std::string logged;
+        } cases[] = {
+            { "Plain", "/w/猫 1.gif", "/w/猫 1.gif" },
+            { "UTF-8 as loggedLine", "/w/a\nb\x1b[2J\u202E.gif", "/w/a⏎b\\u001B[2J\\u202E.gif" },
+            { "Not UTF-8", "/w/\xff\x1b[2J\n.gif", "/w/\\xFF\\x1B[2J\\x0A.gif" },
+            { "Raw C1 control", "a\x9b" "31m", "a\\x9B31m" },
+            { "Empty", "", "" },
+        };
+        for (const auto& c : cases)
+            EXPECT_EQ(loggedLineBytes(c.bytes), c.logged) << c.label;
+    }
+
 } // namespace
 } // namespace zt3

@@ -5,10 +5,12 @@
 
 #include <QByteArrayView>
 #include <QCoreApplication>
+#include <QRegularExpression>
 #include <QTranslator>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace zt3 {
@@ -123,6 +125,26 @@ namespace {
 
     // A fast write keeps its one phase; a write with a read-back says it reads once every
     // page is written, while the bar stands at 100.
+    // Every kind the conversion reads is offered by the file dialog, in either case.
+    TEST(WorkbenchTexts, TheFileDialogOffersEveryFormatInBothCases)
+    {
+        const QString filter = pictureDialogFilter();
+        const auto open = filter.indexOf(u'(');
+        ASSERT_GE(open, 0);
+        const auto patterns = filter.sliced(open + 1, filter.indexOf(u')') - open - 1).split(u' ');
+        const auto offered = [&patterns](const QString& name) {
+            return std::any_of(patterns.begin(), patterns.end(), [&name](const QString& pattern) {
+                return QRegularExpression(QRegularExpression::wildcardToRegularExpression(pattern)).match(name).hasMatch();
+            });
+        };
+        for (const char* suffix : { "gif", "jpg", "jpeg", "png", "webp", "heic", "heif" }) {
+            const QString name = QStringLiteral("photo.") + QString::fromLatin1(suffix);
+            EXPECT_TRUE(offered(name)) << suffix;
+            EXPECT_TRUE(offered(name.toUpper())) << suffix;
+        }
+        EXPECT_FALSE(offered(QStringLiteral("photo.bmp")));
+    }
+
     TEST(WorkbenchTexts, TheWritingPhaseNamesTheReadBackOnlyWhileItRuns)
     {
         struct Case {
