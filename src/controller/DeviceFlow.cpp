@@ -51,7 +51,8 @@ void DeviceFlow::startWatching()
     // a serial node appears or the slower fallback comes round, so that an idle workbench
     // costs next to nothing.
     const auto& setup = core_.setup();
-    auto* nodes = new SerialPortWatch(setup.serialNodeFolder, setup.unknownGadgetLookPeriod, watch_);
+    auto* nodes = new SerialPortWatch(
+        { setup.serialNodeFolder, setup.simulatedGadgetFolder }, setup.unknownGadgetLookPeriod, watch_);
     connect(nodes, &SerialPortWatch::lookNow, this, [this] {
         if (!device_)
             refreshPresence();
