@@ -159,6 +159,31 @@ TEST(PreviewAccessibility, APictureDescribedByWhatItShows)
     EXPECT_EQ(accessible->text(QAccessible::Description), empty);
 }
 
+// Each sentence, the same one again too, appears anew as a notification, which a screen
+// reader reads out wherever the focus is; the notification never takes the focus.
+TEST(AnnouncementAccessibility, EachSentenceAppearsAsANotification)
+{
+    AccessibleEventSpy spy;
+    ASSERT_TRUE(AccessibleEventSpy::active());
+    QWidget window;
+    auto* announcement = new Announcement(&window);
+    window.show();
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(announcement);
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(accessible->role(), QAccessible::Notification);
+    EXPECT_TRUE(spy.about(announcement, QAccessible::ObjectShow).empty()) << "shown with its window";
+
+    const QStringList sentences { QStringLiteral("素材转换完成，尚未写入"), QStringLiteral("烧写完成。"),
+        QStringLiteral("烧写完成。") };
+    for (const QString& sentence : sentences)
+        announcement->announce(sentence);
+    QStringList told;
+    for (const auto& event : spy.about(announcement, QAccessible::ObjectShow))
+        told << event.name;
+    EXPECT_EQ(told, sentences);
+    EXPECT_EQ(announcement->focusPolicy(), Qt::NoFocus);
+}
+
 // Each move and zoom of the framing is told with the picture; the frames it brings a
 // moment later, the same picture framed anew, tell nothing more.
 TEST(PreviewAccessibility, EachNewFramingIsToldOnce)
