@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <string_view>
 
 namespace zt3 {
@@ -117,7 +118,10 @@ void SerialPortWatch::folderChanged()
         const auto before = nodes_.find(name);
         fresh = fresh || before == nodes_.end() || before->second != stamp;
     }
+    const bool gone = std::any_of(nodes_.begin(), nodes_.end(), [&](const auto& node) { return !now.contains(node.first); });
     nodes_ = std::move(now);
+    if (gone)
+        emit nodeGone();
     if (fresh)
         announce();
     emit folderRead();

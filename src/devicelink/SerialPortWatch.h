@@ -44,8 +44,10 @@ public:
 signals:
     // A serial node appeared or was replaced (or its owner or mode changed, as udev does just
     // after creating it); once more when such a node has settled (setSettleTime); or the
-    // fallback period passed without one.
+    // fallback period passed without one. Only while no gadget is known is this of use.
     void lookNow();
+    // A serial node went: a known gadget's port may have gone with it.
+    void nodeGone();
     // The folder was read after a change in it, and lookNow emitted first if that found a
     // new serial node: after this, a change made before it that was not announced never is.
     void folderRead();

@@ -314,6 +314,23 @@ namespace {
         EXPECT_TRUE(alerts.empty());
     }
 
+    TEST_F(DeviceScanTest, AnUnplugIsSeenWhenThePortGoesNotOnlyOnTheTick)
+    {
+        // The tick never comes round in this test.
+        setup.timings.presenceTick = std::chrono::minutes(10);
+        restart();
+        simulate({ QStringLiteral("plug") });
+        controller->start();
+        ASSERT_TRUE(waitFor([this] { return statusText() == connected; }));
+
+        QSignalSpy gone(controller->findChild<SerialPortWatch*>(), &SerialPortWatch::nodeGone);
+        simulate({ QStringLiteral("unplug") });
+        ASSERT_TRUE(gone.size() > 0 || gone.wait(5000)) << "the port's going was not seen";
+        EXPECT_FALSE(controller->state().device);
+        EXPECT_EQ(statusText(), disconnected);
+        EXPECT_EQ(phase(), QStringLiteral("设备已断开"));
+    }
+
     TEST_F(DeviceScanTest, WithNoFolderToWatchTheFallbackStillFindsAGadget)
     {
         setup.serialNodeFolder = folder / "no such folder";

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <string_view>
 
 namespace zt3::testing {
 namespace {
@@ -69,6 +70,7 @@ namespace {
         TemporaryFolder scratch;
         waitForTheClockToPass(devices / "ttyS0", scratch);
 
+        QSignalSpy gone(&watch, &SerialPortWatch::nodeGone);
         GetParam().apply(devices.path());
         if (GetParam().announces) {
             EXPECT_TRUE(looks.wait(announceMs));
@@ -80,6 +82,15 @@ namespace {
             EXPECT_TRUE(looks.isEmpty()) << "announced without a new serial node";
         }
         EXPECT_LE(looks.size(), 1);
+        // Only a serial node that went is told as gone, by the read that saw it go (a replug
+        // may be read in one go or in two).
+        if (reads.isEmpty()) {
+            ASSERT_TRUE(reads.wait(announceMs));
+        }
+        const std::string_view what = GetParam().what;
+        if (what != "replugged") {
+            EXPECT_EQ(gone.size(), what == "unplugged" ? 1 : 0);
+        }
     }
 
     INSTANTIATE_TEST_SUITE_P(Changes, SerialPortWatchTest,
