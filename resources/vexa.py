@@ -2,7 +2,7 @@
 """vexa: the ZT-3 device tool, speaking to a simulated gadget.
 
 The gadget lives in a folder of its own: $ZT3_SIM_DIR when set, else
-$XDG_RUNTIME_DIR/zt3-sim, else /tmp/zt3-sim-<uid>. In it:
+/tmp/zt3-sim-<uid>, whatever the session (the window looks there too). In it:
 
   ttyZT3          the port; it exists exactly while the gadget is plugged in
   identity.json   what the gadget reports about itself, and the simulation knobs
@@ -88,9 +88,8 @@ def state_folder():
     override = os.environ.get("ZT3_SIM_DIR")
     if override:
         return os.path.abspath(override)
-    runtime = os.environ.get("XDG_RUNTIME_DIR")
-    if runtime:
-        return os.path.join(os.path.abspath(runtime), "zt3-sim")
+    # Not under XDG_RUNTIME_DIR: a terminal under su has none, and every terminal of
+    # one user has to meet the same gadget as the window.
     return "/tmp/zt3-sim-%d" % os.getuid()
 
 
@@ -370,6 +369,9 @@ def verify(folder, image):
 
 def command_sim_plug(folder, arguments):
     os.makedirs(folder, mode=0o700, exist_ok=True)
+    # /tmp is shared: a folder of that name made by another user is not this user's gadget.
+    if os.stat(folder).st_uid != os.getuid():
+        raise ToolError("the simulated gadget's folder %s belongs to another user" % folder)
     flash = path_in(folder, FLASH_NAME)
     if not os.path.exists(flash):
         write_atomically(flash, b"\xff" * FLASH_SIZE)  # erased flash

@@ -7,7 +7,8 @@ RUN_PACKAGES=(cmake g++ make pkg-config qt6-base-dev qt6-image-formats-plugins q
 PACKAGE_PACKAGES=("${RUN_PACKAGES[@]}" dpkg-dev)
 # Added to run the test suite and build the benchmarks; dbus runs a private message bus for
 # the sleep-lock tests, dpkg-dev, desktop-file-utils, appstream, man-db and lintian check the package;
-# at-spi2-core, python3-pyatspi and xvfb read the window as a screen reader does, and
+# at-spi2-core, python3-pyatspi and xvfb read the window as a screen reader does (xdotool
+# presses its keys), and
 # imagemagick takes its pictures at large font settings; valgrind checks the memory of zt3tool runs.
 TEST_PACKAGES=("${RUN_PACKAGES[@]}" libgtest-dev libgmock-dev libbenchmark-dev libheif-examples valgrind
-  dbus dpkg-dev desktop-file-utils appstream man-db lintian at-spi2-core python3-pyatspi xvfb imagemagick)
+  dbus dpkg-dev desktop-file-utils appstream man-db lintian at-spi2-core python3-pyatspi xvfb xdotool imagemagick)

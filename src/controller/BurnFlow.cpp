@@ -14,6 +14,7 @@
 #include "devicelink/ConfirmedGadget.h"
 #include "devicelink/Discovery.h"
 #include "devicelink/WriteOutcome.h"
+#include "ui/MainWindow.h"
 
 namespace zt3 {
 
@@ -143,6 +144,9 @@ void BurnFlow::finishProgramming(WriteCheck check, const std::optional<DeviceInf
     core_.rest();
     device_.takeFoundAfterWrite(foundAgain);
     core_.showPhase(burnDonePhase(), 100);
+    // The phase line changes out of the focus, where a screen reader does not read it.
+    if (auto* window = core_.window())
+        window->announce(burnDoneAnnouncement());
     logLine(burnDoneLogLine(check));
     core_.showAutoClosingSuccess(burnDonePhase(), burnSuccessMessage(foundAgain.has_value(), check));
 }

@@ -18,7 +18,7 @@ DeviceFlow::DeviceFlow(WorkbenchCore& core, QObject* parent)
     , core_(core)
     , watch_(new DeviceWatch(this))
 {
-    // A known gadget's port is looked at every second.
+    // A known gadget's port is looked at every second, and when a serial node goes.
     connect(watch_, &DeviceWatch::tick, this, [this] {
         if (device_)
             refreshPresence();
@@ -51,9 +51,15 @@ void DeviceFlow::startWatching()
     // a serial node appears or the slower fallback comes round, so that an idle workbench
     // costs next to nothing.
     const auto& setup = core_.setup();
-    auto* nodes = new SerialPortWatch(setup.serialNodeFolder, setup.unknownGadgetLookPeriod, watch_);
+    auto* nodes = new SerialPortWatch(
+        { setup.serialNodeFolder, setup.simulatedGadgetFolder }, setup.unknownGadgetLookPeriod, watch_);
     connect(nodes, &SerialPortWatch::lookNow, this, [this] {
         if (!device_)
+            refreshPresence();
+    });
+    // A known gadget's port is also looked at the moment a node goes, not only on the tick.
+    connect(nodes, &SerialPortWatch::nodeGone, this, [this] {
+        if (device_)
             refreshPresence();
     });
     nodes->start();

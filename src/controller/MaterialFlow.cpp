@@ -163,6 +163,9 @@ void MaterialFlow::finishConversion(
         window->showMaterial(describe(source, *material.decoded, profile));
     core_.rest();
     core_.showPhase(convertedPhase(), 0);
+    // The phase line changes out of the focus, where a screen reader does not read it.
+    if (auto* window = core_.window())
+        window->announce(convertedPhase());
     for (const auto& note : material.decoded->notes)
         logLine(conversionNoteText(note));
     logLine(conversionDoneLogLine(profile.frameCount, profile.width, profile.height, frameIntervalMs, framing_.framing()));

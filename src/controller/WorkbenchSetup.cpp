@@ -15,6 +15,7 @@ WorkbenchSetup::WorkbenchSetup()
     , presentAlert(openAlert)
     , chooseSourceFile(openPictureFileDialog)
     , chooseBackgroundColour(openBackgroundColourDialog)
+    , simulatedGadgetFolder(zt3::simulatedGadgetFolder())
 {
 }
 

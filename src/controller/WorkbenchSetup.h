@@ -35,9 +35,11 @@ struct WorkbenchSetup {
     std::function<void(QWidget* parent, RGB8 current, BackgroundChosen chosen)> chooseBackgroundColour;
     DeviceToolTimeouts deviceToolTimeouts;
     WorkbenchTimings timings;
-    // While no gadget is known: the folder watched for new serial nodes, and how often the
+    // While no gadget is known: the folders watched for new serial nodes (the system's and
+    // the simulated gadget's, where the device tool puts its port), and how often the
     // device tool is asked anyway, for ports that appear elsewhere.
     std::filesystem::path serialNodeFolder = "/dev";
+    std::filesystem::path simulatedGadgetFolder;
     std::chrono::milliseconds unknownGadgetLookPeriod = std::chrono::seconds(15);
 };
 

@@ -98,6 +98,16 @@ std::filesystem::path workspaceDirectory()
     return std::filesystem::temp_directory_path() / "ZT3Tool";
 }
 
+std::filesystem::path simulatedGadgetFolder()
+{
+    // As vexa.py finds it. Nothing from the session (XDG_RUNTIME_DIR) takes part: a
+    // terminal under su has none, and would look at another gadget than the window's.
+    const char* chosen = std::getenv("ZT3_SIM_DIR");
+    if (chosen && *chosen)
+        return std::filesystem::absolute(chosen);
+    return std::filesystem::path("/tmp") / ("zt3-sim-" + std::to_string(::getuid()));
+}
+
 std::filesystem::path deviceToolScriptPath()
 {
     return resourceDirectory() / deviceToolScriptName;

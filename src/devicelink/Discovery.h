@@ -33,6 +33,10 @@ std::filesystem::path workspaceDirectory();
 // HOME when it is an absolute path, else the user's home folder in the user database.
 std::optional<std::filesystem::path> homeFolder();
 
+// The simulated gadget's folder, where its port appears, found as the device tool finds it:
+// ZT3_SIM_DIR when set (made absolute), else /tmp/zt3-sim-<uid>.
+std::filesystem::path simulatedGadgetFolder();
+
 // resourceDirectory() / "vexa.py"; throws as resourceDirectory() does.
 std::filesystem::path deviceToolScriptPath();
 

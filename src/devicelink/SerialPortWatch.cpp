@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <string_view>
 
 namespace zt3 {
@@ -18,9 +19,10 @@ namespace {
     }
 }
 
-SerialPortWatch::SerialPortWatch(std::filesystem::path folder, std::chrono::milliseconds fallback, QObject* parent)
+SerialPortWatch::SerialPortWatch(
+    std::vector<std::filesystem::path> folders, std::chrono::milliseconds fallback, QObject* parent)
     : QObject(parent)
-    , folder_(std::move(folder))
+    , folders_(std::move(folders))
 {
     fallback_.setInterval(fallback);
     connect(&fallback_, &QTimer::timeout, this, &SerialPortWatch::lookNow);
@@ -50,7 +52,7 @@ void SerialPortWatch::start()
 {
     stop();
     nodes_ = readNodes();
-    watching_ = watcher_.addPath(QString::fromStdString(folder_.string()));
+    watching_ = watchFolders();
     fallback_.start();
 }
 
@@ -68,19 +70,37 @@ bool SerialPortWatch::isActive() const
     return fallback_.isActive();
 }
 
+bool SerialPortWatch::watchFolders()
+{
+    bool all = true;
+    for (const auto& folder : folders_) {
+        const QString path = QString::fromStdString(folder.string());
+        if (watcher_.directories().contains(path))
+            continue;
+        // The folder may have appeared since the one above it was watched; that watch then
+        // stays, harmless, until the watch stops.
+        if (watcher_.addPath(path))
+            continue;
+        const QString above = QString::fromStdString(folder.parent_path().string());
+        all = (watcher_.directories().contains(above) || watcher_.addPath(above)) && all;
+    }
+    return all;
+}
+
 SerialPortWatch::Nodes SerialPortWatch::readNodes() const
 {
     Nodes nodes;
-    std::error_code error;
-    std::filesystem::directory_iterator entries(folder_, error);
-    std::size_t seen = 0;
-    for (; !error && entries != std::filesystem::directory_iterator() && seen < maximumEntries;
-         entries.increment(error), ++seen) {
-        auto name = entries->path().filename().string();
-        struct stat status {};
-        if (!isSerialNodeName(name) || ::lstat(entries->path().c_str(), &status) != 0)
-            continue;
-        nodes.emplace(std::move(name), NodeStamp { status.st_ino, nanoseconds(status.st_ctim) });
+    for (const auto& folder : folders_) {
+        std::error_code error;
+        std::filesystem::directory_iterator entries(folder, error);
+        std::size_t seen = 0;
+        for (; !error && entries != std::filesystem::directory_iterator() && seen < maximumEntries;
+             entries.increment(error), ++seen) {
+            struct stat status {};
+            if (!isSerialNodeName(entries->path().filename().string()) || ::lstat(entries->path().c_str(), &status) != 0)
+                continue;
+            nodes.emplace(entries->path().string(), NodeStamp { status.st_ino, nanoseconds(status.st_ctim) });
+        }
     }
     return nodes;
 }
@@ -89,13 +109,19 @@ void SerialPortWatch::folderChanged()
 {
     if (!isActive())
         return;
+    // A folder that appeared is watched before it is read, so that no node made in it
+    // meanwhile goes unseen; one that went is waited for again above it.
+    watching_ = watchFolders();
     auto now = readNodes();
     bool fresh = false;
     for (const auto& [name, stamp] : now) {
         const auto before = nodes_.find(name);
         fresh = fresh || before == nodes_.end() || before->second != stamp;
     }
+    const bool gone = std::any_of(nodes_.begin(), nodes_.end(), [&](const auto& node) { return !now.contains(node.first); });
     nodes_ = std::move(now);
+    if (gone)
+        emit nodeGone();
     if (fresh)
         announce();
     emit folderRead();

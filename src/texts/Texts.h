@@ -332,6 +332,10 @@ QString readyPhase();
 QString emptyPreviewDescription();
 QString animatedPreviewDescription(int width, int height, int frames);
 QString stillPreviewDescription(int width, int height);
+// Where the framing is, told with the picture while one is shown.
+QString previewFramingDescription(double zoom, double focusX, double focusY);
+// Told to a screen reader wherever the focus is when a burn has ended well.
+QString burnDoneAnnouncement();
 QString pictureDialogTitle();
 QString pictureDialogFilter();
 // Glyphs whose ink reaches as far above and below the line as any of these texts do.

@@ -89,9 +89,17 @@ QString animatedPreviewDescription(int width, int height, int frames)
 
 QString stillPreviewDescription(int width, int height)
 {
-    return translated(QT_TRANSLATE_NOOP("ZT3Tool", "转换结果：%1 × %2，静态画面。"))
+    return translated(QT_TRANSLATE_NOOP("ZT3Tool", "转换结果：%1 × %2，静态图片。"))
         .arg(QString::number(width), QString::number(height));
 }
+
+QString previewFramingDescription(double zoom, double focusX, double focusY)
+{
+    return translated(QT_TRANSLATE_NOOP("ZT3Tool", "缩放 %1，焦点在左起 %2%、上起 %3%。"))
+        .arg(zoomValue(zoom), QString::number(qRound(focusX * 100)), QString::number(qRound(focusY * 100)));
+}
+
+QString burnDoneAnnouncement() { return translated(QT_TRANSLATE_NOOP("ZT3Tool", "烧写完成。")); }
 
 QString pictureDialogTitle() { return translated(QT_TRANSLATE_NOOP("ZT3Tool", "选择 GIF 或图片")); }
 

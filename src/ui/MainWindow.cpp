@@ -1,5 +1,6 @@
 #include "MainWindow.h"
 
+#include "Announcement.h"
 #include "MainWindowSections.h"
 #include "PreviewImageView.h"
 #include "ProgressValue.h"
@@ -86,6 +87,7 @@ MainWindow::MainWindow(QWidget* parent)
     buildWindowTree(this, page, *controls_);
     // Set after its tree is built, so that the scroll area measures the whole page.
     scrollArea_->setWidget(page);
+    announcement_ = new Announcement(this);
     fitToScreen();
 
     auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
@@ -179,6 +181,7 @@ void MainWindow::showFraming(const Framing& framing, const std::optional<RGB8>& 
     controls_->wholePictureButton->setChecked(framing.fit == Fit::contain);
     controls_->ditherButton->setChecked(framing.dither);
     controls_->zoomLabel->setText(zoomValue(framing.zoom));
+    controls_->previewView->setFramingDescription(previewFramingDescription(framing.zoom, framing.focusX, framing.focusY));
     auto* background = controls_->backgroundPopup;
     background->setItemText(2, otherBackgroundChoice(otherBackground));
     if (framing.background == RGB8 { 0, 0, 0 })
@@ -380,6 +383,11 @@ void MainWindow::showPreviewFrames(const QList<QImage>& frames)
     controls_->previewView->setFrames(frames, std::chrono::milliseconds(100));
 }
 
+void MainWindow::announce(const QString& sentence)
+{
+    announcement_->announce(sentence);
+}
+
 void MainWindow::showPhase(const QString& phase)
 {
     if (controls_->phaseLabel->text() == phase)
@@ -445,19 +453,20 @@ void MainWindow::setControlEnabled(QWidget* control, bool enabled)
         return;
     if (!enabled) {
         const bool focused = focusWidget() && (focusWidget() == control || control->isAncestorOf(focusWidget()));
-        // The focus passes on as if by Tab, which scrolls the page to wherever it lands; it
-        // only waits there, so the page stays where the user had it.
-        const QPoint scrolled(scrollArea_->horizontalScrollBar()->value(), scrollArea_->verticalScrollBar()->value());
-        control->setEnabled(false);
-        scrollArea_->horizontalScrollBar()->setValue(scrolled.x());
-        scrollArea_->verticalScrollBar()->setValue(scrolled.y());
         if (focused) {
-            // Disabling several controls in a row passes the focus along them; it still
-            // belongs to the first one.
+            // Qt would pass the focus on to the next control, often the preview, which a
+            // screen reader then reads out; the window keeps it instead, and also when it
+            // is activated again after the burn's confirmation.
+            setFocus(Qt::OtherFocusReason);
             if (!focusOwner_ || focusOwner_->isEnabled())
                 focusOwner_ = control;
             focusTakenBy_ = focusWidget();
         }
+        // Whatever the focus does, the page stays where the user had it.
+        const QPoint scrolled(scrollArea_->horizontalScrollBar()->value(), scrollArea_->verticalScrollBar()->value());
+        control->setEnabled(false);
+        scrollArea_->horizontalScrollBar()->setValue(scrolled.x());
+        scrollArea_->verticalScrollBar()->setValue(scrolled.y());
         return;
     }
     control->setEnabled(true);

@@ -16,6 +16,7 @@ class QScrollArea;
 namespace zt3 {
 
 struct MainWindowControls;
+class Announcement;
 
 // How the device's status line looks.
 enum class DeviceLook { ready, mismatched, disconnected };
@@ -109,7 +110,10 @@ public slots:
     // The phase line; the progress bar, which is named after it, is renamed with it.
     void showPhase(const QString& phase);
     void showProgress(double value);
-    // Disabling the focused control pushes the focus on to the next one (or nowhere);
+    // Tells a screen reader `sentence` without moving the focus.
+    void announce(const QString& sentence);
+    // Disabling the focused control leaves the focus with the window itself, never on
+    // another control (the preview among them, which a task never disables);
     // enabling it again brings the focus back, unless the user has moved it meanwhile, so
     // that a keyboard user's Space after a scan or a conversion still goes to the control
     // they were on. A picture dropped on the window is taken while `choose` is enabled.
@@ -169,6 +173,7 @@ private:
     // The control that lost the focus by being disabled, and where the focus went then.
     QPointer<QWidget> focusOwner_;
     QPointer<QWidget> focusTakenBy_;
+    Announcement* announcement_ = nullptr;
 };
 
 // Changes the colour of a label's text.

@@ -25,13 +25,21 @@ namespace {
         return nullptr;
     }
 
-    QString describe(QSize size, qsizetype frames)
+    QString describe(const QList<QImage>& frames, bool still, const QString& framing)
     {
-        if (frames == 0)
+        if (frames.isEmpty())
             return emptyPreviewDescription();
-        if (frames > 1)
-            return animatedPreviewDescription(size.width(), size.height(), static_cast<int>(frames));
-        return stillPreviewDescription(size.width(), size.height());
+        const QSize size = frames.front().size();
+        const QString picture = still
+            ? stillPreviewDescription(size.width(), size.height())
+            : animatedPreviewDescription(size.width(), size.height(), static_cast<int>(frames.size()));
+        return framing.isEmpty() ? picture : picture + framing;
+    }
+
+    // A still picture comes as the gadget's whole run of frames, each the same.
+    bool allTheSame(const QList<QImage>& frames)
+    {
+        return std::all_of(frames.begin(), frames.end(), [&](const QImage& frame) { return frame == frames.front(); });
     }
 
     // Ink outside, yellow inside: the ink stands out from the paper around the view
@@ -53,7 +61,7 @@ PreviewImageView::PreviewImageView(QWidget* parent)
 {
     static const bool accessibleInstalled = (QAccessible::installFactory(previewAccessibleFactory), true);
     Q_UNUSED(accessibleInstalled);
-    setAccessibleDescription(describe({}, 0));
+    setAccessibleDescription(describe({}, false, {}));
     setFocusPolicy(Qt::StrongFocus);
     connect(&frameTimer_, &QTimer::timeout, this, [this] {
         frameShown_ = (frameShown_ + 1) % frames_.size();
@@ -77,9 +85,9 @@ void PreviewImageView::stopShowing()
 
 void PreviewImageView::describeShown()
 {
-    const QString description = describe(frames_.isEmpty() ? QSize() : frames_.front().size(), frames_.size());
-    // One description for each new picture (or for none), announced once: a picture framed
-    // again while it is dragged says nothing new.
+    const QString description = describe(frames_, still_, framing_);
+    // Told once for each new picture (or for none) and each new framing: the frames that a
+    // framing brings a moment after it say nothing new.
     if (description != accessibleDescription())
         setAccessibleDescription(description);
     update();
@@ -92,10 +100,17 @@ void PreviewImageView::setFrames(const QList<QImage>& frames, std::chrono::milli
     const qsizetype shown = frameShown_;
     stopShowing();
     frames_ = frames;
+    still_ = allTheSame(frames_);
     if (frames_.size() > 1) {
         frameShown_ = shown % frames_.size();
         frameTimer_.start(interval);
     }
+    describeShown();
+}
+
+void PreviewImageView::setFramingDescription(const QString& framing)
+{
+    framing_ = framing;
     describeShown();
 }
 

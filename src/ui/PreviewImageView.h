@@ -29,6 +29,9 @@ public:
     bool hasImage() const;
     // The frame on show, or a null image without one.
     QImage currentImage() const;
+    // Where the picture behind the frames is framed, in words: told to assistive tools with
+    // the picture, anew on every move and zoom, so that a screen reader hears the keys work.
+    void setFramingDescription(const QString& framing);
 
     // The view shows the screen `scale` times enlarged (at least once), and is exactly that
     // size.
@@ -57,6 +60,8 @@ private:
     void describeShown();
 
     QList<QImage> frames_;
+    bool still_ = false; // every frame the same picture
+    QString framing_;
     qsizetype frameShown_ = 0;
     QTimer frameTimer_;
     QPointF dragFrom_;

@@ -6,7 +6,9 @@ Run on a private session bus (dbus-run-session) with a display of its own
 starts bin/zt3tool with
 a picture named on its command line and a simulated gadget plugged, then reads the
 accessible tree, the pop-up's value and text, the progress bar's events through a burn,
-the success notice, and where the keyboard focus is as the gadget goes and comes back.
+the success notice, where the keyboard focus is as the gadget goes and comes back, the
+notifications that tell the ends of the conversion and the burn, and the preview's
+description as the arrow keys move the framing.
 
 usage: window_through_atspi.py ZT3TOOL VEXA_SCRIPT
 """
@@ -85,7 +87,8 @@ def press(node):
     node.queryAction().doAction(0)
 
 
-# Events of the progress bar (name and value) and focus changes, in order.
+# Events of the progress bar (name and value), focus changes, notifications shown and the
+# preview's new descriptions, in order.
 events = []
 
 
@@ -96,6 +99,12 @@ def record(event):
         if event.type.startswith("object:state-changed:focused"):
             if event.detail1:
                 events.append(("focus", role, source.name))
+        elif event.type.startswith("object:state-changed:showing"):
+            if event.detail1 and role == "notification":
+                events.append(("told", source.name))
+        elif event.type.endswith("accessible-description"):
+            if role == "image":
+                events.append(("described", source.description))
         elif role == "progress bar":
             if event.type.endswith("accessible-name"):
                 events.append(("name", source.name))
@@ -121,7 +130,8 @@ subprocess.run(["ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-f", "lav
 gadget("plug", "--uid", "ZT3A0C1E55D2F7B9046", "--page-delay-ms", "1")
 
 pyatspi.Registry.registerEventListener(record, "object:property-change:accessible-name",
-                                       "object:property-change:accessible-value", "object:state-changed:focused")
+                                       "object:property-change:accessible-value", "object:state-changed:focused",
+                                       "object:state-changed:showing", "object:property-change:accessible-description")
 workbench = subprocess.Popen([ZT3TOOL, picture], stdin=subprocess.DEVNULL, env=environment)
 try:
     check(wait_for(lambda: application() is not None), "the workbench is on the bus")
@@ -130,6 +140,14 @@ try:
     phase = lambda: find(window, "status bar", "素材转换完成，尚未写入")
     check(wait_for(lambda: phase() is not None and find(window, "status bar", "● 设备已连接，可烧写") is not None),
           "the picture is converted and the gadget found")
+
+    # The conversion's end is told as a notification, which a screen reader reads out
+    # wherever the focus is; the picture is a still and is described as one.
+    told = lambda: [event[1] for event in events if event[0] == "told"]
+    check(wait_for(lambda: told() == ["素材转换完成，尚未写入"], 10), "the conversion's end is told: %s" % told())
+    preview = find(window, "image", "输出预览")
+    check(preview.description.startswith("转换结果：160 × 80，静态图片。") and "帧动画" not in preview.description,
+          "the still is described as a still: %s" % preview.description)
 
     # Roles: the window is a frame, each section a panel named by its title.
     check(window.getRoleName() == "frame" and window.name == TITLE, "the window is a frame named by its title")
@@ -180,9 +198,25 @@ try:
           "the background pop-up tells its choice")
     note = "手动取景 · 最近邻缩放 · 放大 1.25× · 多余部分裁切 · 不留黑边 · 抖动"
     check(wait_for(lambda: find(window, "label", note) is not None), "the material note tells the framing")
-    preview = find(window, "image", "输出预览")
     check(preview is not None and preview.getState().contains(pyatspi.STATE_FOCUSABLE),
           "the preview is an image the keyboard can reach")
+    # The arrow keys move the framing and the preview tells where it is now, as it does a
+    # zoom.
+    check(preview.description.endswith("缩放 1.25×，焦点在左起 50%、上起 50%。"),
+          "the preview tells the zoom: %s" % preview.description)
+    scan_focus = focused(scan)
+    preview.queryComponent().grabFocus()
+    check(wait_for(lambda: focused(preview)), "the preview takes the focus")
+    # The key as the display's own input (XTest), to the window that has the display's focus.
+    del events[:]
+    subprocess.run(["xdotool", "key", "Right"], check=True, stdin=subprocess.DEVNULL, timeout=30)
+    described = lambda: [event[1] for event in events if event[0] == "described"]
+    # Dragging the picture right brings its left part into view: the centre moves left.
+    check(wait_for(lambda: any("缩放 1.25×，焦点在左起 4" in text and "上起 50%" in text for text in described()), 10),
+          "the right arrow's move is told: %s" % described())
+    if scan_focus:
+        scan.queryComponent().grabFocus()
+        check(wait_for(lambda: focused(scan)), "the focus is back on the scan button")
     press(find(window, "push button", "重置取景"))
     press(dither)
     check(wait_for(lambda: find(window, "label", "1.00×") is not None), "the reset brings the zoom back")
@@ -199,6 +233,9 @@ try:
           "the bar's name follows the phase: %s" % (names[:3] + ["…"] + names[-2:]))
     check(len(values) >= 3 and values[-1] == 100 and 50 in [round(v / 10) * 10 for v in values],
           "the bar's value changes are told: %d values, last %s" % (len(values), values[-1:]))
+    check(told() == ["烧写完成。"], "the burn's end is told: %s" % told())
+    moves = [event for event in events if event[0] == "focus" and event[1] == "image"]
+    check(moves == [], "the focus never went to the preview during the burn: %s" % moves)
 
     # The notice stays while a screen reader listens, and says nothing about closing.
     notice = find(app, "push button", "确定")

@@ -46,6 +46,8 @@ void ControllerTest::SetUp()
     ffmpegCandidates = ffmpegSearchList();
     pythonCandidates = zt3::pythonCandidates();
     resourceFolder = resourceDirectory;
+    // The window watches the same folder for the gadget's port.
+    setup.simulatedGadgetFolder = folder / "sim";
     setup.findFFmpeg = [this] { return firstExecutable(ffmpegCandidates); };
     setup.findDeviceTool = [this] { return locateDeviceTool(pythonCandidates, resourceFolder); };
     setup.presentAlert = [this](QWidget*, const Alert& alert, const AlertAnswer& answered) {

@@ -293,9 +293,48 @@ namespace {
         EXPECT_TRUE(alerts.empty());
     }
 
+    TEST_F(DeviceScanTest, TheSimulatedGadgetsFirstPlugIsSeenByTheWatchNotByTheFallback)
+    {
+        // Nothing appears in the system's folder; the simulated gadget's folder does not
+        // exist until its first plug, and the fallback never comes round in this test.
+        setup.serialNodeFolder = folder / "dev";
+        std::filesystem::create_directory(setup.serialNodeFolder);
+        ASSERT_FALSE(std::filesystem::exists(setup.simulatedGadgetFolder));
+        setup.unknownGadgetLookPeriod = std::chrono::minutes(10);
+        restart();
+        controller->start();
+        ASSERT_TRUE(waitForScanToEnd());
+        ASSERT_EQ(statusText(), disconnected);
+
+        QSignalSpy looks(controller->findChild<SerialPortWatch*>(), &SerialPortWatch::lookNow);
+        simulate({ QStringLiteral("plug") });
+        // The plug is over when the tool returns: the folder has been read since.
+        ASSERT_TRUE(looks.size() > 0 || looks.wait(5000)) << "the plug was not seen";
+        ASSERT_TRUE(waitFor([this] { return statusText() == connected; }));
+        EXPECT_TRUE(alerts.empty());
+    }
+
+    TEST_F(DeviceScanTest, AnUnplugIsSeenWhenThePortGoesNotOnlyOnTheTick)
+    {
+        // The tick never comes round in this test.
+        setup.timings.presenceTick = std::chrono::minutes(10);
+        restart();
+        simulate({ QStringLiteral("plug") });
+        controller->start();
+        ASSERT_TRUE(waitFor([this] { return statusText() == connected; }));
+
+        QSignalSpy gone(controller->findChild<SerialPortWatch*>(), &SerialPortWatch::nodeGone);
+        simulate({ QStringLiteral("unplug") });
+        ASSERT_TRUE(gone.size() > 0 || gone.wait(5000)) << "the port's going was not seen";
+        EXPECT_FALSE(controller->state().device);
+        EXPECT_EQ(statusText(), disconnected);
+        EXPECT_EQ(phase(), QStringLiteral("设备已断开"));
+    }
+
     TEST_F(DeviceScanTest, WithNoFolderToWatchTheFallbackStillFindsAGadget)
     {
         setup.serialNodeFolder = folder / "no such folder";
+        setup.simulatedGadgetFolder = folder / "no such folder" / "sim";
         setup.unknownGadgetLookPeriod = std::chrono::milliseconds(200);
         restart();
         controller->start();

@@ -3,6 +3,7 @@
 #include "FlowsHarness.h"
 #include "WindowControls.h"
 
+#include <QApplication>
 #include <QPushButton>
 #include <QTest>
 
@@ -40,6 +41,49 @@ namespace {
         ASSERT_TRUE(waitUntilIdle());
         EXPECT_EQ(window->focusWidget(), window->control(Control::scan));
     }
+
+    // A task disables the control the user pressed; the focus then stays with the window,
+    // never on another control: the preview, which no task disables, would be read out by
+    // a screen reader each time a conversion or a burn starts.
+    struct TaskFocusCase {
+        const char* label;
+        Control control;
+    };
+
+    void PrintTo(const TaskFocusCase& focus, std::ostream* out) { *out << focus.label; }
+
+    class TaskFocus : public FlowTest, public ::testing::WithParamInterface<TaskFocusCase> { };
+
+    TEST_P(TaskFocus, GoesToNoOtherControlWhileTheTaskRuns)
+    {
+        setup.timings.successNoticeLifetime = std::chrono::hours(1);
+        restart();
+        prepare();
+        auto* window = controller->window();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window, 10000));
+        QWidget* pressed = window->control(GetParam().control);
+        ASSERT_TRUE(pressed->isEnabled());
+        pressed->setFocus(Qt::TabFocusReason);
+        std::vector<QWidget*> focused;
+        const auto watch = QObject::connect(qApp, &QApplication::focusChanged, [&](QWidget*, QWidget* now) {
+            if (now && (now == window || window->isAncestorOf(now)))
+                focused.push_back(now);
+        });
+
+        nextPick = makeQuarterPNG();
+        QTest::keyClick(pressed, Qt::Key_Space);
+        EXPECT_TRUE(controller->state().busy);
+        ASSERT_TRUE(waitUntilIdle());
+        QObject::disconnect(watch);
+        for (QWidget* widget : focused)
+            EXPECT_TRUE(widget == window || widget == pressed) << widget->metaObject()->className();
+        EXPECT_EQ(window->focusWidget(), pressed);
+    }
+
+    INSTANTIATE_TEST_SUITE_P(Tasks, TaskFocus,
+        ::testing::Values(TaskFocusCase { "Conversion", Control::choose }, TaskFocusCase { "Burn", Control::burn }),
+        [](const auto& info) { return std::string(info.param.label); });
 
     // Where the keyboard user left the focus, and where it is after the gadget goes and
     // after it comes back.

@@ -1,9 +1,10 @@
 // The window as a screen reader meets it: its controls named, the progress bar called
 // after the phase, the status lines as status bars, and every change of them told.
-#include "ControllerHarness.h"
+#include "FlowsHarness.h"
 #include "support/AccessibleEventSpy.h"
 #include "WindowControls.h"
 #include "WindowLayoutSupport.h"
+#include "ui/Announcement.h"
 #include "ui/PlainTextLabel.h"
 
 #include <QAccessibleTextInterface>
@@ -11,6 +12,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTest>
 
 namespace zt3::testing {
 namespace {
@@ -107,6 +109,81 @@ namespace {
         ASSERT_TRUE(waitForScanToEnd());
         EXPECT_TRUE(spy.namesOf(controller->window()->control(Control::phase)).isEmpty());
         EXPECT_TRUE(spy.namesOf(controller->window()->control(Control::deviceStatus)).isEmpty());
+    }
+
+    class WindowAnnouncements : public FlowTest {
+    protected:
+        QAccessibleInterface* previewAccessible() const
+        {
+            return QAccessible::queryAccessibleInterface(controller->window()->control(Control::preview));
+        }
+
+        AccessibleEventSpy spy;
+    };
+
+    // The ends of a conversion and of a burn change lines out of the focus, which a screen
+    // reader does not read; a notification appears with each, which it does.
+    TEST_F(WindowAnnouncements, TheEndsOfAConversionAndABurnAreToldWithoutTheFocus)
+    {
+        setup.timings.successNoticeLifetime = std::chrono::hours(1);
+        restart();
+        ASSERT_TRUE(AccessibleEventSpy::active());
+        plug({ QStringLiteral("--uid"), QString::fromStdString(uid) });
+        launch();
+        auto* announcement = controller->window()->findChild<Announcement*>();
+        ASSERT_NE(announcement, nullptr);
+        auto* accessible = QAccessible::queryAccessibleInterface(announcement);
+        ASSERT_NE(accessible, nullptr);
+        EXPECT_EQ(accessible->role(), QAccessible::Notification);
+        EXPECT_TRUE(spy.about(announcement, QAccessible::ObjectShow).empty()) << "told at launch";
+
+        const auto told = [&] {
+            QStringList names;
+            for (const auto& event : spy.about(announcement, QAccessible::ObjectShow))
+                names << event.name;
+            return names;
+        };
+        convert(makeQuarterGIF());
+        EXPECT_EQ(told(), QStringList { QStringLiteral("素材转换完成，尚未写入") });
+        EXPECT_NE(controller->window()->focusWidget(), announcement);
+
+        spy.clear();
+        emit controller->window()->burnClicked();
+        ASSERT_TRUE(waitUntilIdle());
+        ASSERT_EQ(alerts.size(), 1u) << alerts.back().informativeText.toStdString();
+        EXPECT_EQ(told(), QStringList { QStringLiteral("烧写完成。") });
+    }
+
+    // A still is described as a still, an animation as one; the arrow keys and the zoom
+    // tell where the framing is now.
+    TEST_F(WindowAnnouncements, ThePreviewTellsWhatItShowsAndEachMoveOfTheFraming)
+    {
+        ASSERT_TRUE(AccessibleEventSpy::active());
+        launch();
+        auto* window = controller->window();
+        convert(makeQuarterPNG());
+        ASSERT_TRUE(waitUntilFramed());
+        const QString still = previewAccessible()->text(QAccessible::Description);
+        EXPECT_TRUE(still.startsWith(QStringLiteral("转换结果：160 × 80，静态图片。"))) << still.toStdString();
+        EXPECT_FALSE(still.contains(QStringLiteral("帧动画"))) << still.toStdString();
+
+        spy.clear();
+        QTest::keyClick(window->control(Control::preview), Qt::Key_Plus);
+        EXPECT_EQ(spy.about(window->control(Control::preview), QAccessible::DescriptionChanged).size(), 1u);
+        EXPECT_TRUE(previewAccessible()->text(QAccessible::Description).endsWith(QStringLiteral("缩放 1.25×，焦点在左起 50%、上起 50%。")))
+            << previewAccessible()->text(QAccessible::Description).toStdString();
+        spy.clear();
+        QTest::keyClick(window->control(Control::preview), Qt::Key_Right);
+        ASSERT_TRUE(waitUntilFramed());
+        EXPECT_EQ(spy.about(window->control(Control::preview), QAccessible::DescriptionChanged).size(), 1u);
+        const QString moved = previewAccessible()->text(QAccessible::Description);
+        EXPECT_TRUE(moved.contains(QStringLiteral("缩放 1.25×"))) << moved.toStdString();
+        EXPECT_FALSE(moved.endsWith(QStringLiteral("左起 50%、上起 50%。"))) << moved.toStdString();
+
+        convert(makeQuarterGIF());
+        ASSERT_TRUE(waitUntilFramed());
+        const QString animation = previewAccessible()->text(QAccessible::Description);
+        EXPECT_TRUE(animation.startsWith(QStringLiteral("转换结果：160 × 80，36 帧动画，循环播放。"))) << animation.toStdString();
     }
 
     TEST_F(WindowAccessibility, TheDeviceLineElidesItsMiddleOnlyWhenItDoesNotFitAndIsNamedWhole)

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <string_view>
 
 namespace zt3::testing {
 namespace {
@@ -61,7 +62,7 @@ namespace {
     {
         touch(devices / "ttyS0");
         touch(devices / "notes");
-        SerialPortWatch watch(devices.path(), 10min);
+        SerialPortWatch watch({ devices.path() }, 10min);
         watch.start();
         ASSERT_TRUE(watch.watchesFolder());
         QSignalSpy looks(&watch, &SerialPortWatch::lookNow);
@@ -69,6 +70,7 @@ namespace {
         TemporaryFolder scratch;
         waitForTheClockToPass(devices / "ttyS0", scratch);
 
+        QSignalSpy gone(&watch, &SerialPortWatch::nodeGone);
         GetParam().apply(devices.path());
         if (GetParam().announces) {
             EXPECT_TRUE(looks.wait(announceMs));
@@ -80,6 +82,15 @@ namespace {
             EXPECT_TRUE(looks.isEmpty()) << "announced without a new serial node";
         }
         EXPECT_LE(looks.size(), 1);
+        // Only a serial node that went is told as gone, by the read that saw it go (a replug
+        // may be read in one go or in two).
+        if (reads.isEmpty()) {
+            ASSERT_TRUE(reads.wait(announceMs));
+        }
+        const std::string_view what = GetParam().what;
+        if (what != "replugged") {
+            EXPECT_EQ(gone.size(), what == "unplugged" ? 1 : 0);
+        }
     }
 
     INSTANTIATE_TEST_SUITE_P(Changes, SerialPortWatchTest,
@@ -107,7 +118,7 @@ namespace {
     TEST(SerialPortWatch, ANewNodeIsLookedAtAgainOnceItHasSettled)
     {
         TemporaryFolder devices;
-        SerialPortWatch watch(devices.path(), 10min);
+        SerialPortWatch watch({ devices.path() }, 10min);
         const auto settle = 100ms;
         watch.setSettleTime(settle);
         watch.start();
@@ -120,11 +131,35 @@ namespace {
         EXPECT_EQ(looks.size(), 2);
     }
 
+    // The simulated gadget's folder is made by its first plug, after the window started.
+    TEST(SerialPortWatch, AFolderMadeAfterTheStartIsWatchedAndItsNodeAnnouncedAtOnce)
+    {
+        TemporaryFolder devices, scratch;
+        const auto simulator = scratch / "sim";
+        SerialPortWatch watch({ devices.path(), simulator }, 10min);
+        watch.start();
+        EXPECT_TRUE(watch.watchesFolder());
+        QSignalSpy looks(&watch, &SerialPortWatch::lookNow);
+        std::filesystem::create_directory(simulator);
+        touch(simulator / "ttyZT3");
+        ASSERT_TRUE(looks.wait(announceMs));
+
+        // Gone and made again, as a cleaned /tmp and the next plug do.
+        std::filesystem::remove_all(simulator);
+        QSignalSpy reads(&watch, &SerialPortWatch::folderRead);
+        ASSERT_TRUE(reads.wait(announceMs));
+        looks.clear();
+        std::filesystem::create_directory(simulator);
+        touch(simulator / "ttyZT3");
+        EXPECT_TRUE(looks.wait(announceMs));
+    }
+
     TEST(SerialPortWatch, FallbackLooksRegularlyEvenWithoutAFolderToWatchUntilStopped)
     {
         TemporaryFolder scratch;
         const auto fallback = 150ms;
-        SerialPortWatch watch(scratch / "missing", fallback);
+        // Neither the folder nor the one above it is there to be watched.
+        SerialPortWatch watch({ scratch / "missing" / "deeper" }, fallback);
         watch.start();
         EXPECT_FALSE(watch.watchesFolder());
         EXPECT_TRUE(watch.isActive());
@@ -142,7 +177,7 @@ namespace {
     TEST(SerialPortWatch, StoppedWatchIsSilentAndARestartTakesTheFolderAfresh)
     {
         TemporaryFolder devices;
-        SerialPortWatch watch(devices.path(), 10min);
+        SerialPortWatch watch({ devices.path() }, 10min);
         watch.start();
         watch.stop();
         EXPECT_FALSE(watch.watchesFolder());
@@ -150,7 +185,7 @@ namespace {
         QSignalSpy reads(&watch, &SerialPortWatch::folderRead);
         // A running watch of the same folder: once it has seen the node, the stopped one would
         // have been told of it too.
-        SerialPortWatch running(devices.path(), 10min);
+        SerialPortWatch running({ devices.path() }, 10min);
         running.start();
         QSignalSpy seen(&running, &SerialPortWatch::lookNow);
         touch(devices / "ttyUSB0");

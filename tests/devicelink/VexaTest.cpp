@@ -11,12 +11,15 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -119,6 +122,32 @@ namespace {
         const auto first = text.find_first_not_of(" \t\r\n");
         const auto last = text.find_last_not_of(" \t\r\n");
         return first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
+    }
+
+    // Without ZT3_SIM_DIR the tool and the window meet in one folder, whatever the session
+    // says about XDG_RUNTIME_DIR (unset under su, a terminal's own otherwise).
+    TEST_F(VexaTest, TheToolsFolderIsTheWindowsWhateverTheRuntimeFolder)
+    {
+        ::unsetenv("ZT3_SIM_DIR");
+        const char* kept = std::getenv("XDG_RUNTIME_DIR");
+        const std::optional<std::string> runtime = kept ? std::optional<std::string>(kept) : std::nullopt;
+        for (const std::optional<std::string>& session : { std::optional<std::string>(), std::optional(work.string()) }) {
+            SCOPED_TRACE(session.value_or("XDG_RUNTIME_DIR unset"));
+            if (session)
+                ::setenv("XDG_RUNTIME_DIR", session->c_str(), 1);
+            else
+                ::unsetenv("XDG_RUNTIME_DIR");
+            const auto expected = simulatedGadgetFolder();
+            EXPECT_EQ(expected, fs::path("/tmp") / ("zt3-sim-" + std::to_string(::getuid())));
+            // Looking is all: the status makes no folder.
+            const auto result = tool({ "sim", "status" });
+            EXPECT_EQ(result.status, 0) << result.output;
+            EXPECT_EQ(result.output.substr(0, result.output.find('\n')), "folder: " + expected.string());
+        }
+        if (runtime)
+            ::setenv("XDG_RUNTIME_DIR", runtime->c_str(), 1);
+        else
+            ::unsetenv("XDG_RUNTIME_DIR");
     }
 
     TEST_F(VexaTest, ReportWithoutAGadgetIsOneLineReasonAndStatus1)

@@ -3,6 +3,8 @@
 // what it is told as they change.
 #include "PopUpFixture.h"
 #include "support/AccessibleEventSpy.h"
+#include "texts/Texts.h"
+#include "ui/Announcement.h"
 #include "ui/PreviewImageView.h"
 #include "ui/ThemedButton.h"
 
@@ -123,6 +125,8 @@ TEST(PreviewAccessibility, APictureDescribedByWhatItShows)
     ASSERT_TRUE(AccessibleEventSpy::active());
     QImage picture(160, 80, QImage::Format_RGB32);
     picture.fill(Qt::blue);
+    QImage other = picture;
+    other.setPixel(159, 79, qRgb(255, 255, 255));
 
     PreviewImageView view;
     view.setAccessibleName(QStringLiteral("输出预览"));
@@ -133,15 +137,18 @@ TEST(PreviewAccessibility, APictureDescribedByWhatItShows)
     const QString empty = accessible->text(QAccessible::Description);
     EXPECT_TRUE(empty.contains(QStringLiteral("160 × 80"))) << empty.toStdString();
 
+    // A still comes as the gadget's run of frames, each the same picture.
     const struct {
+        const char* what;
         QList<QImage> frames;
         QString expected;
     } cases[] = {
-        { { picture, picture, picture }, QStringLiteral("转换结果：160 × 80，3 帧动画，循环播放。") },
-        { { picture }, QStringLiteral("转换结果：160 × 80，静态画面。") },
+        { "still copied to every frame", QList<QImage>(36, picture), QStringLiteral("转换结果：160 × 80，静态图片。") },
+        { "animation", { picture, other, picture }, QStringLiteral("转换结果：160 × 80，3 帧动画，循环播放。") },
+        { "one frame", { picture }, QStringLiteral("转换结果：160 × 80，静态图片。") },
     };
     for (const auto& entry : cases) {
-        SCOPED_TRACE(entry.frames.size());
+        SCOPED_TRACE(entry.what);
         spy.clear();
         view.setFrames(entry.frames, std::chrono::milliseconds(100));
         ASSERT_TRUE(view.hasImage());
@@ -150,6 +157,57 @@ TEST(PreviewAccessibility, APictureDescribedByWhatItShows)
     }
     view.clearImage();
     EXPECT_EQ(accessible->text(QAccessible::Description), empty);
+}
+
+// Each sentence, the same one again too, appears anew as a notification, which a screen
+// reader reads out wherever the focus is; the notification never takes the focus.
+TEST(AnnouncementAccessibility, EachSentenceAppearsAsANotification)
+{
+    AccessibleEventSpy spy;
+    ASSERT_TRUE(AccessibleEventSpy::active());
+    QWidget window;
+    auto* announcement = new Announcement(&window);
+    window.show();
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(announcement);
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(accessible->role(), QAccessible::Notification);
+    EXPECT_TRUE(spy.about(announcement, QAccessible::ObjectShow).empty()) << "shown with its window";
+
+    const QStringList sentences { QStringLiteral("素材转换完成，尚未写入"), QStringLiteral("烧写完成。"),
+        QStringLiteral("烧写完成。") };
+    for (const QString& sentence : sentences)
+        announcement->announce(sentence);
+    QStringList told;
+    for (const auto& event : spy.about(announcement, QAccessible::ObjectShow))
+        told << event.name;
+    EXPECT_EQ(told, sentences);
+    EXPECT_EQ(announcement->focusPolicy(), Qt::NoFocus);
+}
+
+// Each move and zoom of the framing is told with the picture; the frames it brings a
+// moment later, the same picture framed anew, tell nothing more.
+TEST(PreviewAccessibility, EachNewFramingIsToldOnce)
+{
+    AccessibleEventSpy spy;
+    ASSERT_TRUE(AccessibleEventSpy::active());
+    QImage picture(160, 80, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    PreviewImageView view;
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&view);
+    ASSERT_NE(accessible, nullptr);
+    view.setFrames({ picture }, std::chrono::milliseconds(100));
+
+    const QString framings[] = { previewFramingDescription(1.0, 0.5, 0.5), previewFramingDescription(1.25, 0.5, 0.5),
+        previewFramingDescription(1.25, 0.55, 0.5) };
+    for (const QString& framing : framings) {
+        SCOPED_TRACE(framing.toStdString());
+        spy.clear();
+        view.setFramingDescription(framing);
+        view.setFrames({ picture }, std::chrono::milliseconds(100));
+        EXPECT_EQ(accessible->text(QAccessible::Description), QStringLiteral("转换结果：160 × 80，静态图片。") + framing);
+        EXPECT_EQ(spy.about(&view, QAccessible::DescriptionChanged).size(), 1u);
+    }
+    EXPECT_EQ(framings[2], QStringLiteral("缩放 1.25×，焦点在左起 55%、上起 50%。"));
 }
 
 } // namespace
