@@ -51,6 +51,7 @@ import fcntl
 import hashlib
 import json
 import os
+import stat
 import struct
 import subprocess
 import sys
@@ -91,6 +92,17 @@ def state_folder():
     # Not under XDG_RUNTIME_DIR: a terminal under su has none, and every terminal of
     # one user has to meet the same gadget as the window.
     return "/tmp/zt3-sim-%d" % os.getuid()
+
+
+def check_own_folder(folder):
+    # /tmp is shared: a folder of that name that another user made, or a link put there,
+    # is not this user's gadget, whatever it holds.
+    try:
+        status = os.lstat(folder)
+    except FileNotFoundError:
+        return
+    if not stat.S_ISDIR(status.st_mode) or status.st_uid != os.getuid():
+        raise ToolError("the simulated gadget's folder %s belongs to another user" % folder)
 
 
 def path_in(folder, name):
@@ -488,13 +500,16 @@ def main(argv):
     # Paths may hold any bytes; the output stays valid UTF-8 whatever the locale.
     for stream in (sys.stdout, sys.stderr):
         stream.reconfigure(encoding="utf-8", errors="backslashreplace")
+    own_folder = False
     try:
         arguments = build_parser().parse_args(argv)
         if arguments.port is not None and arguments.command != "animation-write":
             raise ToolError("--port only goes with animation-write")
+        check_own_folder(state_folder())
+        own_folder = True
         arguments.run(state_folder(), arguments)
     except ToolError as error:
-        if has_fault(read_identity(state_folder()), "invalid-utf8"):
+        if own_folder and has_fault(read_identity(state_folder()), "invalid-utf8"):
             sys.stderr.buffer.write(b"\xff ")
         print_line("error: %s" % error, sys.stderr)
         return 1

@@ -150,6 +150,33 @@ namespace {
             ::unsetenv("XDG_RUNTIME_DIR");
     }
 
+    // The default folder is in the shared /tmp: one that another user made there, or a link
+    // put in its place, is nobody's gadget to this user: every command refuses it.
+    TEST_F(VexaTest, AFolderThatIsNotTheUsersOwnIsRefused)
+    {
+        sim({ "plug" });
+        const auto elsewhere = work / "elsewhere";
+        fs::create_directories(elsewhere);
+        std::vector<std::pair<std::string, fs::path>> cases { { "a link", work / "linked" } };
+        fs::create_directory_symlink(simulator, cases[0].second);
+        if (::geteuid() == 0) {
+            // Only root can give a folder away; elsewhere this case is left out.
+            cases.emplace_back("another user's folder", simulator);
+            ASSERT_EQ(::chown(simulator.c_str(), 65534, 65534), 0);
+        }
+        for (const auto& [name, folder] : cases) {
+            SCOPED_TRACE(name);
+            ASSERT_EQ(::setenv("ZT3_SIM_DIR", folder.c_str(), 1), 0);
+            for (const std::vector<std::string>& command : { std::vector<std::string> { "info-json" },
+                     std::vector<std::string> { "sim", "status" }, std::vector<std::string> { "sim", "unplug" } }) {
+                const auto result = tool(command);
+                EXPECT_EQ(result.status, 1) << command.front() << ": " << result.output;
+                EXPECT_NE(result.output.find("belongs to another user"), std::string::npos) << result.output;
+            }
+        }
+        EXPECT_TRUE(fs::exists(simulator / "ttyZT3")) << "nothing was unplugged";
+    }
+
     TEST_F(VexaTest, ReportWithoutAGadgetIsOneLineReasonAndStatus1)
     {
         for (bool everPlugged : { false, true }) {
