@@ -1,15 +1,10 @@
 #include "WriteCheckMemory.h"
 
-#include <QSettings>
+#include "ui/UserSettings.h"
 
 namespace zt3 {
 
 namespace {
-    QSettings userSettings()
-    {
-        return QSettings(QStringLiteral("ZT3Tool"), QStringLiteral("zt3tool"));
-    }
-
     constexpr QLatin1StringView readBackKey("burn/readBack");
 }
 

@@ -1,27 +1,21 @@
 #include "PictureFileDialog.h"
 
+#include "UserSettings.h"
 #include "texts/Texts.h"
 
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QSettings>
 
 namespace zt3 {
 
 namespace {
-    // The last folder lives in the user's config folder.
-    QSettings lastFolderSettings()
-    {
-        return QSettings(QStringLiteral("ZT3Tool"), QStringLiteral("zt3tool"));
-    }
-
     std::optional<std::filesystem::path> answerOf(const QFileDialog& dialog, int result)
     {
         if (result != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return std::nullopt;
         const auto chosen = dialog.selectedFiles().first();
-        lastFolderSettings().setValue(QStringLiteral("lastFolder"), QFileInfo(chosen).absolutePath());
+        userSettings().setValue(QStringLiteral("lastFolder"), QFileInfo(chosen).absolutePath());
         return std::filesystem::path(QFile::encodeName(chosen).toStdString());
     }
 }
@@ -30,7 +24,7 @@ void openPictureFileDialog(QWidget* parent, PictureChosen chosen)
 {
     auto* dialog = new QFileDialog(parent, pictureDialogTitle());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    const auto lastFolder = lastFolderSettings().value(QStringLiteral("lastFolder")).toString();
+    const auto lastFolder = userSettings().value(QStringLiteral("lastFolder")).toString();
     if (!lastFolder.isEmpty() && QFileInfo(lastFolder).isDir())
         dialog->setDirectory(lastFolder);
     dialog->setFileMode(QFileDialog::ExistingFile);
